@@ -1,0 +1,95 @@
+// The operating-system services the program relies on besides plain file input and output:
+// directory search, dates and times, the write-access test, deletion, the console before the
+// screen starts, output by name with the DOS device names, and the print run's memory block.
+// Implemented once for POSIX; logic files reach the system only through this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellip {
+
+// The names of the regular files in the pattern's directory that match its last component
+// ("*" and "?" are the wildcards), hidden files included, never a directory, in sorted order.
+// The directory is everything up to the pattern's last '/', or the current directory.
+std::vector<std::string> findFiles(std::string_view pattern);
+
+// The current directory, without a trailing '/' (except for the root itself).
+std::string currentDirectory();
+
+// The directory of the running program, ending in '/'; the current directory when the system
+// cannot tell.
+std::string executableDirectory();
+
+struct DateTime {
+  int year;  // four digits
+  int month, day, hour, minute, second;
+};
+
+// The system's date and time, local time.
+DateTime systemDateTime();
+
+// The last-write date and time of an open file, local time; nothing when it cannot be read.
+std::optional<DateTime> fileWriteTime(std::FILE* file);
+
+enum class WriteAccess { Allowed, NotFound, Denied };
+
+// Whether the path exists and may be written. A file without any write permission bit is
+// read-only for every user, root included, as the DOS read-only attribute was.
+WriteAccess testWriteAccess(const char* path);
+
+// Removes a file; false when it could not be removed.
+bool deleteFile(const char* path);
+
+enum class PathKind { Missing, RegularFile, Other };
+
+// What a path names, following symbolic links: nothing, a regular file, or something else
+// (a directory, a device, a FIFO) that the program may open but never creates, empties or deletes.
+PathKind pathKind(const char* path);
+
+// Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2), in any
+// case, with or without a trailing colon.
+bool isDeviceName(std::string_view name);
+
+// Console line output and input, used before the screen starts.
+void consoleWrite(std::string_view text);
+// One typed line without its line end, at most ConsoleLineLength characters (the rest of a
+// longer line is dropped); nothing at the end of the input.
+constexpr std::size_t ConsoleLineLength = 126;
+std::optional<std::string> consoleReadLine();
+
+// An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
+// LPT3 the default printer through the spooler (lp, raw), CON the terminal, NUL nowhere, AUX and
+// COM1 /dev/ttyS0, COM2 /dev/ttyS1. Every other name is a path, opened as "wb".
+class Output {
+ public:
+  // Opens the output; on failure answers nothing and sets `error` to a message for the user.
+  static std::unique_ptr<Output> open(const char* name, std::string& error);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+  // Flushes and closes, and waits for the spooler; false with `error` set when any write failed
+  // or the spooler did not take the job.
+  bool close(std::string& error);
+
+ private:
+  Output(std::FILE* stream, int spoolerPid) : stream_(stream), spoolerPid_(spoolerPid) {}
+  std::FILE* stream_;
+  int spoolerPid_;  // 0 when the output is not the spooler
+};
+
+// One block of memory for a print run: the block in full, or nothing when it cannot be had.
+struct MemoryBlockDeleter {
+  void operator()(char* block) const;
+};
+using MemoryBlock = std::unique_ptr<char[], MemoryBlockDeleter>;
+MemoryBlock allocateBlock(std::size_t size);
+
+}  // namespace vellip

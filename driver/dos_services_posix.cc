@@ -1,0 +1,251 @@
+// The operating-system services on POSIX.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "driver/dos_services.h"
+
+namespace vellip {
+namespace {
+
+// DOS knows only "*" and "?" as wildcards: every other character of a pattern stands for itself.
+std::string fnmatchPattern(std::string_view dosPattern) {
+  std::string pattern;
+  for (char c : dosPattern) {
+    if (c == '[' || c == ']' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+DateTime toDateTime(std::time_t when) {
+  std::tm t{};
+  localtime_r(&when, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The DOS device name without its optional colon, in capitals; empty when it is not one.
+std::string deviceName(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  std::string upper = upperCase(name);
+  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "CON", "NUL", "AUX", "COM1", "COM2"};
+  for (const char* d : Devices) {
+    if (upper == d) return upper;
+  }
+  return {};
+}
+
+// The file a device other than the printer stands for.
+const char* deviceFile(const std::string& device) {
+  if (device == "CON") return "/dev/tty";
+  if (device == "NUL") return "/dev/null";
+  if (device == "COM2") return "/dev/ttyS1";
+  return "/dev/ttyS0";  // AUX, COM1
+}
+
+// Starts the spooler "lp -s -o raw" reading from a pipe; answers the pipe's writing end, or -1
+// with errno set when lp could not be started. The child's exec error comes back through a
+// second pipe that closes by itself when exec succeeds.
+int startSpooler(pid_t& pid) {
+  int data[2], report[2];
+  if (pipe2(data, O_CLOEXEC) != 0) return -1;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    ::close(data[0]);
+    ::close(data[1]);
+    return -1;
+  }
+  pid = fork();
+  if (pid == 0) {
+    dup2(data[0], STDIN_FILENO);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    char* const argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), const_cast<char*>("-o"),
+                          const_cast<char*>("raw"), nullptr};
+    execvp("lp", argv);
+    int err = errno;
+    (void)!write(report[1], &err, sizeof err);
+    _exit(127);
+  }
+  int forkErrno = errno;
+  ::close(data[0]);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(data[1]);
+    ::close(report[0]);
+    errno = forkErrno;
+    return -1;
+  }
+  int execErrno = 0;
+  ssize_t got;
+  do got = read(report[0], &execErrno, sizeof execErrno);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == sizeof execErrno) {
+    ::close(data[1]);
+    waitpid(pid, nullptr, 0);
+    errno = execErrno;
+    return -1;
+  }
+  return data[1];
+}
+
+}  // namespace
+
+std::vector<std::string> findFiles(std::string_view pattern) {
+  std::size_t slash = pattern.rfind('/');
+  std::string directory = slash == std::string_view::npos ? "." : std::string(pattern.substr(0, slash + 1));
+  std::string_view namePattern = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  std::vector<std::string> names;
+  if (namePattern.empty()) return names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  std::string match = fnmatchPattern(namePattern);
+  while (const dirent* entry = readdir(dir)) {
+    if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
+    if (pathKind((directory + "/" + entry->d_name).c_str()) == PathKind::RegularFile) names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string currentDirectory() {
+  std::string path(256, '\0');
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
+std::string executableDirectory() {
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+    std::string here = currentDirectory();
+    return here == "/" ? here : here + "/";
+  }
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+DateTime systemDateTime() { return toDateTime(std::time(nullptr)); }
+
+std::optional<DateTime> fileWriteTime(std::FILE* file) {
+  struct stat st{};
+  if (fstat(fileno(file), &st) != 0) return std::nullopt;
+  return toDateTime(st.st_mtime);
+}
+
+WriteAccess testWriteAccess(const char* path) {
+  struct stat st{};
+  if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? WriteAccess::NotFound : WriteAccess::Denied;
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return WriteAccess::Denied;
+  return access(path, W_OK) == 0 ? WriteAccess::Allowed : WriteAccess::Denied;
+}
+
+bool deleteFile(const char* path) { return unlink(path) == 0; }
+
+PathKind pathKind(const char* path) {
+  struct stat st{};
+  if (stat(path, &st) != 0) {
+    struct stat link{};
+    // A dangling symbolic link is something, not nothing: it is never replaced.
+    return lstat(path, &link) == 0 ? PathKind::Other : PathKind::Missing;
+  }
+  return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+bool isDeviceName(std::string_view name) { return !deviceName(name).empty(); }
+
+void consoleWrite(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::optional<std::string> consoleReadLine() {
+  std::string line;
+  if (!std::getline(std::cin, line) && line.empty()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > ConsoleLineLength) line.resize(ConsoleLineLength);
+  return line;
+}
+
+std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
+  std::string device = deviceName(name);
+  std::FILE* stream = nullptr;
+  pid_t pid = 0;
+  if (device == "PRN" || device.starts_with("LPT")) {
+    signal(SIGPIPE, SIG_IGN);  // a spooler that quits early makes writes fail, not the program die
+    int fd = startSpooler(pid);
+    if (fd < 0) {
+      error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
+      return nullptr;
+    }
+    stream = fdopen(fd, "wb");
+  } else {
+    const char* path = device.empty() ? name : deviceFile(device);
+    stream = std::fopen(path, "wb");
+    if (stream == nullptr) {
+      error = std::string("Cannot open ") + name + ": " + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  static constexpr std::size_t BufferSize = 1 << 16;
+  std::setvbuf(stream, nullptr, _IOFBF, BufferSize);
+  return std::unique_ptr<Output>(new Output(stream, pid));
+}
+
+bool Output::close(std::string& error) {
+  if (stream_ == nullptr) return true;
+  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  int writeErrno = errno;
+  bool closed = std::fclose(stream_) == 0;
+  if (written && !closed) writeErrno = errno;
+  stream_ = nullptr;
+  if (!written || !closed) error = std::string("Error writing the output: ") + std::strerror(writeErrno);
+  if (spoolerPid_ > 0) {
+    int status = 0;
+    while (waitpid(spoolerPid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    spoolerPid_ = 0;
+    if (written && closed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      error = "The printer spooler lp did not take the job.";
+      return false;
+    }
+  }
+  return written && closed;
+}
+
+Output::~Output() {
+  std::string ignored;
+  close(ignored);
+}
+
+void MemoryBlockDeleter::operator()(char* block) const { std::free(block); }
+
+MemoryBlock allocateBlock(std::size_t size) { return MemoryBlock(static_cast<char*>(std::malloc(size))); }
+
+}  // namespace vellip

@@ -1,0 +1,264 @@
+#include "driver/dos_services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using Names = std::vector<std::string>;
+
+TEST(DirectorySearch, MatchesRegularFilesOnlyInSortedOrder) {
+  TempDir dir;
+  for (const char* name : {"b.txt", "A.TXT", "a.txt", ".hidden.txt", "notes.md", "x[1].txt"}) dir.write(name, "x");
+  dir.makeDirectory("folder.txt");                        // a directory never matches
+  symlink("a.txt", (dir / "link.txt").c_str());           // a link to a file is that file
+  symlink("folder.txt", (dir / "dirlink.txt").c_str());   // a link to a directory is not
+  mkfifo((dir / "pipe.txt").c_str(), 0600);               // nor is a FIFO
+
+  struct Case {
+    std::string pattern;
+    Names names;
+  } cases[] = {
+      {"*.txt", {".hidden.txt", "a.txt", "b.txt", "link.txt", "x[1].txt"}},
+      {"?.txt", {"a.txt", "b.txt"}},
+      {"*.TXT", {"A.TXT"}},
+      {"notes.md", {"notes.md"}},
+      {"x[1].txt", {"x[1].txt"}},  // brackets are no wildcards
+      {"folder.txt", {}},
+      {"missing", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(findFiles(dir.path() + c.pattern), c.names);
+  }
+  EXPECT_EQ(findFiles(dir.path()), Names{});  // a directory prefix without a name matches nothing
+  EXPECT_EQ(findFiles(dir / "nowhere/*"), Names{});
+}
+
+TEST(DirectorySearch, AtokenWithoutDirectorySearchesTheCurrentOne) {
+  TempDir dir;
+  dir.write("one.c", "");
+  dir.write("sub/two.c", "");
+  std::string here = currentDirectory();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  EXPECT_EQ(findFiles("*.c"), Names{"one.c"});
+  EXPECT_EQ(findFiles("sub/*.c"), Names{"two.c"});
+  EXPECT_EQ(std::filesystem::path(currentDirectory()), std::filesystem::canonical(dir.path()));
+  ASSERT_EQ(chdir(here.c_str()), 0);
+}
+
+TEST(DateTimes, FileWriteTimeIsTheModificationTimeInLocalTime) {
+  TempDir dir;
+  std::string path = dir.write("old.txt", "x");
+  std::tm when{};
+  when.tm_year = 2003 - 1900;
+  when.tm_mon = 4;
+  when.tm_mday = 6;
+  when.tm_hour = 14;
+  when.tm_min = 35;
+  when.tm_sec = 7;
+  when.tm_isdst = -1;
+  timeval times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  auto stamp = fileWriteTime(f);
+  std::fclose(f);
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->year, 2003);
+  EXPECT_EQ(stamp->month, 5);
+  EXPECT_EQ(stamp->day, 6);
+  EXPECT_EQ(stamp->hour, 14);
+  EXPECT_EQ(stamp->minute, 35);
+  EXPECT_EQ(stamp->second, 7);
+}
+
+TEST(DateTimes, SystemDateTimeIsNow) {
+  std::time_t before = std::time(nullptr);
+  DateTime now = systemDateTime();
+  std::tm t{};
+  t.tm_year = now.year - 1900;
+  t.tm_mon = now.month - 1;
+  t.tm_mday = now.day;
+  t.tm_hour = now.hour;
+  t.tm_min = now.minute;
+  t.tm_sec = now.second;
+  t.tm_isdst = -1;
+  std::time_t back = std::mktime(&t);
+  EXPECT_GE(back, before);
+  EXPECT_LE(back, std::time(nullptr));
+}
+
+TEST(WriteAccess, TellsMissingFromReadOnlyEvenForRoot) {
+  TempDir dir;
+  std::string writable = dir.write("w.txt", "x");
+  std::string readOnly = dir.write("r.txt", "x");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  EXPECT_EQ(testWriteAccess(writable.c_str()), WriteAccess::Allowed);
+  EXPECT_EQ(testWriteAccess(readOnly.c_str()), WriteAccess::Denied);
+  EXPECT_EQ(testWriteAccess((dir / "none.txt").c_str()), WriteAccess::NotFound);
+  EXPECT_EQ(testWriteAccess((dir / "none/deeper.txt").c_str()), WriteAccess::NotFound);
+  EXPECT_EQ(testWriteAccess((dir / "w.txt/deeper.txt").c_str()), WriteAccess::NotFound);
+  EXPECT_EQ(testWriteAccess("/dev/null"), WriteAccess::Allowed);
+}
+
+TEST(DeleteFile, RemovesTheFileAndSaysWhenItCannot) {
+  TempDir dir;
+  std::string path = dir.write("gone.txt", "x");
+  EXPECT_TRUE(deleteFile(path.c_str()));
+  EXPECT_EQ(pathKind(path.c_str()), PathKind::Missing);
+  EXPECT_FALSE(deleteFile(path.c_str()));
+}
+
+TEST(PathKinds, OnlyRegularFilesCountAsFiles) {
+  TempDir dir;
+  std::string file = dir.write("f", "x");
+  symlink("/dev/null", (dir / "null-link").c_str());
+  symlink("f", (dir / "file-link").c_str());
+  symlink("nothing", (dir / "dangling").c_str());
+  mkfifo((dir / "fifo").c_str(), 0600);
+  struct Case {
+    std::string path;
+    PathKind kind;
+  } cases[] = {
+      {file, PathKind::RegularFile},         {dir / "file-link", PathKind::RegularFile},
+      {dir / "missing", PathKind::Missing},  {"/dev/null", PathKind::Other},
+      {dir / "null-link", PathKind::Other},  {dir / "fifo", PathKind::Other},
+      {dir.path(), PathKind::Other},         {dir / "dangling", PathKind::Other},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathKind(c.path.c_str()), c.kind) << c.path;
+}
+
+TEST(DeviceNames, AnyCaseWithOrWithoutColon) {
+  for (const char* name : {"PRN", "prn", "Lpt1", "LPT2:", "lpt3", "CON", "nul:", "AUX", "COM1", "com2"})
+    EXPECT_TRUE(isDeviceName(name)) << name;
+  for (const char* name : {"PRN.TXT", "LPT4", "COM3", "", ":", "prn/", "/dev/null", "NULL"})
+    EXPECT_FALSE(isDeviceName(name)) << name;
+}
+
+TEST(Console, ReadsLinesOfAtMost126CharactersUntilTheEnd) {
+  TempDir dir;
+  std::string input = dir.write("in", std::string(200, 'x') + "\nshort\r\n\nlast");
+  ASSERT_NE(std::freopen(input.c_str(), "r", stdin), nullptr);
+  EXPECT_EQ(consoleReadLine(), std::string(126, 'x'));
+  EXPECT_EQ(consoleReadLine(), "short");
+  EXPECT_EQ(consoleReadLine(), "");
+  EXPECT_EQ(consoleReadLine(), "last");
+  EXPECT_EQ(consoleReadLine(), std::nullopt);
+}
+
+TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
+  TempDir dir;
+  std::string path = dir.write("out.prn", "old contents that are longer");
+  std::string error;
+  auto out = Output::open(path.c_str(), error);
+  ASSERT_TRUE(out) << error;
+  std::fwrite("a\r\nb\x1a\x00\x0c", 1, 7, out->stream());
+  EXPECT_TRUE(out->close(error)) << error;
+  EXPECT_EQ(readFile(path), std::string("a\r\nb\x1a\x00\x0c", 7));
+}
+
+TEST(Output, FailuresToOpenAndToWriteAreReported) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(Output::open((dir / "no/such/dir/out").c_str(), error));
+  EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
+
+  error.clear();
+  auto full = Output::open("/dev/full", error);
+  ASSERT_TRUE(full) << error;
+  std::fputs("more than nothing", full->stream());
+  EXPECT_FALSE(full->close(error));
+  EXPECT_NE(error.find("No space"), std::string::npos) << error;
+
+  auto nul = Output::open("nul:", error);
+  ASSERT_TRUE(nul);
+  std::fputs("discarded", nul->stream());
+  error.clear();
+  EXPECT_TRUE(nul->close(error)) << error;
+}
+
+// A stand-in for the spooler's lp, first on PATH: it records its arguments and the bytes it got.
+class Spooler : public ::testing::Test {
+ protected:
+  void SetUp() override { savedPath_ = std::getenv("PATH"); }
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+  void installLp(const std::string& script) {
+    std::string lp = bin_.write("lp", "#!/bin/sh\n" + script);
+    chmod(lp.c_str(), 0755);
+    setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
+  }
+  TempDir bin_, spool_;
+  std::string savedPath_;
+};
+
+TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
+  installLp("echo \"$@\" > " + spool_ / "args" + "\ncat > " + spool_ / "data" + "\n");
+  std::string bytes("\x1b@\x1b!\x05text\r\n\x0c\xb3\x00" "end", 17);
+  for (const char* name : {"PRN", "lpt2:"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    auto out = Output::open(name, error);
+    ASSERT_TRUE(out) << error;
+    std::fwrite(bytes.data(), 1, bytes.size(), out->stream());
+    EXPECT_TRUE(out->close(error)) << error;
+    EXPECT_EQ(readFile(spool_ / "args"), "-s -o raw\n");
+    EXPECT_EQ(readFile(spool_ / "data"), bytes);
+  }
+}
+
+TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
+  installLp("exit 3\n");
+  std::string error;
+  auto out = Output::open("PRN", error);
+  ASSERT_TRUE(out) << error;
+  std::string sheet(1 << 20, 'x');  // more than a pipe holds: the writes meet a closed pipe
+  std::fwrite(sheet.data(), 1, sheet.size(), out->stream());
+  EXPECT_FALSE(out->close(error));
+  EXPECT_FALSE(error.empty());
+
+  installLp("cat > /dev/null; exit 1\n");
+  out = Output::open("PRN", error);
+  ASSERT_TRUE(out) << error;
+  std::fputs("short job", out->stream());
+  error.clear();
+  EXPECT_FALSE(out->close(error));
+  EXPECT_EQ(error, "The printer spooler lp did not take the job.");
+}
+
+TEST_F(Spooler, AMissingLpIsReportedWhenOpening) {
+  setenv("PATH", bin_.path().c_str(), 1);  // an empty directory: no lp anywhere
+  std::string error;
+  EXPECT_FALSE(Output::open("PRN", error));
+  EXPECT_EQ(error, "Cannot start the printer spooler lp: No such file or directory");
+}
+
+TEST(Memory, ABlockComesInFullOrNotAtAll) {
+  MemoryBlock block = allocateBlock(199998);
+  ASSERT_TRUE(block);
+  block[199997] = 1;
+  EXPECT_FALSE(allocateBlock(SIZE_MAX / 2));
+}
+
+TEST(ProgramDirectory, IsTheExecutablesDirectoryEndingInSlash) {
+  std::string dir = executableDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_EQ(std::filesystem::path(dir), std::filesystem::canonical(VELLIP_BINARY).parent_path() / "");
+}
+
+}  // namespace
+}  // namespace vellip

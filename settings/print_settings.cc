@@ -1,0 +1,42 @@
+// The print settings record with its initial values, and the choice tables.
+#include "settings/print_settings.h"
+
+#include <cstring>
+
+namespace vellip {
+
+PrintSettings initialPrintSettings() {
+  PrintSettings s{};
+  s.sendTo = Printer;
+  std::strcpy(s.outputPath, "PRN");
+  s.optionNumber = 0;
+  s.formfeeds = StartNewColumn;
+  s.sheetHeadings = 1;
+  s.splitLongLines = 1;
+  s.printBlankLines = 1;
+  s.startFiles = Continuous;
+  s.printSides = Both;
+  s.firstSheet = 1;
+  s.lastSheet = 99999;
+  s.pauseBetweenSheets = 0;
+  s.columnDivider = 0;
+  s.overwrite = 0;
+  return s;
+}
+
+PrintSettings printSettings = initialPrintSettings();
+
+const std::array<const char*, 2> SendToChoices = {"Printer", "File"};
+const std::array<const char*, 3> StartFilesChoices = {"Continuous", "New column", "New sheet"};
+const std::array<const char*, 2> FormfeedsChoices = {"Start new column", "Ignored"};
+const std::array<const char*, 3> PrintSidesChoices = {"Both", "Odd", "Even"};
+const std::array<const char*, 13> DividerChoices = {
+    "(blank)", "\xB3", "\xBA", "\xB0", "\xB1", "\xB2", "\xDB", "\xDD", "\xDE", "\x12", "|", ":", "!",
+};
+
+unsigned char dividerCharacter(int columnDivider) {
+  const char* entry = DividerChoices[columnDivider];
+  return std::strlen(entry) == 1 ? static_cast<unsigned char>(entry[0]) : ' ';
+}
+
+}  // namespace vellip

@@ -1,0 +1,56 @@
+// The print settings: everything the user chooses for a print run besides the printing option,
+// with the choice tables the print settings form offers for them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vellip {
+
+enum SendTo : std::int16_t { Printer = 0, File = 1 };
+enum Formfeeds : std::int16_t { StartNewColumn = 0, Ignored = 1 };
+enum StartFiles : std::int16_t { Continuous = 0, NewColumn = 1, NewSheet = 2 };
+enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
+
+constexpr int FileLineCount = 3;
+constexpr int FileLineLength = 72;     // characters a file-list line holds
+constexpr int OutputPathLength = 80;   // characters the output path holds
+constexpr int OutputPathEditWidth = 57;  // of which the form edits this many
+
+// Yes/no fields hold 0 (No) or 1 (Yes).
+struct PrintSettings {
+  char fileLines[FileLineCount][FileLineLength + 1];
+  std::int16_t sendTo;
+  char outputPath[OutputPathLength + 1];
+  std::int16_t optionNumber;  // 0 to 9: the current printing option
+  std::int16_t formfeeds;
+  std::int16_t sheetHeadings;
+  std::int16_t splitLongLines;
+  std::int16_t printBlankLines;
+  std::int16_t startFiles;
+  std::int16_t printSides;
+  std::int32_t firstSheet;
+  std::int32_t lastSheet;
+  std::int16_t pauseBetweenSheets;
+  std::int16_t columnDivider;  // index into DividerChoices
+  std::int16_t overwrite;      // an existing output file may be replaced
+};
+
+// The one record of the program, holding the initial values at start.
+extern PrintSettings printSettings;
+PrintSettings initialPrintSettings();
+
+// The file list splits into names at any run of these.
+inline constexpr const char* FileListDelimiters = " \t\n,";
+
+extern const std::array<const char*, 2> SendToChoices;
+extern const std::array<const char*, 3> StartFilesChoices;
+extern const std::array<const char*, 2> FormfeedsChoices;
+extern const std::array<const char*, 3> PrintSidesChoices;
+// Entry 0 is "(blank)"; every other entry is the one code page 437 byte put between columns.
+extern const std::array<const char*, 13> DividerChoices;
+
+// The byte the print run puts between columns for a divider choice: a blank for "(blank)".
+unsigned char dividerCharacter(int columnDivider);
+
+}  // namespace vellip

@@ -1,0 +1,53 @@
+#include "settings/print_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace vellip {
+namespace {
+
+TEST(PrintSettings, StartsWithTheInitialValues) {
+  const PrintSettings& s = printSettings;
+  for (const auto& line : s.fileLines) EXPECT_STREQ(line, "");
+  EXPECT_EQ(s.sendTo, Printer);
+  EXPECT_STREQ(s.outputPath, "PRN");
+  EXPECT_EQ(s.optionNumber, 0);
+  EXPECT_EQ(s.formfeeds, StartNewColumn);
+  EXPECT_EQ(s.sheetHeadings, 1);
+  EXPECT_EQ(s.splitLongLines, 1);
+  EXPECT_EQ(s.printBlankLines, 1);
+  EXPECT_EQ(s.startFiles, Continuous);
+  EXPECT_EQ(s.printSides, Both);
+  EXPECT_EQ(s.firstSheet, 1);
+  EXPECT_EQ(s.lastSheet, 99999);
+  EXPECT_EQ(s.pauseBetweenSheets, 0);
+  EXPECT_EQ(s.columnDivider, 0);
+  EXPECT_EQ(s.overwrite, 0);
+  EXPECT_EQ(sizeof s.fileLines[0], 73u);
+  EXPECT_EQ(sizeof s.outputPath, 81u);
+}
+
+TEST(PrintSettings, ChoiceTablesHoldTheirTexts) {
+  EXPECT_STREQ(SendToChoices[File], "File");
+  EXPECT_STREQ(StartFilesChoices[NewColumn], "New column");
+  EXPECT_STREQ(StartFilesChoices[NewSheet], "New sheet");
+  EXPECT_STREQ(FormfeedsChoices[StartNewColumn], "Start new column");
+  EXPECT_STREQ(FormfeedsChoices[Ignored], "Ignored");
+  EXPECT_STREQ(PrintSidesChoices[Even], "Even");
+  EXPECT_STREQ(FileListDelimiters, " \t\n,");
+}
+
+TEST(PrintSettings, DividerChoicesAreSingleBytesAfterBlank) {
+  const unsigned char bytes[] = {0xB3, 0xBA, 0xB0, 0xB1, 0xB2, 0xDB, 0xDD, 0xDE, 0x12, '|', ':', '!'};
+  ASSERT_EQ(DividerChoices.size(), 13u);
+  EXPECT_STREQ(DividerChoices[0], "(blank)");
+  EXPECT_EQ(dividerCharacter(0), ' ');
+  for (int i = 1; i < 13; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::string(DividerChoices[i]).size(), 1u);
+    EXPECT_EQ(static_cast<unsigned char>(DividerChoices[i][0]), bytes[i - 1]);
+    EXPECT_EQ(dividerCharacter(i), bytes[i - 1]);
+  }
+}
+
+}  // namespace
+}  // namespace vellip

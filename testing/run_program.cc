@@ -1,0 +1,37 @@
+// Runs a program with fork and exec, feeding its input and reading its output through files.
+#include "testing/run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "testing/temp_dir.h"
+
+namespace vellip::testing {
+
+ProgramResult runProgram(const std::string& program, const ProgramRun& run) {
+  TempDir io;
+  std::string in = io.write("stdin", run.input), out = io / "stdout", err = io / "stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open(in.c_str(), O_RDONLY), 0);
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    for (const std::string& e : run.env) putenv(const_cast<char*>(e.c_str()));
+    if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+}
+
+ProgramResult runVellip(const ProgramRun& run) { return runProgram(VELLIP_BINARY, run); }
+
+}  // namespace vellip::testing

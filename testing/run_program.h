@@ -1,0 +1,25 @@
+// Runs the real vellip binary (or another program) for a test and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellip::testing {
+
+struct ProgramResult {
+  int status = -1;  // the exit status, or -1 when the program did not exit normally
+  std::string out, err;
+};
+
+struct ProgramRun {
+  std::vector<std::string> args{};  // without the program itself
+  std::string input{};              // what standard input delivers
+  std::vector<std::string> env{};   // NAME=VALUE added to the environment
+  std::string directory{};          // where it runs; empty: here
+};
+
+ProgramResult runProgram(const std::string& program, const ProgramRun& run);
+// The vellip binary of this build.
+ProgramResult runVellip(const ProgramRun& run);
+
+}  // namespace vellip::testing
