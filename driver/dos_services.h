@@ -63,6 +63,12 @@ void consoleWrite(std::string_view text);
 constexpr std::size_t ConsoleLineLength = 126;
 std::optional<std::string> consoleReadLine();
 
+// From now on the first interrupt signal (Ctrl-C, SIGINT) is only noted; a second one ends the
+// program as usual. Interrupted system calls are restarted.
+void catchInterrupt();
+// Whether an interrupt signal has arrived since catchInterrupt.
+bool interruptArrived();
+
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
 // LPT3 the default printer through the spooler (lp, raw), CON the terminal, NUL nowhere, AUX and
 // COM1 /dev/ttyS0, COM2 /dev/ttyS1. Every other name is a path, opened as "wb".

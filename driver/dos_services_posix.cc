@@ -193,6 +193,22 @@ std::optional<std::string> consoleReadLine() {
   return line;
 }
 
+namespace {
+volatile sig_atomic_t interrupted = 0;
+void noteInterrupt(int) { interrupted = 1; }
+}  // namespace
+
+void catchInterrupt() {
+  interrupted = 0;
+  struct sigaction action{};
+  action.sa_handler = noteInterrupt;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool interruptArrived() { return interrupted != 0; }
+
 std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;

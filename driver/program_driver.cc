@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "driver/batch_print.h"
 #include "driver/dos_services.h"
 #include "options/print_option.h"
 #include "settings/print_settings.h"
@@ -23,7 +24,7 @@ std::optional<std::string> tooLong(const char* what, std::size_t limit, const ch
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "vellip: %s\nUsage: vellip [FILES [OUTPUT]]\n       vellip --version\n", message.c_str());
+  std::fprintf(stderr, "vellip: %s\nTry 'vellip --help' for more information.\n", message.c_str());
   return ExitUsage;
 }
 
@@ -46,7 +47,13 @@ std::optional<std::string> applyCommandLine(int argc, const char* const* argv) {
 
 int runProgram(int argc, const char* const* argv) {
   if (argc > 1 && argv[1][0] == '-') {
-    if (std::string_view(argv[1]) != "--version") return usageError(std::string("unknown option ") + argv[1]);
+    std::string_view first = argv[1];
+    if (first == "--print") return runBatchPrint(argc, argv);
+    if (first == "--help") {
+      std::fputs(helpText(), stdout);
+      return 0;
+    }
+    if (first != "--version") return usageError(std::string("unknown option ") + argv[1]);
     std::printf("%s\n", ProgramName);
     return 0;
   }

@@ -1,0 +1,14 @@
+// Batch printing: "vellip --print [OPTION...] FILE..." performs one print run without the screen
+// and exits, with the checks of the print settings form and its messages on standard error.
+#pragma once
+
+namespace vellip {
+
+// Runs the batch mode; argv[1] is "--print". Answers the exit status: 0 printed, 1 an error
+// (reported on standard error), 2 a usage error, 130 stopped by an interrupt.
+int runBatchPrint(int argc, const char* const* argv);
+
+// The text of "vellip --help".
+const char* helpText();
+
+}  // namespace vellip

@@ -1,0 +1,27 @@
+// One print run: from the file list to the closed output. It allocates the line store, opens the
+// output, sends the option's reset and setup codes, has every file the list names read into
+// sheets, sends the last, partly filled sheet and the reset codes, and closes the output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellip {
+
+class PrintConsole;
+
+struct PrintRunReport {
+  bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
+  bool troubleReported = false;  // an alert told of a file not printed or an output that failed
+  bool stopped = false;          // the user confirmed a stop
+};
+
+// The names of the file list: its three lines joined with blanks, split at the delimiters.
+std::vector<std::string> fileListTokens();
+
+// Prints every file that the tokens (names or wildcard patterns) match, with the current option
+// and the sheetGeometry computed for it, then empties the file list and sets Overwrite back to No.
+// The caller shows the run's key bar.
+PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console);
+
+}  // namespace vellip

@@ -1,0 +1,222 @@
+// The file reader and column filler.
+#include "engine/file_reader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "driver/dos_services.h"
+#include "engine/print_job.h"
+#include "engine/sheet_composer.h"
+#include "settings/print_settings.h"
+
+namespace vellip {
+namespace {
+
+constexpr std::size_t InputBufferSize = 1 << 16;
+
+// Stores one byte as it is when the store has room for it.
+bool storeByte(PrintJob& job, char byte) {
+  if (!storeHasRoom(job)) return false;
+  *job.writePos++ = byte;
+  return true;
+}
+
+void storeTab(PrintJob& job, const PrintOption& option) {
+  for (int blanks = 8 - job.linePos % 8; blanks > 0; --blanks) storeChar(' ', job, option);
+}
+
+// A formfeed moves on to the top of the next column; the rows skipped print blank.
+void startNewColumn(PrintJob& job) {
+  *job.writePos++ = '\0';
+  advanceToNextColumn(job);
+  job.lineTable[job.lineIndex] = job.writePos;
+  job.linePos = 0;
+}
+
+// The open file, read in large blocks and handed out byte by byte with one byte of push-back.
+class InputFile {
+ public:
+  explicit InputFile(std::FILE* in) : in_(in) { std::setvbuf(in, nullptr, _IONBF, 0); }
+  // The next byte, or -1 at the end of the file.
+  int next() {
+    if (at_ == size_ && !refill()) return -1;
+    return data_[at_++];
+  }
+  void pushBack() { --at_; }
+  // The bytes read but not yet handed out.
+  unsigned char* begin() { return data_ + at_; }
+  const unsigned char* end() const { return data_ + size_; }
+  void skipTo(const unsigned char* at) { at_ = static_cast<std::size_t>(at - data_); }
+  // How many of the `count` bytes from `p` come before the first zero byte or one of `bytes`.
+  // A zero byte put after them for the search keeps it from running further.
+  std::size_t spanWithout(unsigned char* p, std::size_t count, const char* bytes) {
+    unsigned char after = p[count];
+    p[count] = '\0';
+    std::size_t span = std::strcspn(reinterpret_cast<const char*>(p), bytes);
+    p[count] = after;
+    return span;
+  }
+  bool refill() {
+    at_ = 0;
+    size_ = std::fread(data_, 1, InputBufferSize, in_);
+    return size_ > 0;
+  }
+  bool failed() const { return std::ferror(in_) != 0; }
+
+ private:
+  std::FILE* in_;
+  unsigned char data_[InputBufferSize + 1];  // the last byte is room for the search's stop
+  std::size_t at_ = 0, size_ = 0;
+};
+
+// A carriage return before a line feed ends the line; before any other byte it starts an
+// overprint pass over the same line.
+void carriageReturn(InputFile& in, PrintJob& job) {
+  job.linePos = 0;
+  int next = in.next();
+  if (next == '\n') {
+    endLine(job);
+    return;
+  }
+  if (next != -1) in.pushBack();
+  storeByte(job, '\r');
+}
+
+// Handles one byte of the file; answers false at the end-of-text mark.
+bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& option) {
+  switch (byte) {
+    case '\b':
+      if (job.linePos > 0 && storeByte(job, '\b')) --job.linePos;
+      break;
+    case '\t':
+      storeTab(job, option);
+      break;
+    case '\n':
+      endLine(job);
+      job.linePos = 0;
+      break;
+    case '\f':
+      if (printSettings.formfeeds == StartNewColumn) startNewColumn(job);
+      break;
+    case '\r':
+      carriageReturn(in, job);
+      break;
+    case 26:
+      return false;
+    default:
+      storeChar(static_cast<unsigned char>(byte), job, option);
+  }
+  return true;
+}
+
+// Stores the run of ordinary bytes at the start of the block that fits on the current line
+// without a split, as storeChar would one by one, and counts them towards the next stop poll.
+// Every byte but those the reader interprets and the zero byte is ordinary.
+void storePlainBytes(InputFile& in, PrintJob& job) {
+  unsigned char* p = in.begin();
+  std::ptrdiff_t room = job.storeEnd - job.writePos - (job.slots - job.lineIndex + 1);
+  std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
+                                                 job.pollCountdown - 1});
+  if (fit <= 0) return;
+  std::size_t plain = in.spanWithout(p, static_cast<std::size_t>(fit), "\b\t\n\f\r\x1a");
+  std::memcpy(job.writePos, p, plain);
+  job.writePos += plain;
+  job.linePos += static_cast<std::int32_t>(plain);
+  job.pollCountdown -= static_cast<int>(plain);
+  in.skipTo(p + plain);
+}
+
+void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
+  while (job.stopRequested == StopState::Clear) {
+    storePlainBytes(in, job);
+    int byte = in.next();
+    if (byte == -1) return;
+    bool more = handleByte(byte, in, job, option);
+    if (job.stopRequested == StopState::Clear && stopPollDue(job) && pollStopRequest(job)) {
+      job.stopRequested = StopState::WhileReading;
+    }
+    if (job.lineIndex == job.slots && job.stopRequested == StopState::Clear) printSheet(job, option);
+    if (!more) return;
+  }
+}
+
+void applyStartFiles(PrintJob& job, const PrintOption& option) {
+  if (printSettings.startFiles == NewColumn) {
+    ++job.writePos;
+    advanceToNextColumn(job);
+    job.lineTable[job.lineIndex] = job.writePos;
+    *job.writePos = '\0';
+    job.linePos = 0;
+    if (job.lineIndex == job.slots) printSheet(job, option);
+  } else if (printSettings.startFiles == NewSheet && (job.lineIndex > 0 || job.linePos > 0)) {
+    printSheet(job, option);
+  }
+}
+
+void reportFileTrouble(PrintJob& job, const char* problem) {
+  job.console.showAlert((problem + job.filePath).c_str());
+  job.troubleReported = true;
+}
+
+// The heading without its sheet number; false when the file's date cannot be read.
+bool buildHeading(std::FILE* in, PrintJob& job) {
+  std::optional<DateTime> filed = fileWriteTime(in);
+  if (!filed) return false;
+  job.headingText = job.filePath + ", filed " + formatStamp(*filed) + ", printed " + job.printedStamp + ", sheet ";
+  return true;
+}
+
+}  // namespace
+
+std::string formatStamp(const DateTime& when) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", when.month, when.day, when.year % 100,
+                when.hour, when.minute, when.second);
+  return text;
+}
+
+void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
+  if (job.stopRequested == StopState::DuringOutput) return;
+  if (job.linePos < std::numeric_limits<std::int32_t>::max()) ++job.linePos;
+  if (job.linePos <= job.columnWidth) {
+    storeByte(job, static_cast<char>(byte));
+    return;
+  }
+  if (!printSettings.splitLongLines) return;
+  endLine(job);
+  if (job.lineIndex == job.slots) {
+    printSheet(job, option);
+    if (job.stopRequested == StopState::DuringOutput) return;
+  }
+  storeByte(job, static_cast<char>(byte));
+  job.linePos = 1;
+}
+
+bool printFile(PrintJob& job, const PrintOption& option) {
+  std::FILE* in = std::fopen(job.filePath.c_str(), "rb");
+  if (in == nullptr) {
+    reportFileTrouble(job, "Can't open file ");
+    return job.stopRequested != StopState::Clear;
+  }
+  if (printSettings.sheetHeadings && !buildHeading(in, job)) {
+    std::fclose(in);
+    reportFileTrouble(job, "Can't read the date of file ");
+    return job.stopRequested != StopState::Clear;
+  }
+  job.console.showPrompt((job.filePath + ":").c_str());
+  job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
+  auto input = std::make_unique<InputFile>(in);
+  readText(*input, job, option);
+  *job.writePos = '\0';
+  if (input->failed()) reportFileTrouble(job, "Can't read all of file ");
+  std::fclose(in);
+  if (job.stopRequested != StopState::DuringOutput) applyStartFiles(job, option);
+  return job.stopRequested != StopState::Clear;
+}
+
+}  // namespace vellip

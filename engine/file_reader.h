@@ -1,0 +1,26 @@
+// The file reader: reads one file byte by byte into the line store, line after line down a
+// column and column after column across the sheet. It interprets line ends, carriage returns
+// (overprint passes), backspaces, tabs, formfeeds and Ctrl-Z, applies the column width (long
+// lines split or cut), drops blank lines when asked, and has each full sheet printed.
+#pragma once
+
+#include <string>
+
+namespace vellip {
+
+struct DateTime;
+struct PrintJob;
+struct PrintOption;
+
+// Reads the file named by the job's filePath into the store and applies the Start files
+// setting. A file that cannot be read is skipped with an alert. Answers whether a stop has been
+// confirmed.
+bool printFile(PrintJob& job, const PrintOption& option);
+
+// Stores one printing byte under the column width rule.
+void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option);
+
+// A date and time as MM/DD/YY HH:MM:SS.
+std::string formatStamp(const DateTime& when);
+
+}  // namespace vellip

@@ -1,0 +1,41 @@
+// What a print run needs from the user's side: input events for the stop request and the pause
+// between sheets, the progress texts, the pause prompt and alerts. The full screen, the batch
+// mode and the tests each provide one.
+#pragma once
+
+#include <chrono>
+
+namespace vellip {
+
+// Event codes the print run looks at.
+constexpr int KeyF2 = -60;
+
+// How often the run really looks for input: after `bytes` bytes or rows, and then only when
+// `interval` has passed since the last look.
+struct PollRate {
+  int bytes;
+  std::chrono::nanoseconds interval;
+};
+constexpr PollRate TerminalPollRate{1000, std::chrono::milliseconds(10)};
+
+class PrintConsole {
+ public:
+  virtual ~PrintConsole() = default;
+  // One input event code (a key, an extended key as minus its scan code, a mouse event), or 0
+  // when none is waiting; never waits.
+  virtual int readEvent() = 0;
+  // Waits, without spinning, until an event may be waiting (or a short while has passed).
+  virtual void waitForInput() = 0;
+  // A progress text on the message row (row 24) and on the prompt row (row 23).
+  virtual void showMessage(const char* text) = 0;
+  virtual void showPrompt(const char* text) = 0;
+  // The pause prompt, written in blinking green right after the text on the message row;
+  // erasing writes as many blanks at the same place.
+  virtual void showPausePrompt(const char* text) = 0;
+  virtual void erasePausePrompt() = 0;
+  // A problem the user must see (a file that cannot be read, an output that fails).
+  virtual void showAlert(const char* text) = 0;
+  virtual PollRate pollRate() const { return TerminalPollRate; }
+};
+
+}  // namespace vellip

@@ -1,0 +1,92 @@
+// The line store of one sheet and the stop request.
+#include "engine/print_job.h"
+
+#include <algorithm>
+
+#include "options/sheet_geometry.h"
+#include "settings/print_settings.h"
+
+namespace vellip {
+
+char EmptyLine[1] = {'\0'};
+
+namespace {
+
+// Empty, or blanks only: a carriage return or a backspace makes a line non-blank.
+bool isBlankLine(const char* text) {
+  while (*text == ' ') ++text;
+  return *text == '\0';
+}
+
+bool isYes(int event) { return event == 'Y' || event == 'y'; }
+bool isNo(int event) { return event == 'N' || event == 'n'; }
+
+}  // namespace
+
+void OutputWriter::putBlanks(int count) {
+  while (count > 0) {
+    if (used_ == sizeof buffer_) flush();
+    std::size_t chunk = std::min(static_cast<std::size_t>(count), sizeof buffer_ - used_);
+    std::memset(buffer_ + used_, ' ', chunk);
+    used_ += chunk;
+    count -= static_cast<int>(chunk);
+  }
+}
+
+void OutputWriter::flush() {
+  if (used_ > 0) std::fwrite(buffer_, 1, used_, stream_);
+  used_ = 0;
+}
+
+PrintJob::PrintJob(const SheetGeometry& geometry, char* store, std::FILE* out, PrintConsole& printConsole)
+    : writePos(store),
+      output(out),
+      columns(geometry.columns),
+      linesPerColumn(geometry.linesPerColumn),
+      columnWidth(geometry.columnWidth),
+      slots(geometry.columns * geometry.linesPerColumn),
+      charStore(store),
+      storeEnd(store + 2 * static_cast<std::ptrdiff_t>(geometry.capacity)),
+      lineTable(static_cast<std::size_t>(slots) + 1, static_cast<char*>(EmptyLine)),
+      console(printConsole),
+      pollCountdown(printConsole.pollRate().bytes) {
+  resetStore(*this);
+}
+
+void resetStore(PrintJob& job) {
+  job.charStore[0] = '\0';
+  job.lineTable[0] = job.charStore;
+  std::fill(job.lineTable.begin() + 1, job.lineTable.end(), static_cast<char*>(EmptyLine));
+  job.lineIndex = 0;
+  job.linePos = 0;
+  job.writePos = job.charStore;
+}
+
+void endLine(PrintJob& job) {
+  *job.writePos++ = '\0';
+  char* start = job.lineTable[job.lineIndex];
+  if (!printSettings.printBlankLines && isBlankLine(start)) {
+    job.writePos = start;
+    *start = '\0';
+    return;
+  }
+  job.lineTable[++job.lineIndex] = job.writePos;
+}
+
+void advanceToNextColumn(PrintJob& job) {
+  int next = (job.lineIndex / job.linesPerColumn + 1) * job.linesPerColumn;
+  if (next <= job.slots) job.lineIndex = next;
+}
+
+bool pollStopRequest(PrintJob& job) {
+  if (job.console.readEvent() != KeyF2) return false;
+  job.console.showMessage("Stop printing? (y/n)");
+  for (;;) {
+    int event = job.console.readEvent();
+    if (isYes(event)) return true;
+    if (isNo(event)) return false;
+    if (event == 0) job.console.waitForInput();
+  }
+}
+
+}  // namespace vellip

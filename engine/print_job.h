@@ -1,0 +1,118 @@
+// The state of one print run: the line store holding the sheet being filled, the counters of the
+// current line and sheet, the output, and the user's stop request with its yes/no question.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/print_console.h"
+
+namespace vellip {
+
+struct PrintOption;
+struct SheetGeometry;
+
+// The print run's output stream with a buffer of its own in front, so that the many short pieces
+// of a row cost no more than copying them.
+class OutputWriter {
+ public:
+  explicit OutputWriter(std::FILE* stream) : stream_(stream) {}
+  ~OutputWriter() { flush(); }
+  OutputWriter(const OutputWriter&) = delete;
+  OutputWriter& operator=(const OutputWriter&) = delete;
+
+  void put(const char* bytes, std::size_t count) {
+    if (count > sizeof buffer_ - used_) {
+      flush();
+      if (count > sizeof buffer_) {
+        std::fwrite(bytes, 1, count, stream_);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, bytes, count);
+    used_ += count;
+  }
+  void put(char byte) {
+    if (used_ == sizeof buffer_) flush();
+    buffer_[used_++] = byte;
+  }
+  void putBlanks(int count);
+  // The stream itself, for writing to it directly, with everything put so far sent on.
+  std::FILE* stream() {
+    flush();
+    return stream_;
+  }
+  void flush();
+
+ private:
+  std::FILE* stream_;
+  std::size_t used_ = 0;
+  char buffer_[1 << 15];
+};
+
+enum class StopState { Clear, WhileReading, DuringOutput };
+
+// The shared empty text of the line slots not in use; it is never written.
+extern char EmptyLine[1];
+
+struct PrintJob {
+  PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console);
+
+  char* writePos;            // where the next byte is stored
+  int lineIndex = 0;         // slot of the current line, 0 to columns x linesPerColumn
+  std::int32_t linePos = 0;  // printing positions taken on the current line or overprint pass
+  std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
+  std::string printedStamp;      // MM/DD/YY HH:MM:SS of the start of the run
+  std::string headingText;       // the current file's heading without its sheet number
+  std::string filePath;          // the current file, as typed and found
+  OutputWriter output;
+  StopState stopRequested = StopState::Clear;
+  bool troubleReported = false;  // an alert told the user of a file that was not printed, say
+
+  // The sheet format, fixed for the run.
+  int columns, linesPerColumn, columnWidth;
+  int slots;  // columns x linesPerColumn: the sheet is full when lineIndex reaches it
+  // CharStore: twice the geometry's capacity; LineTable: one slot per line of the sheet and one
+  // for the line that follows a full sheet.
+  char* charStore;
+  char* storeEnd;
+  std::vector<char*> lineTable;
+
+  PrintConsole& console;
+  int pollCountdown;
+  std::chrono::steady_clock::time_point nextLook{};
+};
+
+// Empties the store for the next sheet; sheetNumber is kept.
+void resetStore(PrintJob& job);
+// Ends the current line, or drops it when blank lines are not printed and it is blank.
+void endLine(PrintJob& job);
+// Moves lineIndex on to the first row of the next column (to the end when it is the last).
+void advanceToNextColumn(PrintJob& job);
+// Whether one more text byte fits in the store, leaving room for the terminators of every line
+// still to come on this sheet. Bytes that do not fit are dropped.
+inline bool storeHasRoom(const PrintJob& job) {
+  return job.storeEnd - job.writePos > job.slots - job.lineIndex + 1;
+}
+
+// Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
+// other event is dropped. Answers whether the user confirmed the stop.
+bool pollStopRequest(PrintJob& job);
+
+// Whether the time has come to look for input: cheap enough to call after every byte.
+inline bool stopPollDue(PrintJob& job) {
+  if (--job.pollCountdown > 0) return false;
+  PollRate rate = job.console.pollRate();
+  job.pollCountdown = rate.bytes;
+  if (rate.interval.count() == 0) return true;
+  auto now = std::chrono::steady_clock::now();
+  if (now < job.nextLook) return false;
+  job.nextLook = now + rate.interval;
+  return true;
+}
+
+}  // namespace vellip

@@ -1,0 +1,146 @@
+// The sheet composer. Rows go straight to the output pass by pass; no sheet image is built.
+#include "engine/sheet_composer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/print_job.h"
+#include "options/control_codes.h"
+#include "options/print_option.h"
+#include "settings/print_settings.h"
+
+namespace vellip {
+namespace {
+
+constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
+
+// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
+int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+
+bool sheetWanted(std::int32_t sheetNumber) {
+  if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;
+  if (printSettings.printSides == Odd) return sheetNumber % 2 != 0;
+  if (printSettings.printSides == Even) return sheetNumber % 2 == 0;
+  return true;
+}
+
+// Before a sheet is sent: the prompt, then any key or mouse release; button presses are dropped.
+void pauseForPrinter(PrintConsole& console) {
+  console.showPausePrompt(PausePrompt);
+  while (console.readEvent() != 0) {
+  }
+  for (;;) {
+    int event = console.readEvent();
+    if (event != 0 && event <= 256) break;
+    if (event == 0) console.waitForInput();
+  }
+  console.erasePausePrompt();
+}
+
+void sendHeading(PrintJob& job, const PrintOption& option) {
+  std::string heading = job.headingText + std::to_string(job.sheetNumber);
+  writeControlCodes(job.output.stream(), option.underscoreOnCodes);
+  job.output.putBlanks(low16(option.sheetWidth) - static_cast<int>(heading.size()));
+  job.output.put(heading.data(), heading.size());
+  writeControlCodes(job.output.stream(), option.underscoreOffCodes);
+  job.output.put("\r\n", 2);
+}
+
+// One stored line as cell k of a row: each pass after the first goes back with a carriage return
+// and blanks to the column; every cell but the last is padded to the column width.
+void sendCell(PrintJob& job, char* text, int k, bool last, const std::string& divider) {
+  int column = k * (job.columnWidth + static_cast<int>(divider.size()));
+  bool first = true;
+  for (char* pass = text; pass != nullptr; first = false) {
+    int length = 0, backspaces = 0;
+    char* next = nextOverprintPass(pass, length, backspaces);
+    if (first) {
+      if (k > 0) job.output.put(divider.data(), divider.size());
+    } else {
+      job.output.put('\r');
+      job.output.putBlanks(column);
+    }
+    job.output.put(pass, static_cast<std::size_t>(length));
+    if (!last) job.output.putBlanks(job.columnWidth + 2 * backspaces - length);
+    pass = next;
+  }
+}
+
+// Ends a row and looks for the stop request; answers whether the sheet goes on.
+bool endRow(PrintJob& job) {
+  job.output.put("\r\n", 2);
+  if (stopPollDue(job) && pollStopRequest(job)) {
+    job.stopRequested = StopState::DuringOutput;
+    return false;
+  }
+  return true;
+}
+
+// Rows first to end (exclusive) of cells slot i, i + L, ..., `cellsPerRow` of them.
+bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const std::string& divider) {
+  for (int i = first; i < end; ++i) {
+    for (int k = 0; k < cellsPerRow; ++k) {
+      sendCell(job, job.lineTable[i + k * job.linesPerColumn], k, k == cellsPerRow - 1, divider);
+    }
+    if (!endRow(job)) return false;
+  }
+  return true;
+}
+
+void sendColumns(PrintJob& job, const PrintOption& option, const std::string& divider) {
+  int lines = job.linesPerColumn;
+  if (job.columns != 4) {
+    sendRows(job, 0, lines, job.columns, divider);
+    return;
+  }
+  if (!sendRows(job, 0, lines, 2, divider)) return;
+  for (int row = 0; row < low16(option.verticalGap); ++row) {
+    if (!endRow(job)) return;
+  }
+  sendRows(job, 2 * lines, 3 * lines, 2, divider);
+}
+
+void showSheetProgress(PrintConsole& console, const char* format, std::int32_t number) {
+  char text[40];
+  std::snprintf(text, sizeof text, format, static_cast<long>(number));
+  console.showMessage(text);
+}
+
+}  // namespace
+
+std::string dividerText(int gutterWidth, unsigned char divider) {
+  std::string text(static_cast<std::size_t>(gutterWidth > 0 ? gutterWidth / 2 : 0), ' ');
+  text += static_cast<char>(divider);
+  if (static_cast<int>(text.size()) < gutterWidth) text.resize(static_cast<std::size_t>(gutterWidth), ' ');
+  return text;
+}
+
+char* nextOverprintPass(char* pass, int& length, int& backspaces) {
+  char* end = pass;
+  backspaces = 0;
+  for (end += std::strcspn(end, "\r\b"); *end == '\b'; end += std::strcspn(end, "\r\b")) {
+    ++backspaces;
+    ++end;
+  }
+  length = static_cast<int>(end - pass);
+  if (*end == '\0') return nullptr;
+  *end = '\0';
+  return end + 1;
+}
+
+void printSheet(PrintJob& job, const PrintOption& option) {
+  std::string divider = dividerText(low16(option.gutterWidth), dividerCharacter(printSettings.columnDivider));
+  ++job.sheetNumber;
+  showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
+  if (sheetWanted(job.sheetNumber)) {
+    if (printSettings.pauseBetweenSheets) pauseForPrinter(job.console);
+    if (printSettings.sheetHeadings) sendHeading(job, option);
+    sendColumns(job, option, divider);
+    job.output.put('\f');
+  }
+  resetStore(job);
+  showSheetProgress(job.console, "Building %ld", job.sheetNumber + 1);
+}
+
+}  // namespace vellip

@@ -1,0 +1,44 @@
+// The sheet geometry of the current option and its four checks.
+#include "options/sheet_geometry.h"
+
+#include <cstring>
+
+#include "options/print_option.h"
+
+namespace vellip {
+
+SheetGeometry sheetGeometry{};
+
+namespace {
+
+constexpr int MinimumLines = 10;
+constexpr int MinimumWidth = 10;
+constexpr std::int32_t MinimumCapacity = 10;
+constexpr std::int32_t MaximumCapacity = 99999;
+
+// The low 16 bits taken as a signed number: the geometry reckons in signed 16-bit arithmetic.
+std::int16_t low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+
+void putMessage(char* message, const char* text) {
+  std::strncpy(message, text, MessageLength);
+  message[MessageLength] = '\0';
+}
+
+}  // namespace
+
+void computeSheetGeometry(char* message) {
+  const PrintOption& option = currentOption();
+  std::int16_t sheetWidth = low16(option.sheetWidth), sheetLength = low16(option.sheetLength);
+  std::int16_t gutter = low16(option.gutterWidth), gap = low16(option.verticalGap);
+  SheetGeometry& g = sheetGeometry;
+  g.columns = static_cast<std::int16_t>(option.columnsChoice + 2);
+  g.linesPerColumn = g.columns == 4 ? low16(low16(sheetLength - gap) / 2) : sheetLength;
+  if (g.linesPerColumn < MinimumLines) putMessage(message, "Column length too small.");
+  g.columnWidth = g.columns == 3 ? low16(low16(sheetWidth - low16(2 * gutter)) / 3) : low16(low16(sheetWidth - gutter) / 2);
+  if (g.columnWidth < MinimumWidth) putMessage(message, "Column width too small.");
+  g.capacity = std::int32_t{g.columns} * std::int32_t{g.linesPerColumn} * std::int32_t{g.columnWidth};
+  if (g.capacity < MinimumCapacity) putMessage(message, "MaxChars too small.");
+  if (g.capacity > MaximumCapacity) putMessage(message, "MaxChars too large.");
+}
+
+}  // namespace vellip
