@@ -19,9 +19,25 @@ namespace {
 
 constexpr std::size_t InputBufferSize = 1 << 16;
 
-// Stores one byte as it is when the store has room for it.
-bool storeByte(PrintJob& job, char byte) {
-  if (!storeHasRoom(job)) return false;
+// Lines crowded with overprint passes and backspaces can fill the store before the sheet is
+// full. Then the sheet is printed early with the lines before the current one, and the current
+// line goes on at the top of the next sheet; a single line larger than the store loses what
+// does not fit. Answers whether there is room now.
+bool makeRoom(PrintJob& job, const PrintOption& option) {
+  if (job.lineIndex == 0) return false;
+  std::string current(job.lineTable[job.lineIndex], job.writePos);
+  job.lineTable[job.lineIndex] = EmptyLine;
+  printSheet(job, option);
+  if (job.stopRequested == StopState::DuringOutput) return false;
+  std::size_t keep = std::min(current.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(storeRoom(job), 0)));
+  std::memcpy(job.writePos, current.data(), keep);
+  job.writePos += keep;
+  return storeRoom(job) > 0;
+}
+
+// Stores one byte as it is, when the store has or can make room for it.
+bool storeByte(PrintJob& job, const PrintOption& option, char byte) {
+  if (!storeHasRoom(job) && !makeRoom(job, option)) return false;
   *job.writePos++ = byte;
   return true;
 }
@@ -76,7 +92,7 @@ class InputFile {
 
 // A carriage return before a line feed ends the line; before any other byte it starts an
 // overprint pass over the same line.
-void carriageReturn(InputFile& in, PrintJob& job) {
+void carriageReturn(InputFile& in, PrintJob& job, const PrintOption& option) {
   job.linePos = 0;
   int next = in.next();
   if (next == '\n') {
@@ -84,14 +100,14 @@ void carriageReturn(InputFile& in, PrintJob& job) {
     return;
   }
   if (next != -1) in.pushBack();
-  storeByte(job, '\r');
+  storeByte(job, option, '\r');
 }
 
 // Handles one byte of the file; answers false at the end-of-text mark.
 bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& option) {
   switch (byte) {
     case '\b':
-      if (job.linePos > 0 && storeByte(job, '\b')) --job.linePos;
+      if (job.linePos > 0 && storeByte(job, option, '\b')) --job.linePos;
       break;
     case '\t':
       storeTab(job, option);
@@ -104,7 +120,7 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
       if (printSettings.formfeeds == StartNewColumn) startNewColumn(job);
       break;
     case '\r':
-      carriageReturn(in, job);
+      carriageReturn(in, job, option);
       break;
     case 26:
       return false;
@@ -119,7 +135,7 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
 // Every byte but those the reader interprets and the zero byte is ordinary.
 void storePlainBytes(InputFile& in, PrintJob& job) {
   unsigned char* p = in.begin();
-  std::ptrdiff_t room = job.storeEnd - job.writePos - (job.slots - job.lineIndex + 1);
+  std::ptrdiff_t room = storeRoom(job);
   std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
                                                  job.pollCountdown - 1});
   if (fit <= 0) return;
@@ -184,7 +200,7 @@ void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
   if (job.stopRequested == StopState::DuringOutput) return;
   if (job.linePos < std::numeric_limits<std::int32_t>::max()) ++job.linePos;
   if (job.linePos <= job.columnWidth) {
-    storeByte(job, static_cast<char>(byte));
+    storeByte(job, option, static_cast<char>(byte));
     return;
   }
   if (!printSettings.splitLongLines) return;
@@ -193,7 +209,7 @@ void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
     printSheet(job, option);
     if (job.stopRequested == StopState::DuringOutput) return;
   }
-  storeByte(job, static_cast<char>(byte));
+  storeByte(job, option, static_cast<char>(byte));
   job.linePos = 1;
 }
 

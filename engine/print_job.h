@@ -93,11 +93,12 @@ void resetStore(PrintJob& job);
 void endLine(PrintJob& job);
 // Moves lineIndex on to the first row of the next column (to the end when it is the last).
 void advanceToNextColumn(PrintJob& job);
-// Whether one more text byte fits in the store, leaving room for the terminators of every line
-// still to come on this sheet. Bytes that do not fit are dropped.
-inline bool storeHasRoom(const PrintJob& job) {
-  return job.storeEnd - job.writePos > job.slots - job.lineIndex + 1;
+// How many more text bytes fit in the store, leaving room for the terminators of every line
+// still to come on this sheet and of the text that follows a full sheet.
+inline std::ptrdiff_t storeRoom(const PrintJob& job) {
+  return job.storeEnd - job.writePos - (job.slots - job.lineIndex + 2);
 }
+inline bool storeHasRoom(const PrintJob& job) { return storeRoom(job) > 0; }
 
 // Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
 // other event is dropped. Answers whether the user confirmed the stop.
