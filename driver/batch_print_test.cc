@@ -1,1 +1,139 @@
+// End-to-end runs of "vellip --print" on real files.
+#include "driver/batch_print.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using testing::readFile;
+using testing::runVellip;
+using testing::TempDir;
+
+TEST(BatchPrint, PrintsFilesWithTheBuiltInOption) {
+  TempDir dir;
+  dir.write("b.txt", "bravo\n");
+  dir.write("a.txt", "alpha\tone\n");
+  auto run = runVellip({.args = {"--print", "-o", "out", "--no-headings", "--divider=10", "*.txt"}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string row = "alpha   one" + std::string(68, ' ') + " |";
+  std::string expected = "\x1B@\x1B!\x05\x1B" "3!" + row + "\r\n" + "bravo" + std::string(74, ' ') + " |\r\n";
+  for (int i = 2; i < 66; ++i) expected += std::string(79, ' ') + " |\r\n";
+  EXPECT_EQ(readFile(dir / "out"), expected + "\f\x1B@");
+
+  // With headings, the default: the file as typed, its date and the date of printing.
+  auto headed = runVellip({.args = {"--print", "--output=out2", "--", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(headed.status, 0) << headed.err;
+  std::string out = readFile(dir / "out2");
+  std::regex heading(" +a\\.txt, filed \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d, printed \\d\\d/\\d\\d/\\d\\d "
+                     "\\d\\d:\\d\\d:\\d\\d, sheet 1");
+  std::size_t on = out.find("\x1B-1"), off = out.find("\x1B-0");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  std::string text = out.substr(on + 3, off - on - 3);
+  EXPECT_EQ(text.size(), 160u);
+  EXPECT_TRUE(std::regex_match(text, heading)) << text;
+}
+
+TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  dir.write("exists", "keep me");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--print", "-o", "out", "a.txt", "missing*.txt"}, 1, "vellip: Can't find file missing*.txt\n"},
+      {{"--print", "-o", "exists", "a.txt"}, 1, "vellip: File exists.  Change name, or set 'Overwrite' to YES.\n"},
+      {{"--print", "-o", "/dev/full", "a.txt"}, 1, "vellip: Error writing the output: No space left on device\n"},
+      {{"--print", "--option=6", "-o", "out", "a.txt"}, 0, ""},
+      {{"--print", "--option=10", "a.txt"}, 2,
+       "vellip: --option takes a number from 0 to 9: 10\nTry 'vellip --help' for more information.\n"},
+      {{"--print", "--sides=left", "a.txt"}, 2,
+       "vellip: --sides takes both|odd|even: left\nTry 'vellip --help' for more information.\n"},
+      {{"--print", "-o", "out"}, 2, "vellip: Don't you want to print anything?\nTry 'vellip --help' for more information.\n"},
+      {{"--print", "--frobnicate", "a.txt"}, 2,
+       "vellip: unrecognized option '--frobnicate'\nTry 'vellip --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    auto run = runVellip({.args = c.args, .directory = dir.path()});
+    EXPECT_EQ(run.status, c.status) << c.args[2];
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir / "exists"), "keep me");
+}
+
+TEST(BatchPrint, OverwriteReplacesRegularFilesOnlyAndDevicesAreJustOpened) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  dir.write("exists", "old");
+  auto replaced = runVellip({.args = {"--print", "--overwrite", "-o", "exists", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_TRUE(readFile(dir / "exists").starts_with("\x1B@"));
+
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir / "null-link").c_str()), 0);
+  for (const char* output : {"/dev/null", "NUL", "nul:", "null-link"}) {
+    auto run = runVellip({.args = {"--print", "--overwrite", "-o", output, "a.txt"}, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << output << ": " << run.err;
+  }
+  struct stat st{};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  ASSERT_EQ(lstat((dir / "null-link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(BatchPrint, InterruptStopsLikeAConfirmedStop) {
+  // A large file printed into a FIFO that the test reads slowly: Ctrl-C arrives while a sheet
+  // is sent; the sheet's formfeed and the reset codes still come, and the status is 130.
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\n";
+  dir.write("big.txt", text);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(VELLIP_BINARY, "vellip", "--print", "--no-headings", "-o", "fifo", "big.txt", nullptr);
+    _exit(127);
+  }
+  FILE* fifo = std::fopen((dir / "fifo").c_str(), "rb");
+  ASSERT_NE(fifo, nullptr);
+  std::string out;
+  char buffer[4096];
+  std::size_t got;
+  while (out.size() < 300000 && (got = std::fread(buffer, 1, sizeof buffer, fifo)) > 0) out.append(buffer, got);
+  kill(pid, SIGINT);
+  while ((got = std::fread(buffer, 1, sizeof buffer, fifo)) > 0) out.append(buffer, got);
+  std::fclose(fifo);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_TRUE(out.ends_with("\r\n\f\x1B@"));
+  EXPECT_LT(out.size(), 4000000u);  // the whole file would make about 12 MB
+}
+
+TEST(BatchPrint, HelpDescribesBothModes) {
+  auto help = runVellip({.args = {"--help"}});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, helpText());
+  EXPECT_NE(help.out.find("vellip --print [OPTION...] FILE..."), std::string::npos);
+  EXPECT_NE(help.out.find("PRN, LPT1"), std::string::npos);
+  EXPECT_EQ(runVellip({.args = {"--print", "--help"}}).out, helpText());
+}
+
+}  // namespace
+}  // namespace vellip

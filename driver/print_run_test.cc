@@ -1,1 +1,99 @@
+#include "driver/print_run.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/print_console.h"
+#include "testing/print_fixture.h"
+
+namespace vellip {
+namespace {
+
+using testing::sheet;
+
+class PrintRun : public testing::PrintTest {};
+
+TEST_F(PrintRun, FileListTokensSplitAtEveryDelimiterRun) {
+  std::strcpy(printSettings.fileLines[0], " a.txt,,b*.c\t");
+  std::strcpy(printSettings.fileLines[2], "dir/c?");
+  EXPECT_EQ(fileListTokens(), (std::vector<std::string>{"a.txt", "b*.c", "dir/c?"}));
+}
+
+TEST_F(PrintRun, SendsCodesAroundTheSheetsAndClearsTheFileList) {
+  std::strcpy(printOptions[6].resetCodes, "\\027@");
+  std::strcpy(printOptions[6].setupCodes, "S\\001");
+  std::strcpy(printSettings.fileLines[0], "kept until the run");
+  printSettings.overwrite = 1;
+  dir.write("sub/b1", "b\n");
+  dir.write("sub/a1", "a\n");
+  dir.write("sub/a2", "");
+  EXPECT_EQ(printTokens({dir / "sub/?1"}), "\x1B@S\x01" + sheet({"a    |", "b    |", "     |"}) + "\x1B@");
+  EXPECT_STREQ(printSettings.fileLines[0], "");
+  EXPECT_EQ(printSettings.overwrite, 0);
+  EXPECT_FALSE(report.troubleReported);
+  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + dir / "sub/a1:"), console.log.end());
+
+  // Empty files in Continuous mode: only the codes.
+  EXPECT_EQ(print({"", ""}), "\x1B@S\x01\x1B@");
+}
+
+TEST_F(PrintRun, StopWhileReadingStillPrintsTheSheetBuilt) {
+  console.events = {0, 0, 0, KeyF2, 'y'};  // after "1\n2\n"
+  EXPECT_EQ(print({"1\n2\n3\n", "second file\n"}), sheet({"1    |", "2    |", "     |"}));
+  EXPECT_TRUE(report.stopped);
+  EXPECT_STREQ(printSettings.fileLines[0], "");
+}
+
+TEST_F(PrintRun, AnOutputThatCannotBeOpenedIsReportedAndNothingWritten) {
+  std::strcpy(printSettings.fileLines[0], "a.txt");
+  std::string missing = dir / "no/such/dir";
+  std::strcpy(printSettings.outputPath, missing.c_str());
+  print({"x\n"});
+  EXPECT_TRUE(report.troubleReported);
+  ASSERT_EQ(console.log.size(), 1u);
+  EXPECT_TRUE(console.log[0].starts_with("alert: Cannot open " + missing)) << console.log[0];
+  EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the user corrects the output and tries again
+}
+
+TEST_F(PrintRun, AWriteErrorIsReportedAfterTheRun) {
+  std::strcpy(printSettings.outputPath, "/dev/full");
+  print({"x\n"});
+  EXPECT_TRUE(report.troubleReported);
+  ASSERT_FALSE(console.log.empty());
+  EXPECT_EQ(console.log.back(), "alert: Error writing the output: No space left on device");
+}
+
+TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {
+  struct Case {
+    int option;
+    std::string codes;  // reset and setup
+    int rows, width;    // rows of a sheet and width of the left column
+    std::string gutter;
+  } cases[] = {
+      {0, "\x1B@\x1B!\x05\x1B" "3!", 66, 79, "  "},
+      {1, "\x1B@\x1B!\x05\x1B" "A\x05\x1BS1", 66 + 8 + 66, 79, "  "},
+      {2, "\x1B@\x1B!\x05\x1B" "0", 80, 79, "  "},
+      {3, "\x1B@\x1B!\x05\x1B" "3\r\x1BS1", 160, 79, "  "},
+      {4, "\x1B@\x1B!\x05\x1B" "0", 80, 50, "    "},
+      {5, "\x1B" "E\x1B&l1o5.06c8e75f0L\x1B(10U\x1B(s16.66h0T\x1B&a8l176M", 66, 80, "        "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    SetUp();
+    printSettings.optionNumber = static_cast<std::int16_t>(c.option);
+    printSettings.columnDivider = 0;
+    char message[MessageLength + 1] = "";
+    computeSheetGeometry(message);
+    ASSERT_STREQ(message, "");
+    std::string out = print({"left\n"});
+    std::string reset = c.codes.substr(0, 2);  // every built-in reset code is two bytes
+    ASSERT_TRUE(out.starts_with(c.codes + "left" + std::string(c.width - 4, ' ') + c.gutter)) << out.substr(0, 200);
+    ASSERT_TRUE(out.ends_with("\r\n\f" + reset));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.rows);
+  }
+}
+
+}  // namespace
+}  // namespace vellip

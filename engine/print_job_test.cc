@@ -1,1 +1,80 @@
+#include "engine/print_job.h"
+
 #include <gtest/gtest.h>
+
+#include "options/sheet_geometry.h"
+#include "settings/print_settings.h"
+#include "testing/scripted_console.h"
+
+namespace vellip {
+namespace {
+
+struct Store {
+  explicit Store(SheetGeometry g) : geometry(g), bytes(2 * static_cast<std::size_t>(g.capacity)) {}
+  SheetGeometry geometry;
+  std::vector<char> bytes;
+  testing::ScriptedConsole console;
+  PrintJob job{geometry, bytes.data(), stdout, console};
+};
+
+TEST(PrintJob, ResetStoreEmptiesEverySlot) {
+  Store s({2, 3, 5, 30});
+  s.job.lineIndex = 4;
+  s.job.linePos = 2;
+  s.job.lineTable[3] = s.bytes.data() + 7;
+  resetStore(s.job);
+  EXPECT_EQ(s.job.lineTable[0], s.bytes.data());
+  EXPECT_EQ(s.bytes[0], '\0');
+  for (std::size_t k = 1; k < s.job.lineTable.size(); ++k) EXPECT_EQ(s.job.lineTable[k], EmptyLine);
+  EXPECT_EQ(s.job.lineTable.size(), 7u);  // one slot per line and one for the line after
+  EXPECT_EQ(s.job.writePos, s.bytes.data());
+}
+
+TEST(PrintJob, AdvanceToNextColumn) {
+  Store s({3, 80, 10, 2400});
+  for (auto [from, to] : {std::pair{0, 80}, {79, 80}, {80, 160}, {200, 240}, {240, 240}}) {
+    s.job.lineIndex = from;
+    advanceToNextColumn(s.job);
+    EXPECT_EQ(s.job.lineIndex, to) << from;
+  }
+}
+
+TEST(PrintJob, StopRequestAsksOnF2Only) {
+  struct Case {
+    std::deque<int> events;
+    bool stop;
+    std::size_t left;  // events not taken
+  } cases[] = {
+      {{'x'}, false, 0},                   // other keys are swallowed
+      {{-300, KeyF2}, false, 1},           // one event per look
+      {{KeyF2, 'q', 300, 0, 'y'}, true, 0},
+      {{KeyF2, 'N', 'y'}, false, 1},
+  };
+  for (Case& c : cases) {
+    Store s({2, 3, 5, 30});
+    s.console.events = c.events;
+    EXPECT_EQ(pollStopRequest(s.job), c.stop);
+    EXPECT_EQ(s.console.events.size(), c.left);
+  }
+  Store s({2, 3, 5, 30});
+  s.console.events = {KeyF2, 'n'};
+  pollStopRequest(s.job);
+  EXPECT_EQ(s.console.log, std::vector<std::string>{"message: Stop printing? (y/n)"});
+}
+
+TEST(PrintJob, StopPollLooksAtTheTerminalOnlyNowAndThen) {
+  struct Terminal : testing::ScriptedConsole {
+    PollRate pollRate() const override { return TerminalPollRate; }
+  };
+  Terminal console;
+  SheetGeometry g{2, 3, 5, 30};
+  std::vector<char> bytes(60);
+  PrintJob job(g, bytes.data(), stdout, console);
+  int looks = 0;
+  for (int i = 0; i < 5000; ++i) looks += stopPollDue(job);
+  EXPECT_GE(looks, 1);  // the first countdown already looks
+  EXPECT_LE(looks, 5);
+}
+
+}  // namespace
+}  // namespace vellip
