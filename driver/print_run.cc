@@ -25,7 +25,12 @@ void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const Pri
   for (const std::string& token : tokens) {
     if (job.stopRequested != StopState::Clear) return;
     std::string prefix = directoryPrefix(token);
-    for (const std::string& name : findFiles(token)) {
+    std::vector<std::string> matches = findFiles(token);
+    if (matches.empty()) {  // the file was there when the list was checked, but is gone now
+      job.console.showAlert(("Can't find file " + token).c_str());
+      job.troubleReported = true;
+    }
+    for (const std::string& name : matches) {
       if (job.stopRequested != StopState::Clear) return;
       job.filePath = prefix + name;
       printFile(job, option);

@@ -46,6 +46,12 @@ TEST_F(PrintRun, StopWhileReadingStillPrintsTheSheetBuilt) {
   EXPECT_STREQ(printSettings.fileLines[0], "");
 }
 
+TEST_F(PrintRun, AFileGoneBeforeTheRunIsReportedAndTheRunGoesOn) {
+  EXPECT_EQ(printTokens({dir / "gone.txt", dir.write("here", "x\n")}), sheet({"x    |", "     |", "     |"}));
+  EXPECT_TRUE(report.troubleReported);
+  EXPECT_EQ(console.log.front(), "alert: Can't find file " + dir / "gone.txt");
+}
+
 TEST_F(PrintRun, AnOutputThatCannotBeOpenedIsReportedAndNothingWritten) {
   std::strcpy(printSettings.fileLines[0], "a.txt");
   std::string missing = dir / "no/such/dir";
