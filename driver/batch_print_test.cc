@@ -23,7 +23,8 @@ TEST(BatchPrint, PrintsFilesWithTheBuiltInOption) {
   TempDir dir;
   dir.write("b.txt", "bravo\n");
   dir.write("a.txt", "alpha\tone\n");
-  auto run = runVellip({.args = {"--print", "-o", "out", "--no-headings", "--divider=10", "*.txt"}, .directory = dir.path()});
+  auto run = runVellip(
+      {.args = {"--print", "-o", "out", "--no-headings", "--divider=10", "*.txt"}, .directory = dir.path()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::string row = "alpha   one" + std::string(68, ' ') + " |";
@@ -62,7 +63,8 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
        "vellip: --option takes a number from 0 to 9: 10\nTry 'vellip --help' for more information.\n"},
       {{"--print", "--sides=left", "a.txt"}, 2,
        "vellip: --sides takes both|odd|even: left\nTry 'vellip --help' for more information.\n"},
-      {{"--print", "-o", "out"}, 2, "vellip: Don't you want to print anything?\nTry 'vellip --help' for more information.\n"},
+      {{"--print", "-o", "out"}, 2,
+       "vellip: Don't you want to print anything?\nTry 'vellip --help' for more information.\n"},
       {{"--print", "--frobnicate", "a.txt"}, 2,
        "vellip: unrecognized option '--frobnicate'\nTry 'vellip --help' for more information.\n"},
   };

@@ -1,13 +1,14 @@
 // The file reader and column filler.
 #include "engine/file_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "driver/dos_services.h"
 #include "engine/print_job.h"
@@ -29,7 +30,8 @@ bool makeRoom(PrintJob& job, const PrintOption& option) {
   job.lineTable[job.lineIndex] = EmptyLine;
   printSheet(job, option);
   if (job.stopRequested == StopState::DuringOutput) return false;
-  std::size_t keep = std::min(current.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(storeRoom(job), 0)));
+  std::ptrdiff_t room = std::max<std::ptrdiff_t>(storeRoom(job), 0);
+  std::size_t keep = std::min(current.size(), static_cast<std::size_t>(room));
   std::memcpy(job.writePos, current.data(), keep);
   job.writePos += keep;
   return storeRoom(job) > 0;

@@ -45,7 +45,8 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
       {"cut: the rest of the line is dropped", splitOff, "abcdefgh\nxy\n", sheet({"abcde|", "xy   |", "     |"})},
       {"cut: backspaces bring the position back below the width", splitOff, "abcdefg\b\b\bX\n",
        sheet({"abcde\b\b\bX  |", "     |", "     |"})},
-      {"blank lines dropped, their slots reused", blankLinesOff, "a\n\n   \nb\n", sheet({"a    |", "b    |", "     |"})},
+      {"blank lines dropped, their slots reused", blankLinesOff, "a\n\n   \nb\n",
+       sheet({"a    |", "b    |", "     |"})},
       {"blank split part dropped", blankLinesOff, "       x\n", sheet({"  x  |", "     |", "     |"})},
       {"a backspace or carriage return keeps a line", blankLinesOff, " \b\n \r \n",
        sheet({" \b     |", "     \r     |", "     |"})},
@@ -93,7 +94,8 @@ TEST_F(FileReader, StartFilesModes) {
        sheet({"a    |", "b    |", "     |"})},
       {"continuous: a last line without line end goes on", Continuous, {"a", "b\n"},
        sheet({"ab   |", "     |", "     |"})},
-      {"new column: each file at the top of a column", NewColumn, {"a\n", "b\n"}, sheet({"a    |b", "     |", "     |"})},
+      {"new column: each file at the top of a column", NewColumn, {"a\n", "b\n"},
+       sheet({"a    |b", "     |", "     |"})},
       {"new column: an empty file still moves on a column", NewColumn, {""}, sheet({"     |", "     |", "     |"})},
       {"new sheet: each file on its own sheet, an empty one sends none", NewSheet, {"a\n", "", "b\n"},
        sheet({"a    |", "     |", "     |"}) + sheet({"b    |", "     |", "     |"})},
@@ -178,22 +180,31 @@ TEST_F(FileReader, HeadingNamesTheFileAsTypedWithItsDate) {
   EXPECT_EQ(out.substr(1, at - 1), std::string(at - 1, ' '));
 }
 
-TEST_F(FileReader, AFileThatCannotBeOpenedIsSkippedWithAnAlert) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
-  char store[2 * 30];
-  {
-    PrintJob job(sheetGeometry, store, out, console);
-    job.filePath = dir / "vanished";
-    EXPECT_FALSE(printFile(job, printOptions[6]));
-    EXPECT_TRUE(job.troubleReported);
-    EXPECT_EQ(job.lineIndex, 0);
+TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
+  struct Unreadable {
+    std::string path, alert;
+  } cases[] = {
+      {dir / "vanished", "alert: Can't open file " + dir / "vanished"},
+      {dir.makeDirectory("a-directory"), "alert: Can't read all of file " + dir / "a-directory"},
+  };
+  for (const Unreadable& c : cases) {
+    console.log.clear();
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    char store[2 * 30];
+    {
+      PrintJob job(sheetGeometry, store, out, console);
+      job.filePath = c.path;
+      EXPECT_FALSE(printFile(job, printOptions[6]));
+      EXPECT_TRUE(job.troubleReported);
+      EXPECT_EQ(job.lineIndex, 0);
+    }
+    std::fclose(out);
+    EXPECT_EQ(size, 0u);
+    std::free(bytes);
+    EXPECT_EQ(console.log.back(), c.alert);
   }
-  std::fclose(out);
-  EXPECT_EQ(size, 0u);
-  std::free(bytes);
-  EXPECT_EQ(console.log, std::vector<std::string>{"alert: Can't open file " + dir / "vanished"});
 }
 
 TEST_F(FileReader, AnyBytesUnderAnySettingsPrintWithoutHarm) {

@@ -34,7 +34,8 @@ void computeSheetGeometry(char* message) {
   g.columns = static_cast<std::int16_t>(option.columnsChoice + 2);
   g.linesPerColumn = g.columns == 4 ? low16(low16(sheetLength - gap) / 2) : sheetLength;
   if (g.linesPerColumn < MinimumLines) putMessage(message, "Column length too small.");
-  g.columnWidth = g.columns == 3 ? low16(low16(sheetWidth - low16(2 * gutter)) / 3) : low16(low16(sheetWidth - gutter) / 2);
+  g.columnWidth = g.columns == 3 ? low16(low16(sheetWidth - low16(2 * gutter)) / 3)
+                                  : low16(low16(sheetWidth - gutter) / 2);
   if (g.columnWidth < MinimumWidth) putMessage(message, "Column width too small.");
   g.capacity = std::int32_t{g.columns} * std::int32_t{g.linesPerColumn} * std::int32_t{g.columnWidth};
   if (g.capacity < MinimumCapacity) putMessage(message, "MaxChars too small.");
