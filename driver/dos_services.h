@@ -91,6 +91,11 @@ class Output {
   int spoolerPid_;  // 0 when the output is not the spooler
 };
 
+// Runs the user's command interpreter interactively and waits until it ends: the program named by
+// COMSPEC when it is set, else the user's SHELL, else /bin/sh. The program is started directly,
+// never through another shell. Answers false when no interpreter could be started.
+bool runCommandInterpreter();
+
 // One block of memory for a print run: the block in full, or nothing when it cannot be had.
 struct MemoryBlockDeleter {
   void operator()(char* block) const;

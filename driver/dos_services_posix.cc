@@ -47,7 +47,8 @@ std::string upperCase(std::string_view text) {
 std::string deviceName(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   std::string upper = upperCase(name);
-  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "CON", "NUL", "AUX", "COM1", "COM2"};
+  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "CON",
+                                            "NUL", "AUX",  "COM1", "COM2"};
   for (const char* d : Devices) {
     if (upper == d) return upper;
   }
@@ -123,7 +124,8 @@ std::vector<std::string> findFiles(std::string_view pattern) {
   std::string match = fnmatchPattern(namePattern);
   while (const dirent* entry = readdir(dir)) {
     if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
-    if (pathKind((directory + "/" + entry->d_name).c_str()) == PathKind::RegularFile) names.emplace_back(entry->d_name);
+    if (pathKind((directory + "/" + entry->d_name).c_str()) == PathKind::RegularFile)
+      names.emplace_back(entry->d_name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
@@ -151,34 +153,41 @@ std::string executableDirectory() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
-DateTime systemDateTime() { return toDateTime(std::time(nullptr)); }
+DateTime systemDateTime() {
+  return toDateTime(std::time(nullptr));
+}
 
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fileno(file), &st) != 0) return std::nullopt;
   return toDateTime(st.st_mtime);
 }
 
 WriteAccess testWriteAccess(const char* path) {
-  struct stat st{};
-  if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? WriteAccess::NotFound : WriteAccess::Denied;
+  struct stat st {};
+  if (stat(path, &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? WriteAccess::NotFound : WriteAccess::Denied;
   if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return WriteAccess::Denied;
   return access(path, W_OK) == 0 ? WriteAccess::Allowed : WriteAccess::Denied;
 }
 
-bool deleteFile(const char* path) { return unlink(path) == 0; }
+bool deleteFile(const char* path) {
+  return unlink(path) == 0;
+}
 
 PathKind pathKind(const char* path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path, &st) != 0) {
-    struct stat link{};
+    struct stat link {};
     // A dangling symbolic link is something, not nothing: it is never replaced.
     return lstat(path, &link) == 0 ? PathKind::Other : PathKind::Missing;
   }
   return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
 }
 
-bool isDeviceName(std::string_view name) { return !deviceName(name).empty(); }
+bool isDeviceName(std::string_view name) {
+  return !deviceName(name).empty();
+}
 
 void consoleWrite(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -260,8 +269,40 @@ Output::~Output() {
   close(ignored);
 }
 
-void MemoryBlockDeleter::operator()(char* block) const { std::free(block); }
+bool runCommandInterpreter() {
+  const char* program = std::getenv("COMSPEC");
+  if (program == nullptr || *program == '\0') program = std::getenv("SHELL");
+  if (program == nullptr || *program == '\0') program = "/bin/sh";
+  // While the interpreter runs, the keyboard's interrupt and quit keys are its own.
+  struct sigaction ignore {
+  }, savedInt{}, savedQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &savedInt);
+  sigaction(SIGQUIT, &ignore, &savedQuit);
+  pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGQUIT, &savedQuit, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execlp(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &savedInt, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+  return pid > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
 
-MemoryBlock allocateBlock(std::size_t size) { return MemoryBlock(static_cast<char*>(std::malloc(size))); }
+void MemoryBlockDeleter::operator()(char* block) const {
+  std::free(block);
+}
+
+MemoryBlock allocateBlock(std::size_t size) {
+  return MemoryBlock(static_cast<char*>(std::malloc(size)));
+}
 
 }  // namespace vellip

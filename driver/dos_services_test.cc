@@ -21,11 +21,12 @@ using Names = std::vector<std::string>;
 
 TEST(DirectorySearch, MatchesRegularFilesOnlyInSortedOrder) {
   TempDir dir;
-  for (const char* name : {"b.txt", "A.TXT", "a.txt", ".hidden.txt", "notes.md", "x[1].txt"}) dir.write(name, "x");
-  dir.makeDirectory("folder.txt");                        // a directory never matches
-  symlink("a.txt", (dir / "link.txt").c_str());           // a link to a file is that file
-  symlink("folder.txt", (dir / "dirlink.txt").c_str());   // a link to a directory is not
-  mkfifo((dir / "pipe.txt").c_str(), 0600);               // nor is a FIFO
+  for (const char* name : {"b.txt", "A.TXT", "a.txt", ".hidden.txt", "notes.md", "x[1].txt"})
+    dir.write(name, "x");
+  dir.makeDirectory("folder.txt");                       // a directory never matches
+  symlink("a.txt", (dir / "link.txt").c_str());          // a link to a file is that file
+  symlink("folder.txt", (dir / "dirlink.txt").c_str());  // a link to a directory is not
+  mkfifo((dir / "pipe.txt").c_str(), 0600);              // nor is a FIFO
 
   struct Case {
     std::string pattern;
@@ -134,10 +135,10 @@ TEST(PathKinds, OnlyRegularFilesCountAsFiles) {
     std::string path;
     PathKind kind;
   } cases[] = {
-      {file, PathKind::RegularFile},         {dir / "file-link", PathKind::RegularFile},
-      {dir / "missing", PathKind::Missing},  {"/dev/null", PathKind::Other},
-      {dir / "null-link", PathKind::Other},  {dir / "fifo", PathKind::Other},
-      {dir.path(), PathKind::Other},         {dir / "dangling", PathKind::Other},
+      {file, PathKind::RegularFile},        {dir / "file-link", PathKind::RegularFile},
+      {dir / "missing", PathKind::Missing}, {"/dev/null", PathKind::Other},
+      {dir / "null-link", PathKind::Other}, {dir / "fifo", PathKind::Other},
+      {dir.path(), PathKind::Other},        {dir / "dangling", PathKind::Other},
   };
   for (const Case& c : cases) EXPECT_EQ(pathKind(c.path.c_str()), c.kind) << c.path;
 }
@@ -207,7 +208,10 @@ class Spooler : public ::testing::Test {
 
 TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
   installLp("echo \"$@\" > " + spool_ / "args" + "\ncat > " + spool_ / "data" + "\n");
-  std::string bytes("\x1b@\x1b!\x05text\r\n\x0c\xb3\x00" "end", 17);
+  std::string bytes(
+      "\x1b@\x1b!\x05text\r\n\x0c\xb3\x00"
+      "end",
+      17);
   for (const char* name : {"PRN", "lpt2:"}) {
     SCOPED_TRACE(name);
     std::string error;
@@ -244,6 +248,23 @@ TEST_F(Spooler, AMissingLpIsReportedWhenOpening) {
   std::string error;
   EXPECT_FALSE(Output::open("PRN", error));
   EXPECT_EQ(error, "Cannot start the printer spooler lp: No such file or directory");
+}
+
+TEST(CommandInterpreter, RunsComspecElseTheShellDirectly) {
+  TempDir dir;
+  std::string script = dir.write("interp", "#!/bin/sh\necho \"$0 $#\" >> " + dir / "ran" + "\n");
+  chmod(script.c_str(), 0755);
+  std::string record = dir / "ran";
+  setenv("COMSPEC", script.c_str(), 1);
+  setenv("SHELL", "/nonexistent", 1);
+  EXPECT_TRUE(runCommandInterpreter());
+  unsetenv("COMSPEC");
+  EXPECT_FALSE(runCommandInterpreter());  // the user's shell does not exist
+  setenv("SHELL", script.c_str(), 1);
+  EXPECT_TRUE(runCommandInterpreter());
+  EXPECT_EQ(readFile(record), script + " 0\n" + script + " 0\n");  // no arguments, no other shell between
+  setenv("COMSPEC", "echo hi; touch /tmp/x", 1);  // a value that is no program starts nothing
+  EXPECT_FALSE(runCommandInterpreter());
 }
 
 TEST(Memory, ABlockComesInFullOrNotAtAll) {

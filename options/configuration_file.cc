@@ -1,0 +1,212 @@
+// Loading and saving the configuration file.
+#include "options/configuration_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "driver/dos_services.h"
+#include "driver/program_driver.h"
+#include "options/print_option.h"
+#include "settings/print_settings.h"
+
+namespace vellip {
+
+std::int16_t saveOptionsRequest = 0;
+std::int16_t saveSettingsRequest = 0;
+
+namespace {
+
+constexpr std::int16_t FormatWord = 30;
+constexpr std::size_t OptionsFlagAt = 2, SettingsFlagAt = 4, OptionsAt = 6;
+constexpr std::size_t SettingsAt = OptionsAt + OptionCount * PrintOptionSize;  // 2686
+constexpr std::size_t SettingsSize = 16;
+
+// The eight stored settings in file order, with the largest value each may hold.
+struct StoredSetting {
+  std::int16_t PrintSettings::*field;
+  std::int16_t largest;
+};
+constexpr StoredSetting StoredSettings[] = {
+    {&PrintSettings::optionNumber, OptionCount - 1},
+    {&PrintSettings::startFiles, NewSheet},
+    {&PrintSettings::formfeeds, Ignored},
+    {&PrintSettings::splitLongLines, 1},
+    {&PrintSettings::printBlankLines, 1},
+    {&PrintSettings::sheetHeadings, 1},
+    {&PrintSettings::pauseBetweenSheets, 1},
+    {&PrintSettings::columnDivider, static_cast<std::int16_t>(DividerChoices.size() - 1)},
+};
+
+void put16(std::uint8_t* at, std::int16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+}
+
+std::int16_t get16(const std::uint8_t* at) {
+  return static_cast<std::int16_t>(at[0] | at[1] << 8);
+}
+
+template <std::size_t N>
+bool repairText(char (&text)[N], const char (&builtIn)[N]) {
+  if (std::memchr(text, 0, N) != nullptr) return false;
+  std::memcpy(text, builtIn, N);
+  return true;
+}
+
+// Values that would index past a table are replaced by their built-in ones.
+bool repairValues() {
+  bool replaced = false;
+  for (int n = 0; n < OptionCount; ++n) {
+    PrintOption& o = printOptions[n];
+    const PrintOption& b = BuiltInOptions[n];
+    if (o.columnsChoice < 0 || o.columnsChoice >= static_cast<int>(ColumnsChoices.size())) {
+      o.columnsChoice = b.columnsChoice;
+      replaced = true;
+    }
+    replaced |= repairText(o.optionName, b.optionName);
+    replaced |= repairText(o.printerName, b.printerName);
+    replaced |= repairText(o.setupCodes, b.setupCodes);
+    replaced |= repairText(o.resetCodes, b.resetCodes);
+    replaced |= repairText(o.underscoreOnCodes, b.underscoreOnCodes);
+    replaced |= repairText(o.underscoreOffCodes, b.underscoreOffCodes);
+  }
+  const PrintSettings initial = initialPrintSettings();
+  for (const StoredSetting& s : StoredSettings) {
+    std::int16_t& value = printSettings.*s.field;
+    if (value < 0 || value > s.largest) {
+      value = initial.*s.field;
+      replaced = true;
+    }
+  }
+  return replaced;
+}
+
+// Takes the file's bytes over the values, as far as they reach.
+void takeBytes(std::span<const std::uint8_t> bytes) {
+  auto complete = [&](std::size_t at, std::size_t size) { return at + size <= bytes.size(); };
+  std::int16_t optionsStored = complete(OptionsFlagAt, 2) ? get16(&bytes[OptionsFlagAt]) : 0;
+  std::int16_t settingsStored = complete(SettingsFlagAt, 2) ? get16(&bytes[SettingsFlagAt]) : 0;
+  if (optionsStored != 0) {
+    for (int n = 0; n < OptionCount; ++n) {
+      std::size_t at = OptionsAt + n * PrintOptionSize;
+      if (at >= bytes.size()) break;
+      PrintOptionBytes record = encodePrintOption(printOptions[n]);
+      std::copy_n(&bytes[at], std::min(PrintOptionSize, bytes.size() - at), record.begin());
+      printOptions[n] = decodePrintOption(record);
+    }
+  }
+  if (settingsStored != 0) {
+    std::size_t at = SettingsAt;
+    for (const StoredSetting& s : StoredSettings) {
+      if (complete(at, 2)) printSettings.*s.field = get16(&bytes[at]);
+      at += 2;
+    }
+  }
+}
+
+// Writes one region of the layout, or moves on past it keeping what the file holds there; a
+// region the file does not reach yet is filled from the image, so that the file stays whole.
+void writeRegion(std::FILE* file, const ConfigurationImage& image, std::size_t at, std::size_t size,
+                 bool asked, std::size_t existingSize) {
+  std::size_t keep = asked ? 0 : std::min(size, existingSize > at ? existingSize - at : 0);
+  if (keep > 0) std::fseek(file, static_cast<long>(keep), SEEK_CUR);
+  std::fwrite(&image[at + keep], 1, size - keep, file);
+}
+
+}  // namespace
+
+std::string configurationPath() {
+  return programDirectory + ConfigurationFileName;
+}
+
+ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag) {
+  ConfigurationImage image{};
+  put16(&image[0], FormatWord);
+  put16(&image[OptionsFlagAt], optionsFlag);
+  put16(&image[SettingsFlagAt], settingsFlag);
+  for (int n = 0; n < OptionCount; ++n) {
+    PrintOptionBytes record = encodePrintOption(printOptions[n]);
+    std::copy(record.begin(), record.end(), &image[OptionsAt + n * PrintOptionSize]);
+  }
+  std::size_t at = SettingsAt;
+  for (const StoredSetting& s : StoredSettings) {
+    put16(&image[at], printSettings.*s.field);
+    at += 2;
+  }
+  return image;
+}
+
+LoadResult readConfiguration(const std::string& path) {
+  LoadResult result;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    result.error = "Cannot read " + path + ": " + std::strerror(errno);
+    return result;
+  }
+  ConfigurationImage bytes{};
+  errno = 0;
+  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  int readErrno = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(file);
+  if (readErrno != 0) {
+    result.error = "Cannot read " + path + ": " + std::strerror(readErrno);
+    return result;
+  }
+  takeBytes(std::span(bytes.data(), got));
+  result.valuesReplaced = repairValues();
+  return result;
+}
+
+void loadConfiguration() {
+  std::string path = configurationPath();
+  while (testWriteAccess(path.c_str()) != WriteAccess::Allowed) {
+    consoleWrite("\n\n" + path +
+                 " not found.\nEnter another path, or press ENTER to use built-in defaults:\n");
+    programDirectory = consoleReadLine().value_or("");
+    if (programDirectory.empty()) return;
+    programDirectory += '/';
+    path = configurationPath();
+  }
+  LoadResult result = readConfiguration(path);
+  if (!result.error.empty()) consoleWrite(result.error + "; the built-in values are used.\n");
+  if (result.valuesReplaced)
+    consoleWrite(path + " holds values out of range; built-in values replace them.\n");
+  if (!result.error.empty() || result.valuesReplaced) {
+    consoleWrite("Press ENTER to continue.\n");
+    consoleReadLine();
+  }
+  saveOptionsRequest = saveSettingsRequest = 0;
+}
+
+std::string writeConfiguration() {
+  std::string path = configurationPath();
+  WriteAccess access = testWriteAccess(path.c_str());
+  // A read-only file is never written, also not by root, who could.
+  std::FILE* file = access == WriteAccess::Allowed    ? std::fopen(path.c_str(), "rb+")
+                    : access == WriteAccess::NotFound ? std::fopen(path.c_str(), "wb")
+                                                      : nullptr;
+  if (file == nullptr) return "Cannot create " + path;
+  std::size_t existingSize = 0;
+  if (access == WriteAccess::Allowed && std::fseek(file, 0, SEEK_END) == 0) {
+    existingSize = static_cast<std::size_t>(std::max(0L, std::ftell(file)));
+    std::rewind(file);
+  }
+  bool created = access != WriteAccess::Allowed;
+  bool options = saveOptionsRequest != 0 || created, settings = saveSettingsRequest != 0 || created;
+  ConfigurationImage image = configurationImage(saveOptionsRequest != 0, saveSettingsRequest != 0);
+  writeRegion(file, image, 0, 2, true, existingSize);
+  writeRegion(file, image, OptionsFlagAt, 2, options, existingSize);
+  writeRegion(file, image, SettingsFlagAt, 2, settings, existingSize);
+  writeRegion(file, image, OptionsAt, SettingsAt - OptionsAt, options, existingSize);
+  writeRegion(file, image, SettingsAt, SettingsSize, settings, existingSize);
+  bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+  written = std::fclose(file) == 0 && written;
+  if (!written) return "Cannot write " + path;
+  saveOptionsRequest = saveSettingsRequest = 0;
+  return "Saved in " + path;
+}
+
+}  // namespace vellip

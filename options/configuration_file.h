@@ -1,0 +1,43 @@
+// The configuration file VELLIP.CFG in the program's directory: the ten printing options and
+// eight of the print settings, in two independent blocks that each have a presence flag.
+// Layout, little-endian, 2702 bytes: the format word 30, the options flag, the settings flag,
+// the ten 268-byte option records, then optionNumber, startFiles, formfeeds, splitLongLines,
+// printBlankLines, sheetHeadings, pauseBetweenSheets and columnDivider as 16-bit values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vellip {
+
+inline constexpr const char* ConfigurationFileName = "VELLIP.CFG";
+constexpr std::size_t ConfigurationFileSize = 2702;
+using ConfigurationImage = std::array<std::uint8_t, ConfigurationFileSize>;
+
+// Which blocks the next save writes; a failed save leaves them set.
+extern std::int16_t saveOptionsRequest;
+extern std::int16_t saveSettingsRequest;
+
+// The program directory followed by the file name.
+std::string configurationPath();
+
+// At start-up, before the screen: loads the file, asking on the console for another directory
+// while it is missing or read-only (ENTER, or the end of the input, keeps the built-in values).
+void loadConfiguration();
+
+struct LoadResult {
+  std::string error;            // the file could not be read: the values stay as they were
+  bool valuesReplaced = false;  // values out of range were replaced by built-in ones
+};
+// Reads the file at the path into the options and settings, as far as it reaches.
+LoadResult readConfiguration(const std::string& path);
+
+// Writes the requested blocks (the whole layout when the file is new) and answers the message
+// for the user: "Saved in " or "Cannot create " followed by the path.
+std::string writeConfiguration();
+
+// The whole layout as the program's values stand, with the given presence flags.
+ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag);
+
+}  // namespace vellip

@@ -1,0 +1,226 @@
+#include "options/configuration_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/program_driver.h"
+#include "options/print_option.h"
+#include "settings/print_settings.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+std::int16_t at16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                   static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+std::string imageText(const ConfigurationImage& image) {
+  return std::string(image.begin(), image.end());
+}
+
+class ConfigurationFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    printOptions = BuiltInOptions;
+    printSettings = initialPrintSettings();
+    saveOptionsRequest = saveSettingsRequest = 0;
+    programDirectory = dir.path();
+  }
+  // Answers the console's questions with these lines, and collects what it wrote.
+  std::string loadTyping(const std::string& typed) {
+    std::string input = dir.write("typed", typed);
+    EXPECT_NE(std::freopen(input.c_str(), "r", stdin), nullptr);
+    std::cin.clear();
+    ::testing::internal::CaptureStdout();
+    loadConfiguration();
+    return ::testing::internal::GetCapturedStdout();
+  }
+  TempDir dir;
+};
+
+TEST_F(ConfigurationFile, FirstSettingsSaveCreatesTheWholeLayoutWithOnlyTheSettingsFlagged) {
+  printSettings.optionNumber = 4;
+  printSettings.startFiles = NewSheet;
+  printSettings.columnDivider = 12;
+  printSettings.pauseBetweenSheets = 1;
+  saveSettingsRequest = 1;
+  EXPECT_EQ(writeConfiguration(), "Saved in " + dir.path() + "VELLIP.CFG");
+  EXPECT_EQ(saveSettingsRequest, 0);
+  std::string file = readFile(dir / "VELLIP.CFG");
+  ASSERT_EQ(file.size(), 2702u);
+  EXPECT_EQ(at16(file, 0), 30);
+  EXPECT_EQ(at16(file, 2), 0);
+  EXPECT_EQ(at16(file, 4), 1);
+  EXPECT_EQ(file.substr(6, 17), "FX, 2 pages/sheet");            // record 0, in memory as it stands
+  EXPECT_EQ(file.substr(6 + 268 * 5, 17), "LJ, 2 pages/sheet");  // record 5
+  const std::int16_t settings[] = {4, NewSheet, StartNewColumn, 1, 1, 1, 1, 12};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(at16(file, 2686 + 2 * k), settings[k]) << k;
+}
+
+TEST_F(ConfigurationFile, ASaveRewritesOnlyItsBlockAndFlagInAnExistingFile) {
+  saveSettingsRequest = 1;
+  writeConfiguration();
+  std::string before = readFile(dir / "VELLIP.CFG");
+
+  printSettings.columnDivider = 5;  // changed in memory, but not asked to be saved
+  std::strcpy(printOptions[7].optionName, "Mine");
+  saveOptionsRequest = 1;
+  writeConfiguration();
+  std::string after = readFile(dir / "VELLIP.CFG");
+  ASSERT_EQ(after.size(), 2702u);
+  EXPECT_EQ(at16(after, 2), 1);
+  EXPECT_EQ(at16(after, 4), 1);
+  EXPECT_EQ(after.substr(2686), before.substr(2686));
+  EXPECT_EQ(after.substr(6 + 268 * 7, 5), std::string("Mine\0", 5));
+}
+
+TEST_F(ConfigurationFile, LoadingTakesOnlyTheFlaggedBlocks) {
+  printSettings.formfeeds = Ignored;
+  std::strcpy(printOptions[0].optionName, "Changed");
+  dir.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
+  printOptions = BuiltInOptions;
+  printSettings = initialPrintSettings();
+  std::strcpy(printSettings.fileLines[0], "from the command line");
+  EXPECT_EQ(loadTyping(""), "");
+  EXPECT_EQ(printSettings.formfeeds, Ignored);
+  EXPECT_STREQ(printOptions[0].optionName, "FX, 2 pages/sheet");
+  EXPECT_STREQ(printSettings.fileLines[0], "from the command line");
+  EXPECT_EQ(programDirectory, dir.path());
+
+  dir.write("VELLIP.CFG", imageText(configurationImage(1, 0)));
+  std::strcpy(printOptions[0].optionName, "Memory");
+  printSettings.formfeeds = StartNewColumn;
+  readConfiguration(dir / "VELLIP.CFG");
+  EXPECT_STREQ(printOptions[0].optionName, "FX, 2 pages/sheet");
+  EXPECT_EQ(printSettings.formfeeds, StartNewColumn);
+}
+
+TEST_F(ConfigurationFile, AShortFileIsTakenAsFarAsItReaches) {
+  std::strcpy(printOptions[0].optionName, "Zero");
+  std::strcpy(printOptions[1].optionName, "One");
+  printOptions[1].sheetLength = 500;
+  std::string image = imageText(configurationImage(1, 1));
+  dir.write("VELLIP.CFG", image.substr(0, 6 + 268 + 40));  // record 1 ends inside its printer name
+  printOptions = BuiltInOptions;
+  printSettings.columnDivider = 3;
+  LoadResult result = readConfiguration(dir / "VELLIP.CFG");
+  EXPECT_EQ(result.error, "");
+  EXPECT_FALSE(result.valuesReplaced);
+  EXPECT_STREQ(printOptions[0].optionName, "Zero");
+  EXPECT_STREQ(printOptions[1].optionName, "One");
+  EXPECT_EQ(printOptions[1].sheetLength, BuiltInOptions[1].sheetLength);
+  EXPECT_EQ(printSettings.columnDivider, 3);
+}
+
+TEST_F(ConfigurationFile, ValuesOutOfRangeAreReplacedByBuiltInOnesAndReportedOnce) {
+  ConfigurationImage image = configurationImage(1, 1);
+  auto set16 = [&](std::size_t at, std::int16_t v) {
+    image[at] = static_cast<std::uint8_t>(v);
+    image[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
+  };
+  set16(6 + 268 * 3 + 68, 5);                       // columnsChoice of option 3
+  std::memset(&image[6 + 268 * 4], 'x', 33);        // option 4's name without terminator
+  std::memset(&image[6 + 268 * 4 + 205], 'y', 21);  // and its reset codes
+  set16(2686, 12);                                  // optionNumber
+  set16(2688, 3);                                   // startFiles
+  set16(2692, 2);                                   // splitLongLines
+  set16(2700, -1);                                  // columnDivider
+  set16(2698, 1);                                   // pauseBetweenSheets, in range
+  dir.write("VELLIP.CFG", imageText(image));
+  std::string said = loadTyping("\n");
+  EXPECT_EQ(said, dir.path() +
+                      "VELLIP.CFG holds values out of range; built-in values replace them.\n"
+                      "Press ENTER to continue.\n");
+  EXPECT_EQ(printOptions[3].columnsChoice, 0);
+  EXPECT_STREQ(printOptions[4].optionName, "FX, 3 narrow columns");
+  EXPECT_STREQ(printOptions[4].resetCodes, "\\027@");
+  EXPECT_EQ(printSettings.optionNumber, 0);
+  EXPECT_EQ(printSettings.startFiles, Continuous);
+  EXPECT_EQ(printSettings.splitLongLines, 1);
+  EXPECT_EQ(printSettings.columnDivider, 0);
+  EXPECT_EQ(printSettings.pauseBetweenSheets, 1);
+}
+
+TEST_F(ConfigurationFile, AMissingOrReadOnlyFileAsksForAnotherDirectory) {
+  TempDir other;
+  printSettings.sheetHeadings = 0;
+  other.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
+  printSettings = initialPrintSettings();
+  dir.write("VELLIP.CFG", "");
+  chmod((dir / "VELLIP.CFG").c_str(), 0444);  // read-only counts as absent, root or not
+
+  std::string typed = other.path();
+  typed.pop_back();  // typed without its slash; the loader adds one
+  std::string said = loadTyping("/no/such/place\n" + typed + "\n");
+  EXPECT_EQ(said, "\n\n" + dir.path() +
+                      "VELLIP.CFG not found.\nEnter another path, or press ENTER to use built-in defaults:\n"
+                      "\n\n/no/such/place/VELLIP.CFG not found.\nEnter another path, or press ENTER to use "
+                      "built-in defaults:\n");
+  EXPECT_EQ(programDirectory, other.path());
+  EXPECT_EQ(printSettings.sheetHeadings, 0);
+}
+
+TEST_F(ConfigurationFile, EnterOrTheEndOfInputAtThePromptKeepsTheBuiltInValues) {
+  for (const char* typed : {"\n", ""}) {
+    programDirectory = dir.path();
+    loadTyping(typed);
+    EXPECT_EQ(programDirectory, "");
+    EXPECT_EQ(configurationPath(), "VELLIP.CFG");
+    EXPECT_STREQ(printSettings.outputPath, "PRN");
+  }
+}
+
+TEST_F(ConfigurationFile, AFileThatCannotBeReadIsReportedAndChangesNothing) {
+  dir.makeDirectory("VELLIP.CFG");
+  std::string said = loadTyping("\n");
+  EXPECT_EQ(said, "Cannot read " + dir.path() +
+                      "VELLIP.CFG: Is a directory; the built-in values are used.\n"
+                      "Press ENTER to continue.\n");
+  EXPECT_EQ(printSettings.optionNumber, 0);
+  EXPECT_STREQ(printOptions[0].optionName, "FX, 2 pages/sheet");
+}
+
+TEST_F(ConfigurationFile, AFailedSaveKeepsItsRequestForTheNextSave) {
+  std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(0, 0)));
+  chmod(path.c_str(), 0444);
+  saveSettingsRequest = 1;
+  printSettings.printBlankLines = 0;
+  EXPECT_EQ(writeConfiguration(), "Cannot create " + path);
+  EXPECT_EQ(saveSettingsRequest, 1);
+  EXPECT_EQ(at16(readFile(path), 4), 0);  // the read-only file is untouched, also for root
+
+  chmod(path.c_str(), 0644);
+  saveOptionsRequest = 1;
+  EXPECT_EQ(writeConfiguration(), "Saved in " + path);
+  std::string file = readFile(path);
+  EXPECT_EQ(at16(file, 2), 1);
+  EXPECT_EQ(at16(file, 4), 1);
+  EXPECT_EQ(at16(file, 2694), 0);
+
+  programDirectory = dir / "missing/";
+  saveSettingsRequest = 1;
+  EXPECT_EQ(writeConfiguration(), "Cannot create " + dir.path() + "missing/VELLIP.CFG");
+}
+
+TEST_F(ConfigurationFile, SavingIntoAShortFileFillsWhatItLacksFromMemory) {
+  std::string path = dir.write("VELLIP.CFG", std::string("\x1e\x00\x00\x00\x00\x00", 6));
+  std::strcpy(printOptions[2].optionName, "Shown now");
+  saveSettingsRequest = 1;
+  writeConfiguration();
+  std::string file = readFile(path);
+  ASSERT_EQ(file.size(), 2702u);
+  EXPECT_EQ(at16(file, 2), 0);
+  EXPECT_EQ(at16(file, 4), 1);
+  EXPECT_EQ(file.substr(6 + 268 * 2, 9), "Shown now");  // no hole of zeros behind a kept flag
+}
+
+}  // namespace
+}  // namespace vellip
