@@ -1,12 +1,15 @@
 // End-to-end runs of "vellip --print" on real files.
 #include "driver/batch_print.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <regex>
 
 #include "testing/run_program.h"
@@ -97,6 +100,21 @@ TEST(BatchPrint, OverwriteReplacesRegularFilesOnlyAndDevicesAreJustOpened) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// Reads from a FIFO until it holds `limit` bytes or its writer has closed it; false when
+// nothing came for ten seconds, so that a test never hangs on a program that failed early.
+bool readFifo(int fd, std::string& out, std::size_t limit) {
+  char buffer[4096];
+  while (out.size() < limit) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) return false;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0 && errno != EAGAIN) return false;
+    if (got > 0) out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
 TEST(BatchPrint, InterruptStopsLikeAConfirmedStop) {
   // A large file printed into a FIFO that the test reads slowly: Ctrl-C arrives while a sheet
   // is sent; the sheet's formfeed and the reset codes still come, and the status is 130.
@@ -105,23 +123,22 @@ TEST(BatchPrint, InterruptStopsLikeAConfirmedStop) {
   for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\n";
   dir.write("big.txt", text);
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
     execl(VELLIP_BINARY, "vellip", "--print", "--no-headings", "-o", "fifo", "big.txt", nullptr);
     _exit(127);
   }
-  FILE* fifo = std::fopen((dir / "fifo").c_str(), "rb");
-  ASSERT_NE(fifo, nullptr);
   std::string out;
-  char buffer[4096];
-  std::size_t got;
-  while (out.size() < 300000 && (got = std::fread(buffer, 1, sizeof buffer, fifo)) > 0) out.append(buffer, got);
-  kill(pid, SIGINT);
-  while ((got = std::fread(buffer, 1, sizeof buffer, fifo)) > 0) out.append(buffer, got);
-  std::fclose(fifo);
+  bool read = readFifo(fifo, out, 300000);
+  kill(pid, read ? SIGINT : SIGKILL);
+  read = read && readFifo(fifo, out, std::string::npos);
+  close(fifo);
   int status = 0;
   waitpid(pid, &status, 0);
+  ASSERT_TRUE(read);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_TRUE(out.ends_with("\r\n\f\x1B@"));
