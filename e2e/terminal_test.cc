@@ -1,0 +1,189 @@
+// The test form on a real terminal: tmux with its own server, keys and X10 mouse reports sent
+// in, the screen read back with its colours.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <signal.h>
+#include <unistd.h>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Tmux {
+ public:
+  Tmux() : socket_("vellip-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial_)) {}
+  ~Tmux() { run("kill-server"); }
+
+  std::string run(const std::string& args) {
+    std::string out;
+    std::FILE* p = popen(("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null").c_str(),
+                         "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+  }
+  void start(const std::string& command) {
+    run("new-session -d -x 80 -y 25 -e TERM=tmux-256color " + shellQuote(command));
+  }
+  void keys(const std::string& names) { run("send-keys " + names); }
+  void literal(const std::string& text) { run("send-keys -l " + shellQuote(text)); }
+  std::string screen(bool colours = false) {
+    return run(std::string("capture-pane -p") + (colours ? " -e" : ""));
+  }
+  // Waits up to five seconds for the text to appear on the screen.
+  bool waitFor(const std::string& text, bool colours = false) {
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms)) {
+      if (screen(colours).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The process the pane's shell started: the form.
+  int formPid() {
+    const std::string shell = std::to_string(std::atoi(run("display -p '#{pane_pid}'").c_str()));
+    for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(20ms)) {
+      std::ifstream list("/proc/" + shell + "/task/" + shell + "/children");
+      int pid = 0;
+      if (list >> pid) return pid;
+    }
+    return 0;
+  }
+
+ private:
+  static inline int serial_ = 0;
+  std::string socket_;
+};
+
+// An X10 mouse report: button code, then column and row, each plus 32.
+std::string mouseReport(int button, int row, int column) {
+  return std::string("\033[M") + static_cast<char>(32 + button) + static_cast<char>(32 + column) +
+         static_cast<char>(32 + row);
+}
+std::string leftClick(int row, int column) {
+  return mouseReport(0, row, column) + mouseReport(3, row, column);
+}
+
+bool waitForFile(const std::string& path) {
+  for (int i = 0; i < 250; ++i, std::this_thread::sleep_for(20ms)) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return true;
+  }
+  return false;
+}
+
+class TerminalForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    result = dir / "result";
+    tmux.start(std::string(TEST_FORM_BINARY) + " " + result + "; sleep 60");
+    ASSERT_TRUE(tmux.waitFor("F10 Accept")) << tmux.screen();
+  }
+  testing::TempDir dir;
+  std::string result;
+  Tmux tmux;
+};
+
+TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
+  // Frame glyphs and colours: labels white, values bright white, the current field inverse.
+  std::string first = tmux.screen(true);
+  EXPECT_NE(first.find("┌───"), std::string::npos);
+  EXPECT_NE(first.find("Count \033[97m7"), std::string::npos) << first;
+  EXPECT_NE(first.find("\033[30m\033[47mF1"), std::string::npos) << first;
+  tmux.literal("Zoë");
+  tmux.keys("BSpace BSpace Tab");  // é arrives as one character
+  tmux.literal("42");
+  tmux.keys("Home Delete");
+  ASSERT_TRUE(tmux.waitFor("Count \033[30m\033[47m2 ", true)) << tmux.screen(true);
+  tmux.keys("BTab Tab Down");
+  // A release is read before waiting keys, so the click waits for the keys to be handled.
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mRed", true)) << tmux.screen(true);
+  // On the current choice field a left click steps back (Red to Blue), a right one on.
+  tmux.literal(leftClick(7, 12));
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mBlue", true)) << tmux.screen(true);
+  tmux.literal(mouseReport(2, 7, 12) + mouseReport(3, 7, 12));
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mRed", true)) << tmux.screen(true);
+  tmux.keys("Right Right Down y");
+  ASSERT_TRUE(tmux.waitFor("Sure? \033[30m\033[47mYes", true)) << tmux.screen(true);
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("\033[5m\033[32mHey! \033[0m\033[37m\033[40mF3 pressed", true))
+      << tmux.screen(true);
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("Press Y, N")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("F3 pressed"), std::string::npos);
+  tmux.literal(leftClick(25, 27));  // F10 on the key bar
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=0 name=Z count=2 colour=3 sure=1\n");
+}
+
+TEST_F(TerminalForm, IdleFormUsesNoCpu) {
+  const int pid = tmux.formPid();
+  ASSERT_GT(pid, 0);
+  auto cpuTicks = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+  };
+  const long before = cpuTicks();
+  std::this_thread::sleep_for(10s);
+  const long used = cpuTicks() - before;
+  // Clock ticks are hundredths of a second: a spinning wait would use about a thousand.
+  EXPECT_LE(used, 5) << "ticks of CPU time while idle";
+  std::printf("idle CPU over 10 s: %ld ticks\n", used);
+}
+
+TEST_F(TerminalForm, SigtermAndAHangUpLeaveASaneTerminal) {
+  // The form runs under a shell that reports the terminal's modes after the form has gone.
+  Tmux second;
+  const std::string modes = dir / "modes";
+  second.start(std::string(TEST_FORM_BINARY) + " " + dir / "r2" + "; stty -a > " + modes +
+               "; sleep 60");
+  ASSERT_TRUE(second.waitFor("F10 Accept"));
+  const int pid = second.formPid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  ASSERT_TRUE(waitForFile(modes));
+  const std::string stty = testing::readFile(modes);
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_EQ(second.screen().find("Test form"), std::string::npos) << second.screen();
+  // Closing the terminal: the program ends instead of spinning on a lost terminal.
+  const int first = tmux.formPid();
+  ASSERT_GT(first, 0);
+  tmux.run("kill-session");
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i, std::this_thread::sleep_for(20ms)) {
+    gone = kill(first, 0) != 0;
+  }
+  EXPECT_TRUE(gone);
+}
+
+}  // namespace
+}  // namespace vellip
