@@ -59,6 +59,14 @@ class Tmux {
     }
     return false;
   }
+  // Waits up to five seconds for the text to leave the screen.
+  bool waitWhile(const std::string& text) {
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms)) {
+      if (screen().find(text) == std::string::npos) return true;
+    }
+    return false;
+  }
   // The process the pane's shell started: the form.
   int formPid() {
     const std::string shell = std::to_string(std::atoi(run("display -p '#{pane_pid}'").c_str()));
@@ -112,7 +120,16 @@ TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
   EXPECT_NE(first.find("Count \033[97m7"), std::string::npos) << first;
   EXPECT_NE(first.find("\033[30m\033[47mF1"), std::string::npos) << first;
   tmux.literal("Zoë");
-  tmux.keys("BSpace BSpace Tab");  // é arrives as one character
+  tmux.keys("BSpace Left IC");  // é arrives as one character
+  tmux.literal("x");
+  ASSERT_TRUE(tmux.waitFor("Name \033[30m\033[47mZxo ", true)) << tmux.screen(true);
+  EXPECT_TRUE(tmux.waitFor("INS"));
+  tmux.keys("IC End BSpace Home Delete");
+  ASSERT_TRUE(tmux.waitFor("Name \033[30m\033[47mx ", true)) << tmux.screen(true);
+  tmux.keys("C-y F1");
+  ASSERT_TRUE(tmux.waitFor("Any text up to 20 characters")) << tmux.screen();
+  tmux.literal("Z");
+  tmux.keys("Enter");
   tmux.literal("42");
   tmux.keys("Home Delete");
   ASSERT_TRUE(tmux.waitFor("Count \033[30m\033[47m2 ", true)) << tmux.screen(true);
@@ -124,14 +141,13 @@ TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
   ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mBlue", true)) << tmux.screen(true);
   tmux.literal(mouseReport(2, 7, 12) + mouseReport(3, 7, 12));
   ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mRed", true)) << tmux.screen(true);
-  tmux.keys("Right Right Down y");
+  tmux.keys("Right Right Down n + - y Up Down");
   ASSERT_TRUE(tmux.waitFor("Sure? \033[30m\033[47mYes", true)) << tmux.screen(true);
   tmux.keys("F3");
   ASSERT_TRUE(tmux.waitFor("\033[5m\033[32mHey! \033[0m\033[37m\033[40mF3 pressed", true))
       << tmux.screen(true);
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.waitFor("Press Y, N")) << tmux.screen();
-  EXPECT_EQ(tmux.screen().find("F3 pressed"), std::string::npos);
+  tmux.keys("Escape");  // a lone Esc, at once
+  EXPECT_TRUE(tmux.waitWhile("F3 pressed")) << tmux.screen();
   tmux.literal(leftClick(25, 27));  // F10 on the key bar
   ASSERT_TRUE(waitForFile(result));
   EXPECT_EQ(testing::readFile(result), "result=0 name=Z count=2 colour=3 sure=1\n");
