@@ -1,7 +1,10 @@
 // The test form on a real terminal: tmux with its own server, keys and X10 mouse reports sent
 // in, the screen read back with its colours.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -119,6 +122,7 @@ TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
   EXPECT_NE(first.find("┌───"), std::string::npos);
   EXPECT_NE(first.find("Count \033[97m7"), std::string::npos) << first;
   EXPECT_NE(first.find("\033[30m\033[47mF1"), std::string::npos) << first;
+  EXPECT_EQ(tmux.run("display -p '#{cursor_x} #{cursor_y} #{cursor_flag}'"), "7 2 1\n");
   tmux.literal("Zoë");
   tmux.keys("BSpace Left IC");  // é arrives as one character
   tmux.literal("x");
@@ -151,6 +155,17 @@ TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
   tmux.literal(leftClick(25, 27));  // F10 on the key bar
   ASSERT_TRUE(waitForFile(result));
   EXPECT_EQ(testing::readFile(result), "result=0 name=Z count=2 colour=3 sure=1\n");
+}
+
+TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
+  tmux.run("resize-window -x 60 -y 20");
+  ASSERT_TRUE(tmux.waitFor("Please enlarge the window to 80x25.")) << tmux.screen();
+  EXPECT_EQ(tmux.run("display -p '#{cursor_flag}'"), "0\n");
+  tmux.literal("abc");  // the form goes on meanwhile
+  tmux.run("resize-window -x 90 -y 30");
+  ASSERT_TRUE(tmux.waitFor("Name abc")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("F10 Accept"), std::string::npos);
+  EXPECT_EQ(tmux.screen().find("Please enlarge"), std::string::npos);
 }
 
 TEST_F(TerminalForm, IdleFormUsesNoCpu) {
@@ -199,6 +214,50 @@ TEST_F(TerminalForm, SigtermAndAHangUpLeaveASaneTerminal) {
     gone = kill(first, 0) != 0;
   }
   EXPECT_TRUE(gone);
+}
+
+// A terminal that goes away without a hang-up signal (the program's terminal is not its
+// controlling one): its input ends, and the program must end instead of polling for ever.
+TEST(LostTerminal, InputAtItsEndEndsTheProgram) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+    close(master);
+    close(slave);
+    setenv("TERM", "tmux-256color", 1);
+    execl(TEST_FORM_BINARY, TEST_FORM_BINARY, "/dev/null", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string shown;
+  for (auto end = std::chrono::steady_clock::now() + 5s;
+       shown.find("Accept") == std::string::npos && std::chrono::steady_clock::now() < end;) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(shown.find("Accept"), std::string::npos);
+  close(master);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 250 && ended == 0; ++i, std::this_thread::sleep_for(20ms)) {
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the program went on after its terminal was gone";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ using Clock = std::chrono::steady_clock;
 // DOS colours 0 to 7 are black, blue, green, cyan, red, magenta, brown, white.
 constexpr std::array<short, 8> CursesColor{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-constexpr const char* TooSmallNotice =
-    "Please make this window at least 80 columns wide and 25 rows high.";
+constexpr const char* TooSmallNotice = "Please enlarge the window to 80x25.";
 // What puts a terminal back after a crash: mouse reports off, keypad normal, attributes off,
 // cursor shown, main screen.
 constexpr char ResetSequence[] =
@@ -166,7 +165,8 @@ bool CursesBackend::start(std::string& error) {
   lookNow_ = true;
   resized();
   textScreen().setBackend(this);
-  std::atexit(endTerminal);
+  static const bool restoresAtExit = std::atexit(endTerminal) == 0;
+  (void)restoresAtExit;
   return true;
 }
 
