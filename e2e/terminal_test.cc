@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -95,10 +94,11 @@ std::string leftClick(int row, int column) {
   return mouseReport(0, row, column) + mouseReport(3, row, column);
 }
 
-bool waitForFile(const std::string& path) {
+// Waits up to five seconds for the file to hold the text (any text when it is empty).
+bool waitForFile(const std::string& path, const std::string& text = "") {
   for (int i = 0; i < 250; ++i, std::this_thread::sleep_for(20ms)) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return true;
+    const std::string content = testing::readFile(path);
+    if (!content.empty() && content.find(text) != std::string::npos) return true;
   }
   return false;
 }
@@ -152,9 +152,24 @@ TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
       << tmux.screen(true);
   tmux.keys("Escape");  // a lone Esc, at once
   EXPECT_TRUE(tmux.waitWhile("F3 pressed")) << tmux.screen();
-  tmux.literal(leftClick(25, 27));  // F10 on the key bar
+  tmux.literal(leftClick(25, 36));  // F10 on the key bar
   ASSERT_TRUE(waitForFile(result));
   EXPECT_EQ(testing::readFile(result), "result=0 name=Z count=2 colour=3 sure=1\n");
+}
+
+TEST_F(TerminalForm, AShellEscapeGivesTheTerminalBackAndTakesItAgain) {
+  tmux.literal("abc");
+  tmux.keys("F4");
+  ASSERT_TRUE(tmux.waitFor("Please type EXIT")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("Test form"), std::string::npos) << tmux.screen();
+  tmux.literal("exit");  // typed on the normal terminal: echoed, ended by Enter
+  ASSERT_TRUE(tmux.waitFor("exit")) << tmux.screen();
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("Name abc")) << tmux.screen();
+  tmux.keys("Tab");  // keys and the mouse work as before
+  tmux.literal(leftClick(25, 10));
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=1 name=abc count=7 colour=0 sure=0\n");
 }
 
 TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
@@ -190,30 +205,50 @@ TEST_F(TerminalForm, IdleFormUsesNoCpu) {
   std::printf("idle CPU over 10 s: %ld ticks\n", used);
 }
 
-TEST_F(TerminalForm, SigtermAndAHangUpLeaveASaneTerminal) {
-  // The form runs under a shell that reports the terminal's modes after the form has gone.
-  Tmux second;
-  const std::string modes = dir / "modes";
-  second.start(std::string(TEST_FORM_BINARY) + " " + dir / "r2" + "; stty -a > " + modes +
-               "; sleep 60");
-  ASSERT_TRUE(second.waitFor("F10 Accept"));
-  const int pid = second.formPid();
+TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // The form runs under a shell that reports its status and the terminal's modes after it.
+    Tmux second;
+    const std::string report = dir / ("after" + std::to_string(signal));
+    second.start(std::string(TEST_FORM_BINARY) + " /dev/null; echo status $? > " + report +
+                 "; stty -a >> " + report + "; sleep 60");
+    ASSERT_TRUE(second.waitFor("F10 Accept"));
+    const int pid = second.formPid();
+    ASSERT_GT(pid, 0);
+    kill(pid, signal);
+    ASSERT_TRUE(waitForFile(report, "speed"));  // stty has written its lines
+    const std::string after = testing::readFile(report);
+    EXPECT_EQ(after.substr(0, after.find('\n')), "status " + std::to_string(128 + signal));
+    EXPECT_NE(after.find(" echo "), std::string::npos) << after;
+    EXPECT_NE(after.find(" icanon"), std::string::npos) << after;
+    EXPECT_EQ(second.screen().find("Test form"), std::string::npos) << second.screen();
+  }
+}
+
+TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {
+  const int pid = tmux.formPid();
   ASSERT_GT(pid, 0);
-  kill(pid, SIGTERM);
-  ASSERT_TRUE(waitForFile(modes));
-  const std::string stty = testing::readFile(modes);
-  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
-  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
-  EXPECT_EQ(second.screen().find("Test form"), std::string::npos) << second.screen();
-  // Closing the terminal: the program ends instead of spinning on a lost terminal.
-  const int first = tmux.formPid();
-  ASSERT_GT(first, 0);
   tmux.run("kill-session");
   bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i, std::this_thread::sleep_for(20ms)) {
-    gone = kill(first, 0) != 0;
+  for (int i = 0; i < 250 && !gone; ++i, std::this_thread::sleep_for(20ms)) {
+    gone = kill(pid, 0) != 0;
   }
   EXPECT_TRUE(gone);
+}
+
+// The print engine polls readEvent for every byte it prints: with nothing typed, a call must not
+// reach the terminal each time (a look costs a microsecond and more).
+TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;
+  Tmux tmux;
+  const std::string out = dir / "cost";
+  tmux.start(std::string(TEST_FORM_BINARY) + " --poll-cost " + out + "; sleep 60");
+  ASSERT_TRUE(waitForFile(out, "\n"));
+  const double nanoseconds = std::stod(testing::readFile(out));
+  EXPECT_GE(nanoseconds, 0) << "an event arrived while nothing was typed";
+  EXPECT_LT(nanoseconds, 600);  // also in a sanitizer build on a busy machine
+  std::printf("readEvent with nothing typed: %.1f ns\n", nanoseconds);
 }
 
 // A terminal that goes away without a hang-up signal (the program's terminal is not its

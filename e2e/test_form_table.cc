@@ -2,8 +2,10 @@
 #include "e2e/test_form_table.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "forms/curses_backend.h"
 #include "forms/screen_output.h"
 
 namespace vellip::testform {
@@ -40,6 +42,13 @@ void sureRoutine(std::int16_t reason, char* buffer) {
 
 void alertAction() { showAlert("F3 pressed"); }
 
+// A shell escape as the program makes one: the terminal handed back, a command, the screen again.
+void shellAction() {
+  leaveTerminal();
+  [[maybe_unused]] int status = std::system("echo Please type EXIT; read line");
+  returnToTerminal();
+}
+
 }  // namespace
 
 FormField fields[FieldCount] = {
@@ -57,7 +66,8 @@ KeyBar keys = {{
     {.label = "Help", .enabled = 1},
     {.label = "Quit", .enabled = 1},
     {.label = "Alert", .enabled = 1, .action = alertAction},
-    {}, {}, {}, {}, {}, {},
+    {.label = "Shell", .enabled = 1, .redraw = 1, .action = shellAction},
+    {}, {}, {}, {}, {},
     {.label = "Accept", .enabled = 1},
 }};
 

@@ -1,5 +1,5 @@
 // A small form of every field kind, for the tests of the form engine only: a name, a count, a
-// colour and a yes/no question, with F3 raising an alert.
+// colour and a yes/no question, with F3 raising an alert and F4 a shell escape.
 #pragma once
 
 #include "forms/form_model.h"

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { EXPECT_STREQ(tf::name, "A"); }},
         Session{"F2Quits", {key("F2")}, FormQuit, [] {}},
         Session{"ClickOnKeyBarAcceptsAndPressesAreDropped",
-                {text("A"), press(5, 10), click(25, 27)}, FormAccepted, [] {}},
+                {text("A"), press(5, 10), click(25, 36)}, FormAccepted, [] {}},
         Session{"ClickSelectsThenSecondClickSteps",
                 {text("A"), click(7, 12), click(7, 12, RightButton), click(7, 12, RightButton),
                  key("F10")},
@@ -103,9 +103,9 @@ TEST(FormEditor, DrawsLabelsValuesPromptAndKeyBarInTheirColours) {
                            EXPECT_EQ(s.cell(5, 13), (ScreenCell{' ', 0, 7}));
                            EXPECT_EQ(rowAt(23, 1, 80),
                                      "Type a number.  Then press ENTER." + std::string(47, ' '));
-                           EXPECT_EQ(rowAt(25, 1, 36), "F1 Help F2 Quit F3 Alert F10 Accept ");
-                           EXPECT_EQ(s.cell(25, 26), (ScreenCell{'F', 0, 7}));
-                           EXPECT_EQ(s.cell(25, 29), (ScreenCell{' ', 7, 0}));
+                           EXPECT_EQ(rowAt(25, 1, 45), "F1 Help F2 Quit F3 Alert F4 Shell F10 Accept ");
+                           EXPECT_EQ(s.cell(25, 35), (ScreenCell{'F', 0, 7}));
+                           EXPECT_EQ(s.cell(25, 38), (ScreenCell{' ', 7, 0}));
                            EXPECT_EQ(s.textRow(), 5);
                            EXPECT_EQ(s.textColumn(), 9);
                          }),
