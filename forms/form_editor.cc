@@ -273,104 +273,120 @@ void runFunctionKey(FormRun& run, int k) {
   }
 }
 
-// Field movement and the fixed function keys, the same for every kind of field.
-bool actOnCommonEvent(FormRun& run, InputEvent event) {
-  switch (event) {
-    case keys::Tab:
-    case keys::Enter:
-    case keys::Down:
-      run.target = nextVisible(run, run.current, 1);
-      return true;
-    case keys::ShiftTab:
-    case keys::Up:
-      run.target = nextVisible(run, run.current, -1);
-      run.cursor = 0;
-      return true;
-    case keys::F1:
-      showHelp(run);
-      return true;
-    case keys::F2:
-    case MouseBothClick:
-      run.quit = true;
-      return true;
-    case keys::F10:
-      run.accept = true;
-      return true;
-    default:
-      if (event <= keys::F3 && event >= keys::F9) {
-        runFunctionKey(run, keys::F1 - event);
-        return true;
-      }
-      return false;
-  }
+using EventAction = void (*)(FormRun&);
+
+struct EventEntry {
+  InputEvent event;
+  EventAction action;
+};
+
+int textLength(const FormField& field) { return static_cast<int>(textOf(field).size()); }
+
+void moveNext(FormRun& run) { run.target = nextVisible(run, run.current, 1); }
+
+void movePrevious(FormRun& run) {
+  run.target = nextVisible(run, run.current, -1);
+  run.cursor = 0;
 }
 
-// A text or number field: editing keys, then typed characters.
-void actOnTextEvent(FormRun& run, InputEvent event) {
+void setQuit(FormRun& run) { run.quit = true; }
+void setAccept(FormRun& run) { run.accept = true; }
+
+void backspace(FormRun& run) {
+  if (run.cursor == 0) return beep();
+  removeAt(run.currentField(), --run.cursor);
+}
+
+void deleteAtCursor(FormRun& run) { removeAt(run.currentField(), run.cursor); }
+void toggleInsert(FormRun& run) { run.insertMode = !run.insertMode; }
+void cursorHome(FormRun& run) { run.cursor = 0; }
+
+void cursorEnd(FormRun& run) {
+  const FormField& field = run.currentField();
+  const int length = textLength(field);
+  run.cursor = length < field.width - 1 ? length : field.width - 1;
+}
+
+void cursorLeft(FormRun& run) {
+  if (run.cursor > 0) --run.cursor;
+}
+
+void cursorRight(FormRun& run) {
+  const FormField& field = run.currentField();
+  if (run.cursor < textLength(field) && run.cursor < field.width - 1) ++run.cursor;
+}
+
+void clearText(FormRun& run) {
   FormField& field = run.currentField();
-  const bool number = field.kind == NumberField;
-  const int length = static_cast<int>(textOf(field).size());
-  switch (event) {
-    case keys::Backspace:
-      if (run.cursor == 0) return beep();
-      removeAt(field, --run.cursor);
-      return;
-    case keys::Del: return removeAt(field, run.cursor);
-    case keys::Ins: run.insertMode = !run.insertMode; return;
-    case keys::Home: run.cursor = 0; return;
-    case keys::End: run.cursor = length < field.width - 1 ? length : field.width - 1; return;
-    case keys::Left:
-      if (run.cursor > 0) --run.cursor;
-      return;
-    case keys::Right:
-      if (run.cursor < length && run.cursor < field.width - 1) ++run.cursor;
-      return;
-    case keys::CtrlY:
-      if (number) return beep();
-      std::memset(field.text, 0, static_cast<std::size_t>(field.width));
-      run.cursor = 0;
-      return;
-    default: break;
+  if (field.kind == NumberField) return beep();
+  std::memset(field.text, 0, static_cast<std::size_t>(field.width));
+  run.cursor = 0;
+}
+
+void previousEntry(FormRun& run) { stepChoice(run.currentField(), -1); }
+void nextEntry(FormRun& run) { stepChoice(run.currentField(), 1); }
+
+void answer(FormRun& run, std::int16_t index) {
+  FormField& field = run.currentField();
+  if (field.kind != YesNoField) return beep();
+  choiceOf(field) = index;
+}
+
+void answerYes(FormRun& run) { answer(run, 1); }
+void answerNo(FormRun& run) { answer(run, 0); }
+
+// Events with the same meaning in every kind of field.
+constexpr EventEntry FieldEvents[] = {
+    {keys::Tab, moveNext},      {keys::Enter, moveNext},    {keys::Down, moveNext},
+    {keys::ShiftTab, movePrevious}, {keys::Up, movePrevious}, {keys::F1, showHelp},
+    {keys::F2, setQuit},        {MouseBothClick, setQuit},  {keys::F10, setAccept},
+};
+
+// Editing keys of text and number fields; other characters are typed.
+constexpr EventEntry TextEvents[] = {
+    {keys::Backspace, backspace}, {keys::Del, deleteAtCursor}, {keys::Ins, toggleInsert},
+    {keys::Home, cursorHome},     {keys::End, cursorEnd},      {keys::Left, cursorLeft},
+    {keys::Right, cursorRight},   {keys::CtrlY, clearText},
+};
+
+// Keys of choice and yes/no fields; other characters and the editing keys ring the bell.
+constexpr EventEntry ChoiceEvents[] = {
+    {keys::Left, previousEntry}, {'-', previousEntry}, {keys::Right, nextEntry},
+    {'+', nextEntry},            {'Y', answerYes},     {'y', answerYes},
+    {'N', answerNo},             {'n', answerNo},
+};
+
+template <std::size_t N>
+bool runEntry(const EventEntry (&table)[N], FormRun& run, InputEvent event) {
+  for (const EventEntry& entry : table) {
+    if (entry.event == event) {
+      entry.action(run);
+      return true;
+    }
   }
-  if (event < 1 || event > 255) return;  // another extended key or a click that hit nothing
-  const bool accepted = !number || event == ' ' || (event >= '0' && event <= '9');
-  if (!accepted) return beep();
+  return false;
+}
+
+bool isCharacter(InputEvent event) { return event >= 1 && event <= 255; }
+
+void typeInto(FormRun& run, InputEvent event) {
+  const bool number = run.currentField().kind == NumberField;
+  if (number && event != ' ' && (event < '0' || event > '9')) return beep();
   typeCharacter(run, static_cast<char>(event));
 }
 
-// A choice or yes/no field: stepping, and Y/N on yes/no fields.
-void actOnChoiceEvent(FormRun& run, InputEvent event) {
-  FormField& field = run.currentField();
-  const bool yesNo = field.kind == YesNoField;
-  switch (event) {
-    case keys::Left:
-    case '-': return stepChoice(field, -1);
-    case keys::Right:
-    case '+': return stepChoice(field, 1);
-    case 'Y':
-    case 'y':
-      if (!yesNo) return beep();
-      choiceOf(field) = 1;
-      return;
-    case 'N':
-    case 'n':
-      if (!yesNo) return beep();
-      choiceOf(field) = 0;
-      return;
-    default: break;
-  }
-  const bool bellKey = (event >= 1 && event <= 255) || event == keys::Del ||
-                       event == keys::Ins || event == keys::Home || event == keys::End;
-  if (bellKey) beep();
-}
-
 void actOnEvent(FormRun& run, InputEvent event) {
-  if (actOnCommonEvent(run, event)) return;
+  if (runEntry(FieldEvents, run, event)) return;
+  if (event <= keys::F3 && event >= keys::F9) return runFunctionKey(run, keys::F1 - event);
   if (editsText(run.currentField())) {
-    actOnTextEvent(run, event);
-  } else {
-    actOnChoiceEvent(run, event);
+    if (runEntry(TextEvents, run, event)) return;
+    if (isCharacter(event)) typeInto(run, event);
+    return;
   }
+  if (runEntry(ChoiceEvents, run, event)) return;
+  const bool editingKey = event == keys::Del || event == keys::Ins || event == keys::Home ||
+                          event == keys::End;
+  if (isCharacter(event) || editingKey) beep();
 }
 
 void drawUnhighlighted(FormRun& run) {
