@@ -46,7 +46,7 @@ class Tmux {
     return out;
   }
   void start(const std::string& command) {
-    run("new-session -d -x 80 -y 25 -e TERM=tmux-256color " + shellQuote(command));
+    run("new-session -d -x 80 -y 25 " + shellQuote(command));  // TERM is tmux's own
   }
   void keys(const std::string& names) { run("send-keys " + names); }
   void literal(const std::string& text) { run("send-keys -l " + shellQuote(text)); }
@@ -223,6 +223,17 @@ TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
     EXPECT_NE(after.find(" icanon"), std::string::npos) << after;
     EXPECT_EQ(second.screen().find("Test form"), std::string::npos) << second.screen();
   }
+}
+
+TEST(TerminalStart, AnUnknownTerminalIsRefusedWithAMessage) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  tmux.start("env TERM=no-such-terminal " + std::string(TEST_FORM_BINARY) +
+             " /dev/null; echo status $?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("status 1")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Cannot use this terminal; check the TERM setting."),
+            std::string::npos)
+      << tmux.screen();
 }
 
 TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {

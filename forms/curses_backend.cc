@@ -146,6 +146,7 @@ bool CursesBackend::start(std::string& error) {
   installSignalHandlers();
   set_escdelay(25);
   if (!newterm(nullptr, stdout, stdin)) {
+    restoreSignalHandlers();
     error = "Cannot use this terminal; check the TERM setting.";
     return false;
   }

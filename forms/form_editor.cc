@@ -65,7 +65,7 @@ void writeNumber(FormField& field) {
   std::size_t room = static_cast<std::size_t>(std::max<int>(field.width, 1));
   digits.resize(std::min(digits.size(), room));
   std::memcpy(field.text, digits.c_str(), digits.size() + 1);
-  for (std::size_t i = digits.size(); i + 1 < room; ++i) field.text[i] = '\0';
+  for (std::size_t i = digits.size(); i < room; ++i) field.text[i] = '\0';
 }
 
 void pointAtChoice(FormField& field) {

@@ -91,7 +91,10 @@ InputEvent readEvent(MouseState& mouse) {
     devices.keyboard.pop_front();
     if (c != 0) return c;
     // An extended key: its scan code follows.
-    while (devices.keyboard.empty()) waitForInput();
+    while (devices.keyboard.empty()) {
+      waitForInput();
+      textScreen().backend().pollInput();
+    }
     std::uint8_t scan = devices.keyboard.front();
     devices.keyboard.pop_front();
     return static_cast<InputEvent>(-scan);
