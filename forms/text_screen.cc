@@ -2,8 +2,13 @@
 #include "forms/text_screen.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vellip {
+
+void HeadlessBackend::waitForInput() {
+  throw std::logic_error("waiting for input on a screen that has no input");
+}
 
 void TextScreen::setTextPosition(int row, int column) {
   row_ = std::clamp(row, 1, ScreenRows);

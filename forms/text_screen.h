@@ -23,16 +23,30 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
-// What shows the grid to the user. The headless backend only records the bells.
+class TextScreen;
+
+// What shows the grid to the user and brings the user's keys and mouse buttons in. Input goes
+// into the keyboard queue and mouse driver model of inputDevices(). The headless backend only
+// records the bells and has no input at all.
 class ScreenBackend {
  public:
   virtual ~ScreenBackend() = default;
   virtual void bell() = 0;
+  // Moves what the terminal has sent into the input devices. Called by every readEvent, so it
+  // must cost next to nothing when it has nothing to do.
+  virtual void pollInput() {}
+  // Shows the screen, then sleeps until input may have arrived. Never returns at once without
+  // a reason, so that wait loops do not spin.
+  virtual void waitForInput() = 0;
+  // Whether the user's terminal reports mouse buttons.
+  virtual bool hasMouse() { return false; }
 };
 
 class HeadlessBackend : public ScreenBackend {
  public:
   void bell() override { ++bells; }
+  // No input can ever come: a wait would last for ever.
+  void waitForInput() override;
   int bells = 0;
 };
 

@@ -1,0 +1,310 @@
+// The test form on a real terminal: tmux with its own server, keys and X10 mouse reports sent
+// in, the screen read back with its colours.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <signal.h>
+#include <unistd.h>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Tmux {
+ public:
+  Tmux() : socket_("vellip-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial_)) {}
+  ~Tmux() { run("kill-server"); }
+
+  std::string run(const std::string& args) {
+    std::string out;
+    std::FILE* p = popen(("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null").c_str(),
+                         "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+  }
+  void start(const std::string& command) {
+    run("new-session -d -x 80 -y 25 " + shellQuote(command));  // TERM is tmux's own
+  }
+  void keys(const std::string& names) { run("send-keys " + names); }
+  void literal(const std::string& text) { run("send-keys -l " + shellQuote(text)); }
+  std::string screen(bool colours = false) {
+    return run(std::string("capture-pane -p") + (colours ? " -e" : ""));
+  }
+  // Waits up to five seconds for the text to appear on the screen.
+  bool waitFor(const std::string& text, bool colours = false) {
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms)) {
+      if (screen(colours).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Waits up to five seconds for the text to leave the screen.
+  bool waitWhile(const std::string& text) {
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms)) {
+      if (screen().find(text) == std::string::npos) return true;
+    }
+    return false;
+  }
+  // The process the pane's shell started: the form.
+  int formPid() {
+    const std::string shell = std::to_string(std::atoi(run("display -p '#{pane_pid}'").c_str()));
+    for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(20ms)) {
+      std::ifstream list("/proc/" + shell + "/task/" + shell + "/children");
+      int pid = 0;
+      if (list >> pid) return pid;
+    }
+    return 0;
+  }
+
+ private:
+  static inline int serial_ = 0;
+  std::string socket_;
+};
+
+// An X10 mouse report: button code, then column and row, each plus 32.
+std::string mouseReport(int button, int row, int column) {
+  return std::string("\033[M") + static_cast<char>(32 + button) + static_cast<char>(32 + column) +
+         static_cast<char>(32 + row);
+}
+std::string leftClick(int row, int column) {
+  return mouseReport(0, row, column) + mouseReport(3, row, column);
+}
+
+// Waits up to five seconds for the file to hold the text (any text when it is empty).
+bool waitForFile(const std::string& path, const std::string& text = "") {
+  for (int i = 0; i < 250; ++i, std::this_thread::sleep_for(20ms)) {
+    const std::string content = testing::readFile(path);
+    if (!content.empty() && content.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class TerminalForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    result = dir / "result";
+    tmux.start(std::string(TEST_FORM_BINARY) + " " + result + "; sleep 60");
+    ASSERT_TRUE(tmux.waitFor("F10 Accept")) << tmux.screen();
+  }
+  testing::TempDir dir;
+  std::string result;
+  Tmux tmux;
+};
+
+TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
+  // Frame glyphs and colours: labels white, values bright white, the current field inverse.
+  std::string first = tmux.screen(true);
+  EXPECT_NE(first.find("┌───"), std::string::npos);
+  EXPECT_NE(first.find("Count \033[97m7"), std::string::npos) << first;
+  EXPECT_NE(first.find("\033[30m\033[47mF1"), std::string::npos) << first;
+  EXPECT_EQ(tmux.run("display -p '#{cursor_x} #{cursor_y} #{cursor_flag}'"), "7 2 1\n");
+  tmux.literal("Zoë");
+  tmux.keys("BSpace Left IC");  // é arrives as one character
+  tmux.literal("x");
+  ASSERT_TRUE(tmux.waitFor("Name \033[30m\033[47mZxo ", true)) << tmux.screen(true);
+  EXPECT_TRUE(tmux.waitFor("INS"));
+  tmux.keys("IC End BSpace Home Delete");
+  ASSERT_TRUE(tmux.waitFor("Name \033[30m\033[47mx ", true)) << tmux.screen(true);
+  tmux.keys("C-y F1");
+  ASSERT_TRUE(tmux.waitFor("Any text up to 20 characters")) << tmux.screen();
+  tmux.literal("Z");
+  tmux.keys("Enter");
+  tmux.literal("42");
+  tmux.keys("Home Delete");
+  ASSERT_TRUE(tmux.waitFor("Count \033[30m\033[47m2 ", true)) << tmux.screen(true);
+  tmux.keys("BTab Tab Down");
+  // A release is read before waiting keys, so the click waits for the keys to be handled.
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mRed", true)) << tmux.screen(true);
+  // On the current choice field a left click steps back (Red to Blue), a right one on.
+  tmux.literal(leftClick(7, 12));
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mBlue", true)) << tmux.screen(true);
+  tmux.literal(mouseReport(2, 7, 12) + mouseReport(3, 7, 12));
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mRed", true)) << tmux.screen(true);
+  tmux.keys("Right Right Down n + - y Up Down");
+  ASSERT_TRUE(tmux.waitFor("Sure? \033[30m\033[47mYes", true)) << tmux.screen(true);
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("\033[5m\033[32mHey! \033[0m\033[37m\033[40mF3 pressed", true))
+      << tmux.screen(true);
+  tmux.keys("Escape");  // a lone Esc, at once
+  EXPECT_TRUE(tmux.waitWhile("F3 pressed")) << tmux.screen();
+  tmux.literal(leftClick(25, 36));  // F10 on the key bar
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=0 name=Z count=2 colour=3 sure=1\n");
+}
+
+TEST_F(TerminalForm, AShellEscapeGivesTheTerminalBackAndTakesItAgain) {
+  tmux.literal("abc");
+  tmux.keys("F4");
+  ASSERT_TRUE(tmux.waitFor("Please type EXIT")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("Test form"), std::string::npos) << tmux.screen();
+  tmux.literal("exit");  // typed on the normal terminal: echoed, ended by Enter
+  ASSERT_TRUE(tmux.waitFor("exit")) << tmux.screen();
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("Name abc")) << tmux.screen();
+  tmux.keys("Tab");  // keys and the mouse work as before
+  tmux.literal(leftClick(25, 10));
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=1 name=abc count=7 colour=0 sure=0\n");
+}
+
+TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
+  tmux.run("resize-window -x 60 -y 20");
+  ASSERT_TRUE(tmux.waitFor("Please enlarge the window to 80x25.")) << tmux.screen();
+  EXPECT_EQ(tmux.run("display -p '#{cursor_flag}'"), "0\n");
+  tmux.literal("abc");  // the form goes on meanwhile
+  tmux.run("resize-window -x 90 -y 30");
+  ASSERT_TRUE(tmux.waitFor("Name abc")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("F10 Accept"), std::string::npos);
+  EXPECT_EQ(tmux.screen().find("Please enlarge"), std::string::npos);
+}
+
+TEST_F(TerminalForm, IdleFormUsesNoCpu) {
+  const int pid = tmux.formPid();
+  ASSERT_GT(pid, 0);
+  auto cpuTicks = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+  };
+  const long before = cpuTicks();
+  std::this_thread::sleep_for(10s);
+  const long used = cpuTicks() - before;
+  // Clock ticks are hundredths of a second: a spinning wait would use about a thousand.
+  EXPECT_LE(used, 5) << "ticks of CPU time while idle";
+  std::printf("idle CPU over 10 s: %ld ticks\n", used);
+}
+
+TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // The form runs under a shell that reports its status and the terminal's modes after it.
+    Tmux second;
+    const std::string report = dir / ("after" + std::to_string(signal));
+    second.start(std::string(TEST_FORM_BINARY) + " /dev/null; echo status $? > " + report +
+                 "; stty -a >> " + report + "; sleep 60");
+    ASSERT_TRUE(second.waitFor("F10 Accept"));
+    const int pid = second.formPid();
+    ASSERT_GT(pid, 0);
+    kill(pid, signal);
+    ASSERT_TRUE(waitForFile(report, "speed"));  // stty has written its lines
+    const std::string after = testing::readFile(report);
+    EXPECT_EQ(after.substr(0, after.find('\n')), "status " + std::to_string(128 + signal));
+    EXPECT_NE(after.find(" echo "), std::string::npos) << after;
+    EXPECT_NE(after.find(" icanon"), std::string::npos) << after;
+    EXPECT_EQ(second.screen().find("Test form"), std::string::npos) << second.screen();
+  }
+}
+
+TEST(TerminalStart, AnUnknownTerminalIsRefusedWithAMessage) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  tmux.start("env TERM=no-such-terminal " + std::string(TEST_FORM_BINARY) +
+             " /dev/null; echo status $?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("status 1")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Cannot use this terminal; check the TERM setting."),
+            std::string::npos)
+      << tmux.screen();
+}
+
+TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {
+  const int pid = tmux.formPid();
+  ASSERT_GT(pid, 0);
+  tmux.run("kill-session");
+  bool gone = false;
+  for (int i = 0; i < 250 && !gone; ++i, std::this_thread::sleep_for(20ms)) {
+    gone = kill(pid, 0) != 0;
+  }
+  EXPECT_TRUE(gone);
+}
+
+// The print engine polls readEvent for every byte it prints: with nothing typed, a call must not
+// reach the terminal each time (a look costs a microsecond and more).
+TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;
+  Tmux tmux;
+  const std::string out = dir / "cost";
+  tmux.start(std::string(TEST_FORM_BINARY) + " --poll-cost " + out + "; sleep 60");
+  ASSERT_TRUE(waitForFile(out, "\n"));
+  const double nanoseconds = std::stod(testing::readFile(out));
+  EXPECT_GE(nanoseconds, 0) << "an event arrived while nothing was typed";
+  EXPECT_LT(nanoseconds, 600);  // also in a sanitizer build on a busy machine
+  std::printf("readEvent with nothing typed: %.1f ns\n", nanoseconds);
+}
+
+// A terminal that goes away without a hang-up signal (the program's terminal is not its
+// controlling one): its input ends, and the program must end instead of polling for ever.
+TEST(LostTerminal, InputAtItsEndEndsTheProgram) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+    close(master);
+    close(slave);
+    setenv("TERM", "tmux-256color", 1);
+    execl(TEST_FORM_BINARY, TEST_FORM_BINARY, "/dev/null", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string shown;
+  for (auto end = std::chrono::steady_clock::now() + 5s;
+       shown.find("Accept") == std::string::npos && std::chrono::steady_clock::now() < end;) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(shown.find("Accept"), std::string::npos);
+  close(master);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 250 && ended == 0; ++i, std::this_thread::sleep_for(20ms)) {
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the program went on after its terminal was gone";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+}  // namespace
+}  // namespace vellip

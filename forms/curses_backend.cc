@@ -1,0 +1,364 @@
+// The ncurses backend: colours, glyphs, cursor and bell out; keys, mouse and resizes in; the
+// terminal restored on every way out.
+#include "forms/curses_backend.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "forms/input_events.h"
+#include "forms/terminal_codes.h"
+#include "forms/text_screen.h"
+
+namespace vellip {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// DOS colours 0 to 7 are black, blue, green, cyan, red, magenta, brown, white.
+constexpr std::array<short, 8> CursesColor{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                           COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr const char* TooSmallNotice = "Please enlarge the window to 80x25.";
+// What puts a terminal back after a crash: mouse reports off, keypad normal, attributes off,
+// cursor shown, main screen.
+constexpr char ResetSequence[] =
+    "\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[?1l\033>\033[0m\033[?25h\033[?1049l\r\n";
+constexpr int LooksBetweenClockChecks = 1024;
+constexpr auto LookInterval = std::chrono::milliseconds(10);
+
+struct termios savedTermios;
+bool termiosSaved = false;
+int wakePipe[2] = {-1, -1};
+volatile std::sig_atomic_t stopSignal = 0;
+
+enum class ColorMode { None, Eight, Sixteen };
+
+class CursesBackend : public ScreenBackend {
+ public:
+  bool start(std::string& error);
+  void stop();
+  void leave();
+  void comeBack();
+  bool active() const { return active_; }
+
+  void bell() override { ::beep(); }
+  void pollInput() override;
+  void waitForInput() override;
+  bool hasMouse() override { return mouse_; }
+  void present();
+
+ private:
+  void setUpColors();
+  void look();
+  void takeMouseEvents();
+  void takeMouseEvent(const MEVENT& event);
+  void resized();
+  void drawCell(int row, int column, const ScreenCell& cell);
+  [[noreturn]] void endProgram(int status);
+
+  bool active_ = false;
+  bool mouse_ = false;
+  bool tooSmall_ = false;
+  bool redrawAll_ = true;
+  bool lookNow_ = true;
+  int countdown_ = LooksBetweenClockChecks;
+  Clock::time_point lastLook_{};
+  ColorMode colors_ = ColorMode::None;
+  std::array<bool, 2> held_{};
+  std::array<ScreenCell, ScreenRows * ScreenColumns> shown_{};
+  int shownRow_ = 0, shownColumn_ = 0;
+  bool shownCursor_ = false;
+};
+
+CursesBackend backend;
+
+void onStopSignal(int signal) {
+  stopSignal = signal;
+  if (wakePipe[1] >= 0) {
+    [[maybe_unused]] ssize_t n = write(wakePipe[1], "x", 1);
+  }
+}
+
+void onCrashSignal(int signal) {
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, ResetSequence, sizeof ResetSequence - 1);
+  if (termiosSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+constexpr std::array StopSignals{SIGTERM, SIGHUP, SIGINT};
+constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void installSignalHandlers() {
+  struct sigaction stop {};
+  stop.sa_handler = onStopSignal;
+  sigemptyset(&stop.sa_mask);
+  for (int s : StopSignals) sigaction(s, &stop, nullptr);
+  struct sigaction crash {};
+  crash.sa_handler = onCrashSignal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND;
+  for (int s : CrashSignals) sigaction(s, &crash, nullptr);
+}
+
+void restoreSignalHandlers() {
+  for (int s : StopSignals) std::signal(s, SIG_DFL);
+  for (int s : CrashSignals) std::signal(s, SIG_DFL);
+}
+
+// Box glyphs need a UTF-8 character type, also where no locale is set.
+void useUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool openWakePipe() {
+  if (wakePipe[0] >= 0) return true;
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  return true;
+}
+
+bool CursesBackend::start(std::string& error) {
+  if (active_) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "VELLIP needs a terminal.";
+    return false;
+  }
+  useUtf8Locale();
+  if (!openWakePipe()) {
+    error = std::string("Cannot set up the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  termiosSaved = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
+  installSignalHandlers();
+  set_escdelay(25);
+  if (!newterm(nullptr, stdout, stdin)) {
+    restoreSignalHandlers();
+    error = "Cannot use this terminal; check the TERM setting.";
+    return false;
+  }
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  for (const AlternateKey& k : alternateKeys()) define_key(k.sequence, k.keyCode);
+  setUpColors();
+  mouseinterval(0);
+  mouse_ = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED,
+                     nullptr) != 0 &&
+           has_mouse();
+  active_ = true;
+  redrawAll_ = true;
+  lookNow_ = true;
+  resized();
+  textScreen().setBackend(this);
+  static const bool restoresAtExit = std::atexit(endTerminal) == 0;
+  (void)restoresAtExit;
+  return true;
+}
+
+void CursesBackend::setUpColors() {
+  if (!has_colors() || start_color() != OK) return;
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  const bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 128;
+  if (!sixteen && COLOR_PAIRS < 64) return;
+  colors_ = sixteen ? ColorMode::Sixteen : ColorMode::Eight;
+  const int foregrounds = sixteen ? 16 : 8;
+  for (int fg = 0; fg < foregrounds; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      const int pair = (fg ^ 7) * 8 + bg;
+      if (pair == 0) continue;  // white on black: the default pair
+      init_pair(static_cast<short>(pair), static_cast<short>(CursesColor[fg & 7] + (fg & 8)),
+                CursesColor[static_cast<std::size_t>(bg)]);
+    }
+  }
+}
+
+void CursesBackend::stop() {
+  if (!active_) return;
+  active_ = false;
+  textScreen().setBackend(nullptr);
+  curs_set(1);
+  endwin();
+  if (termiosSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+  restoreSignalHandlers();
+}
+
+void CursesBackend::leave() {
+  if (!active_) return;
+  def_prog_mode();
+  endwin();
+}
+
+void CursesBackend::comeBack() {
+  if (!active_) return;
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  redrawAll_ = true;
+  lookNow_ = true;
+  resized();
+}
+
+[[noreturn]] void CursesBackend::endProgram(int status) {
+  stop();
+  std::exit(status);
+}
+
+void CursesBackend::resized() {
+  tooSmall_ = LINES < ScreenRows || COLS < ScreenColumns;
+  erase();
+  redrawAll_ = true;
+  present();
+}
+
+void CursesBackend::drawCell(int row, int column, const ScreenCell& cell) {
+  const int fg = cell.textColor & 15;
+  attr_t attributes = cell.textColor >= 16 ? A_BLINK : A_NORMAL;
+  int pair = 0;
+  switch (colors_) {
+    case ColorMode::Sixteen: pair = (fg ^ 7) * 8 + cell.background; break;
+    case ColorMode::Eight:
+      pair = ((fg & 7) ^ 7) * 8 + cell.background;
+      if (fg & 8) attributes |= A_BOLD;
+      break;
+    case ColorMode::None:
+      if (cell.background != 0) attributes |= A_REVERSE;
+      if (fg & 8) attributes |= A_BOLD;
+      break;
+  }
+  const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.character)), L'\0'};
+  cchar_t c;
+  setcchar(&c, glyph, attributes, static_cast<short>(pair), nullptr);
+  mvadd_wch(row - 1, column - 1, &c);  // the last cell of the screen answers ERR yet is drawn
+}
+
+void CursesBackend::present() {
+  if (!active_) return;
+  if (tooSmall_) {
+    erase();
+    curs_set(0);
+    mvaddstr(0, 0, TooSmallNotice);
+    refresh();
+    return;
+  }
+  const TextScreen& screen = textScreen();
+  bool changed = redrawAll_;
+  for (int r = 1; r <= ScreenRows; ++r) {
+    for (int c = 1; c <= ScreenColumns; ++c) {
+      ScreenCell& shown = shown_[static_cast<std::size_t>((r - 1) * ScreenColumns + c - 1)];
+      if (!redrawAll_ && shown == screen.cell(r, c)) continue;
+      shown = screen.cell(r, c);
+      drawCell(r, c, shown);
+      changed = true;
+    }
+  }
+  const bool cursor = screen.cursorShape() != HiddenCursorShape;
+  const int row = screen.textRow(), column = std::min(screen.textColumn(), ScreenColumns);
+  if (!changed && cursor == shownCursor_ && row == shownRow_ && column == shownColumn_) return;
+  redrawAll_ = false;
+  shownCursor_ = cursor;
+  shownRow_ = row;
+  shownColumn_ = column;
+  curs_set(cursor ? 1 : 0);
+  move(row - 1, column - 1);
+  refresh();
+}
+
+void CursesBackend::takeMouseEvent(const MEVENT& event) {
+  const int row = event.y + 1, column = event.x + 1;
+  if (row > ScreenRows || column > ScreenColumns) return;  // beside the screen
+  MouseDriver& driver = inputDevices().mouse;
+  const mmask_t s = event.bstate;
+  if (s & BUTTON1_PRESSED) driver.press(LeftButton, row, column), held_[LeftButton] = true;
+  if (s & BUTTON3_PRESSED) driver.press(RightButton, row, column), held_[RightButton] = true;
+  const bool left = s & BUTTON1_RELEASED, right = s & BUTTON3_RELEASED;
+  // A report that cannot name its button (X10) releases every button held.
+  const bool unnamed = (s & (BUTTON2_RELEASED | BUTTON4_RELEASED)) && !left && !right;
+  for (MouseButton b : {LeftButton, RightButton}) {
+    const bool named = b == LeftButton ? left : right;
+    if (named || (unnamed && held_[b])) {
+      driver.release(b, row, column);
+      held_[b] = false;
+    }
+  }
+}
+
+void CursesBackend::takeMouseEvents() {
+  std::vector<MEVENT> burst;  // newest first
+  MEVENT event;
+  while (getmouse(&event) == OK) burst.push_back(event);
+  for (auto e = burst.rbegin(); e != burst.rend(); ++e) takeMouseEvent(*e);
+}
+
+void CursesBackend::look() {
+  if (stopSignal) endProgram(128 + stopSignal);
+  present();
+  std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
+  wint_t ch;
+  int kind;
+  while ((kind = wget_wch(stdscr, &ch)) != ERR) {
+    const bool keyCode = kind == KEY_CODE_YES;
+    if (keyCode && ch == KEY_MOUSE) {
+      takeMouseEvents();
+    } else if (keyCode && ch == KEY_RESIZE) {
+      resized();
+    } else {
+      for (std::uint8_t b : translateKey(ch, keyCode)) keyboard.push_back(b);
+    }
+  }
+}
+
+void CursesBackend::pollInput() {
+  if (!active_) return;
+  if (!lookNow_) {
+    if (--countdown_ > 0) return;
+    countdown_ = LooksBetweenClockChecks;
+    if (Clock::now() - lastLook_ < LookInterval) return;
+  }
+  lookNow_ = false;
+  lastLook_ = Clock::now();
+  look();
+}
+
+void CursesBackend::waitForInput() {
+  if (!active_) throw std::logic_error("waiting for input without a terminal");
+  present();
+  std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}}};
+  if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) endProgram(1);
+  if (stopSignal) endProgram(128 + stopSignal);
+  const short in = fds[0].revents;
+  if (in & (POLLHUP | POLLERR | POLLNVAL)) endProgram(1);
+  int waiting = 0;
+  if ((in & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
+    endProgram(1);  // readable with nothing to read: the end of the input
+  }
+  lookNow_ = true;
+}
+
+}  // namespace
+
+bool startTerminal(std::string& error) { return backend.start(error); }
+
+void endTerminal() { backend.stop(); }
+
+void leaveTerminal() { backend.leave(); }
+
+void returnToTerminal() { backend.comeBack(); }
+
+void presentScreen() { backend.present(); }
+
+}  // namespace vellip

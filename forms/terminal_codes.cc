@@ -1,0 +1,91 @@
+// Code page 437 glyphs and the key table.
+#include "forms/terminal_codes.h"
+
+#include <curses.h>
+
+#include <array>
+#include <string_view>
+
+namespace vellip {
+
+namespace {
+
+// The glyphs of code page 437, 0 shown as a blank.
+constexpr std::u32string_view Cp437 =
+    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+    U" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    U"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
+    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(Cp437.size() == 256);
+
+struct KeyEntry {
+  int keyCode;
+  std::uint8_t scan;  // 0: the key is the plain character in `character`
+  std::uint8_t character;
+};
+
+// Curses key codes and what the keyboard delivers for them; shifted arrows are the arrows, as
+// on the PC keyboard.
+constexpr std::array<KeyEntry, 26> KeyTable{{
+    {KEY_BTAB, 15, 0},     {KEY_HOME, 71, 0},  {KEY_UP, 72, 0},     {KEY_PPAGE, 73, 0},
+    {KEY_LEFT, 75, 0},     {KEY_B2, 76, 0},    {KEY_RIGHT, 77, 0},  {KEY_END, 79, 0},
+    {KEY_DOWN, 80, 0},     {KEY_NPAGE, 81, 0}, {KEY_IC, 82, 0},     {KEY_DC, 83, 0},
+    {KEY_A1, 71, 0},       {KEY_A3, 73, 0},    {KEY_C1, 79, 0},     {KEY_C3, 81, 0},
+    {KEY_BEG, 71, 0},      {KEY_FIND, 71, 0},  {KEY_SELECT, 79, 0}, {KEY_F(11), 133, 0},
+    {KEY_F(12), 134, 0},   {KEY_BACKSPACE, 0, 8}, {KEY_ENTER, 0, 13}, {KEY_SLEFT, 75, 0},
+    {KEY_SRIGHT, 77, 0},   {KEY_SHOME, 71, 0},
+}};
+
+// F1 to F10 plain, with Shift and with Ctrl (curses numbers the shifted ones from F13 and the
+// controlled ones from F25), as scan codes 59 to 68, 84 to 93 and 94 to 103.
+std::vector<std::uint8_t> functionKey(int keyCode) {
+  const int n = keyCode - KEY_F0;
+  if (n >= 1 && n <= 10) return {0, static_cast<std::uint8_t>(58 + n)};
+  if (n >= 13 && n <= 22) return {0, static_cast<std::uint8_t>(84 + n - 13)};
+  if (n >= 25 && n <= 34) return {0, static_cast<std::uint8_t>(94 + n - 25)};
+  return {};
+}
+
+}  // namespace
+
+char32_t cp437ToUnicode(std::uint8_t c) { return Cp437[c]; }
+
+std::uint8_t unicodeToCp437(char32_t c) {
+  if (c < 0x80) return static_cast<std::uint8_t>(c);
+  for (std::size_t i = 0x80; i < Cp437.size(); ++i) {
+    if (Cp437[i] == c) return static_cast<std::uint8_t>(i);
+  }
+  return 0;
+}
+
+std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode) {
+  if (!isKeyCode) {
+    if (code == 127) return {8};  // Backspace as the terminal sends it
+    if (code == 0) return {};
+    std::uint8_t c = unicodeToCp437(code);
+    if (c == 0) return {};
+    return {c};
+  }
+  for (const KeyEntry& entry : KeyTable) {
+    if (entry.keyCode != static_cast<int>(code)) continue;
+    if (entry.scan == 0) return {entry.character};
+    return {0, entry.scan};
+  }
+  if (code >= static_cast<std::uint32_t>(KEY_F0) && code <= static_cast<std::uint32_t>(KEY_F(63))) {
+    return functionKey(static_cast<int>(code));
+  }
+  return {};
+}
+
+const std::vector<AlternateKey>& alternateKeys() {
+  static const std::vector<AlternateKey> keys{
+      {"\033OM", KEY_ENTER}, {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[H", KEY_HOME},
+      {"\033[F", KEY_END},   {"\033OH", KEY_HOME},  {"\033OF", KEY_END},  {"\033[7~", KEY_HOME},
+      {"\033[8~", KEY_END},  {"\033[Z", KEY_BTAB},
+  };
+  return keys;
+}
+
+}  // namespace vellip

@@ -1,0 +1,27 @@
+// What the terminal sends and shows, as pure functions: code page 437 characters as Unicode
+// glyphs and typed Unicode back to code page 437, and the translation of curses key codes into
+// the keyboard's characters (an extended key as 0 and its scan code).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vellip {
+
+char32_t cp437ToUnicode(std::uint8_t c);
+// 0 when the character has no code page 437 form.
+std::uint8_t unicodeToCp437(char32_t c);
+
+// One input from curses' wget_wch: a key code (isKeyCode) or a character.
+// Answers the bytes the keyboard delivers for it; empty when it means nothing to the program.
+std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode);
+
+// The escape sequences of keys that not every terminal description names, with the curses
+// key code each one stands for.
+struct AlternateKey {
+  const char* sequence;
+  int keyCode;
+};
+const std::vector<AlternateKey>& alternateKeys();
+
+}  // namespace vellip

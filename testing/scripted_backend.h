@@ -1,0 +1,71 @@
+// A backend for tests that types a script of keys and mouse clicks, one step each time the
+// program waits for input. When the script runs out inside a wait the test fails and the wait
+// ends with ScriptExhausted instead of hanging.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forms/input_events.h"
+#include "forms/text_screen.h"
+
+namespace vellip::testing {
+
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the script ran out while the program waited") {}
+};
+
+struct ScriptStep {
+  enum Kind { Keys, Click, Press, BothRelease, Check } kind = Keys;
+  std::vector<std::uint8_t> bytes{};  // Keys: what the keyboard delivers
+  MouseButton button = LeftButton;
+  int row = 0, column = 0;
+  std::function<void()> check{};  // Check: run when the program reaches this wait
+};
+
+// A named key: "F1" to "F10", "S-Tab", "Tab", "Enter", "Esc", "BS", "Del", "Ins", "Home", "End",
+// "Left", "Right", "Up", "Down", "PgUp", "PgDn", "C-Y".
+ScriptStep key(const std::string& name);
+// Plain characters, typed one after the other.
+ScriptStep text(const std::string& characters);
+// A press and release of one button at the cell (row, column).
+ScriptStep click(int row, int column, MouseButton button = LeftButton);
+// A press alone.
+ScriptStep press(int row, int column, MouseButton button = LeftButton);
+// Both buttons pressed and released together.
+ScriptStep bothClick(int row, int column);
+// Runs a check of the screen at that point of the script.
+ScriptStep check(std::function<void()> check);
+
+using Script = std::vector<ScriptStep>;
+
+class ScriptedBackend : public ScreenBackend {
+ public:
+  explicit ScriptedBackend(Script script, bool mouse = true)
+      : script_(std::move(script)), mouse_(mouse) {}
+  void bell() override { ++bells; }
+  void waitForInput() override;
+  bool hasMouse() override { return mouse_; }
+  bool finished() const { return next_ == script_.size(); }
+  int bells = 0;
+
+ private:
+  Script script_;
+  std::size_t next_ = 0;
+  bool mouse_;
+};
+
+// Puts a scripted backend under the program's screen for one test: a cleared screen, empty
+// input devices, a mouse found by mouseInit; the headless backend again afterwards.
+class ScriptedScreen {
+ public:
+  explicit ScriptedScreen(Script script, bool mouse = true);
+  ~ScriptedScreen();
+  ScriptedScreen(const ScriptedScreen&) = delete;
+  ScriptedScreen& operator=(const ScriptedScreen&) = delete;
+  ScriptedBackend backend;
+};
+
+}  // namespace vellip::testing
