@@ -1,4 +1,5 @@
-// Start-up of the program and its command line.
+// The program driver: start-up, the main loop around the print settings form with its quit
+// question, the print run started from the form, and the farewell.
 #include "driver/program_driver.h"
 
 #include <cstdio>
@@ -7,8 +8,17 @@
 
 #include "driver/batch_print.h"
 #include "driver/dos_services.h"
+#include "driver/print_run.h"
+#include "driver/screen_console.h"
+#include "forms/curses_backend.h"
+#include "forms/form_editor.h"
+#include "forms/input_events.h"
+#include "forms/screen_output.h"
+#include "forms/text_screen.h"
+#include "options/configuration_file.h"
 #include "options/print_option.h"
 #include "settings/print_settings.h"
+#include "settings/print_settings_form.h"
 
 namespace vellip {
 
@@ -26,6 +36,62 @@ std::optional<std::string> tooLong(const char* what, std::size_t limit, const ch
 int usageError(const std::string& message) {
   std::fprintf(stderr, "vellip: %s\nTry 'vellip --help' for more information.\n", message.c_str());
   return ExitUsage;
+}
+
+// Shows the question and answers whether the user said "Y"; every event but Y and N is ignored.
+bool askYesNo(const char* question) {
+  showMessage(question);
+  MouseState mouse;
+  for (;;) {
+    InputEvent event = readEvent(mouse);
+    if (event == 0) waitForInput();
+    if (event == 'Y' || event == 'y') return true;
+    if (event == 'N' || event == 'n') return false;
+  }
+}
+
+// One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
+// the program must end (the line store could not be had).
+bool printFromForm() {
+  for (FunctionKey& key : PrintSettingsKeys) key.enabled = 0;
+  FunctionKey& stop = PrintSettingsKeys[1];
+  std::snprintf(stop.label, sizeof stop.label, "StopPrinting");
+  stop.enabled = 1;
+  drawKeyBar(PrintSettingsKeys);
+  ScreenConsole console;
+  return !runPrint(fileListTokens(), console).notEnoughMemory;
+}
+
+// The main loop: the form, then a print run or the quit question, until the user quits.
+void runMainLoop() {
+  const KeyBar savedKeys = PrintSettingsKeys;
+  for (;;) {
+    PrintSettingsKeys = savedKeys;
+    mouseShow();
+    std::int16_t result =
+        runForm(PrintSettingsForm, PrintSettingsFieldCount, PrintSettingsKeys, drawPrintSettingsScreen);
+    mouseHide();
+    if (result == FormQuit ? askYesNo("Quit? (y/n)") : !printFromForm()) return;
+  }
+}
+
+// The full-screen program after the command line has been taken.
+int runScreen() {
+  loadConfiguration();  // its questions go to the plain console, before the screen takes over
+  std::string error;
+  if (!startTerminal(error)) {
+    std::fprintf(stderr, "vellip: %s\n", error.c_str());
+    return 1;
+  }
+  textScreen().clear();
+  mouseInit();
+  mouseShow();
+  runMainLoop();
+  setColors(7, 0);
+  textScreen().clear();
+  endTerminal();
+  std::printf("\nThanks for using %s\n", ProgramName);
+  return 0;
 }
 
 }  // namespace
@@ -60,8 +126,7 @@ int runProgram(int argc, const char* const* argv) {
   fillOptionChoices();
   programDirectory = executableDirectory();
   if (auto error = applyCommandLine(argc, argv)) return usageError(*error);
-  std::printf("%s: the print settings screen is not built yet.\n", ProgramName);
-  return 0;
+  return runScreen();
 }
 
 }  // namespace vellip

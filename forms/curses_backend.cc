@@ -56,6 +56,7 @@ class CursesBackend : public ScreenBackend {
 
   void bell() override { ::beep(); }
   void pollInput() override;
+  void lookNow() override { lookNow_ = true; }
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }
   void present();

@@ -35,6 +35,8 @@ class ScreenBackend {
   // Moves what the terminal has sent into the input devices. Called by every readEvent, so it
   // must cost next to nothing when it has nothing to do.
   virtual void pollInput() {}
+  // Makes the next pollInput really look, for callers that space out their polls themselves.
+  virtual void lookNow() {}
   // Shows the screen, then sleeps until input may have arrived. Never returns at once without
   // a reason, so that wait loops do not spin.
   virtual void waitForInput() = 0;

@@ -9,6 +9,7 @@
 
 #include "driver/dos_services.h"
 #include "driver/program_driver.h"
+#include "forms/screen_output.h"
 #include "options/print_option.h"
 #include "settings/print_settings.h"
 
@@ -179,6 +180,17 @@ void loadConfiguration() {
     consoleReadLine();
   }
   saveOptionsRequest = saveSettingsRequest = 0;
+}
+
+void saveConfiguration() {
+  // The alert row holds 49 characters of text: a long path is cut from the left.
+  constexpr std::size_t AlertRoom = 49;
+  std::string message = writeConfiguration();
+  if (message.size() > AlertRoom) {
+    std::size_t prefix = message.find(' ', message.find(' ') + 1) + 1;  // after "Saved in ", "Cannot create "
+    message = message.substr(0, prefix) + "..." + message.substr(message.size() - (AlertRoom - prefix - 3));
+  }
+  showAlert(message);
 }
 
 std::string writeConfiguration() {

@@ -37,6 +37,9 @@ LoadResult readConfiguration(const std::string& path);
 // for the user: "Saved in " or "Cannot create " followed by the path.
 std::string writeConfiguration();
 
+// Saves the requested blocks and tells the user where with an alert.
+void saveConfiguration();
+
 // The whole layout as the program's values stand, with the given presence flags.
 ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag);
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "options/layout_diagram.h"
 #include "options/print_option.h"
 
 namespace vellip {
@@ -17,7 +18,9 @@ constexpr std::int32_t MinimumCapacity = 10;
 constexpr std::int32_t MaximumCapacity = 99999;
 
 // The low 16 bits taken as a signed number: the geometry reckons in signed 16-bit arithmetic.
-std::int16_t low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+std::int16_t low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
 
 void putMessage(char* message, const char* text) {
   std::strncpy(message, text, MessageLength);
@@ -35,11 +38,16 @@ void computeSheetGeometry(char* message) {
   g.linesPerColumn = g.columns == 4 ? low16(low16(sheetLength - gap) / 2) : sheetLength;
   if (g.linesPerColumn < MinimumLines) putMessage(message, "Column length too small.");
   g.columnWidth = g.columns == 3 ? low16(low16(sheetWidth - low16(2 * gutter)) / 3)
-                                  : low16(low16(sheetWidth - gutter) / 2);
+                                 : low16(low16(sheetWidth - gutter) / 2);
   if (g.columnWidth < MinimumWidth) putMessage(message, "Column width too small.");
   g.capacity = std::int32_t{g.columns} * std::int32_t{g.linesPerColumn} * std::int32_t{g.columnWidth};
   if (g.capacity < MinimumCapacity) putMessage(message, "MaxChars too small.");
   if (g.capacity > MaximumCapacity) putMessage(message, "MaxChars too large.");
+}
+
+void updateSheetGeometry(char* message) {
+  computeSheetGeometry(message);
+  drawLayoutDiagram();
 }
 
 }  // namespace vellip

@@ -23,5 +23,7 @@ constexpr int MessageLength = 81;
 // `message` (at least MessageLength + 1 bytes), replacing the one before; the buffer is left
 // untouched when every check passes. The values are stored whether or not a check failed.
 void computeSheetGeometry(char* message);
+// The same, then the layout diagram drawn for the result.
+void updateSheetGeometry(char* message);
 
 }  // namespace vellip

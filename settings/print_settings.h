@@ -13,8 +13,8 @@ enum StartFiles : std::int16_t { Continuous = 0, NewColumn = 1, NewSheet = 2 };
 enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
 
 constexpr int FileLineCount = 3;
-constexpr int FileLineLength = 72;     // characters a file-list line holds
-constexpr int OutputPathLength = 80;   // characters the output path holds
+constexpr int FileLineLength = 72;       // characters a file-list line holds
+constexpr int OutputPathLength = 80;     // characters the output path holds
 constexpr int OutputPathEditWidth = 57;  // of which the form edits this many
 
 // Yes/no fields hold 0 (No) or 1 (Yes).

@@ -1,0 +1,48 @@
+// The print run on the full screen.
+#include "driver/screen_console.h"
+
+#include <string>
+
+#include "forms/input_events.h"
+#include "forms/screen_output.h"
+#include "forms/text_screen.h"
+
+namespace vellip {
+
+int ScreenConsole::readEvent() {
+  // The run spaces out its polls itself, so each one looks at the terminal.
+  textScreen().backend().lookNow();
+  MouseState mouse;
+  return vellip::readEvent(mouse);
+}
+
+void ScreenConsole::waitForInput() {
+  vellip::waitForInput();
+}
+
+void ScreenConsole::showMessage(const char* text) {
+  vellip::showMessage(text);
+}
+
+void ScreenConsole::showPrompt(const char* text) {
+  vellip::showPrompt(text);
+}
+
+void ScreenConsole::showPausePrompt(const char* text) {
+  pauseRow_ = textScreen().textRow();
+  pauseColumn_ = textScreen().textColumn();
+  setColors(18, 0);
+  putText(text);
+  setColors(7, 0);
+}
+
+void ScreenConsole::erasePausePrompt() {
+  gotoPosition(pauseRow_, pauseColumn_);
+  putText(std::string(39, ' '));
+}
+
+void ScreenConsole::showAlert(const char* text) {
+  vellip::showAlert(text);
+}
+
+}  // namespace vellip

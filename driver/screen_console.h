@@ -1,0 +1,23 @@
+// The print run's contact with the user on the full screen: events through readEvent, progress
+// on the prompt and message rows, the pause prompt after the sheet number, alerts.
+#pragma once
+
+#include "engine/print_console.h"
+
+namespace vellip {
+
+class ScreenConsole : public PrintConsole {
+ public:
+  int readEvent() override;
+  void waitForInput() override;
+  void showMessage(const char* text) override;
+  void showPrompt(const char* text) override;
+  void showPausePrompt(const char* text) override;
+  void erasePausePrompt() override;
+  void showAlert(const char* text) override;
+
+ private:
+  int pauseRow_ = 0, pauseColumn_ = 0;
+};
+
+}  // namespace vellip

@@ -1,0 +1,397 @@
+// The print settings form's table, key bar, screen routine and field routines: their help texts,
+// the checks of the file list and the output file, and the fields that follow other fields.
+#include "settings/print_settings_form.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/dos_services.h"
+#include "driver/print_run.h"
+#include "driver/program_driver.h"
+#include "forms/form_editor.h"
+#include "forms/screen_output.h"
+#include "options/configuration_file.h"
+#include "options/print_option.h"
+#include "options/sheet_geometry.h"
+#include "settings/dos_shell.h"
+#include "settings/print_settings.h"
+
+namespace vellip {
+namespace {
+
+enum Field {
+  FileLine1,
+  FileLine2,
+  FileLine3,
+  SendToField,
+  OutputPathField,
+  OverwriteField,
+  OptionField,
+  StartFilesField,
+  FormfeedsField,
+  SplitField,
+  BlankLinesField,
+  HeadingsField,
+  DividerField,
+  SidesField,
+  FirstSheetField,
+  LastSheetField,
+  PauseField,
+};
+
+// Room of the message row for a message after "Hey! ".
+constexpr std::size_t MessageRoom = 74;
+
+char firstSheetText[6], lastSheetText[6];
+
+FormField& field(Field f) {
+  return PrintSettingsForm[f];
+}
+
+void say(char* buffer, const std::string& text) {
+  std::snprintf(buffer, MessageBufferSize + 1, "%s", text.c_str());
+}
+
+// A message naming a file, the name cut from the left so that the message fits the row.
+std::string withName(const char* message, const std::string& name) {
+  std::size_t room = MessageRoom - std::strlen(message);
+  if (name.size() <= room) return message + name;
+  return message + ("..." + name.substr(name.size() - (room - 3)));
+}
+
+void showField(Field f, bool shown) {
+  field(f).visible = shown ? 1 : 0;
+}
+
+bool hasWildcard(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+// Lines 2 and 3 of the file list appear once the line before holds more than 20 characters,
+// and stay.
+void revealFileLines() {
+  for (int line = 0; line < 2; ++line) {
+    FormField& next = PrintSettingsForm[FileLine2 + line];
+    if (std::strlen(printSettings.fileLines[line]) > 20 && !next.visible) {
+      next.visible = 1;
+      drawField(next, 0);
+    }
+  }
+}
+
+// Every name of the list must match a file; Start files matters only for more than one file.
+void checkFileList(std::int16_t reason, char* buffer) {
+  std::vector<std::string> names = fileListTokens();
+  int found = 0;
+  for (const std::string& name : names) {
+    if (findFiles(name).empty()) {
+      say(buffer, withName("Can't find file ", name));
+      break;
+    }
+    ++found;
+  }
+  showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
+  drawField(field(StartFilesField), 0);
+  if (found == 0 && reason == FinalCheck) say(buffer, "Don't you want to print anything?");
+}
+
+void fileListRoutine(std::int16_t reason, char* buffer) {
+  revealFileLines();
+  if (reason == Help) {
+    say(buffer,
+        "Enter one or more files to be printed.  Separate\neach filename with a space.  You have 3 lines to\n"
+        "enter filenames.  Wildcards ('*', '?') are OK.");
+  } else if (reason == Leave || reason == FinalCheck) {
+    checkFileList(reason, buffer);
+  }
+}
+
+void sendToRoutine(std::int16_t reason, char* buffer) {
+  showField(OutputPathField, printSettings.sendTo == File);
+  if (printSettings.sendTo == Printer) showField(OverwriteField, false);
+  if (reason == Help) {
+    say(buffer,
+        "'Printer' sends the output to PRN.  Use 'File'\nto send to any file, or to standard DOS files\n"
+        "such as LPT1, LPT2, COM1, COM2, CON, AUX, etc.");
+  } else if (reason == Draw) {
+    drawField(field(OutputPathField), 0);
+    drawField(field(OverwriteField), 0);
+  } else if (reason == FinalCheck && printSettings.sendTo == Printer) {
+    std::strcpy(printSettings.outputPath, "PRN");
+  }
+}
+
+// Only a regular file is ever created, emptied or deleted here: a device, /dev/null, a FIFO or
+// a link to one is left as it is. A read-only file is never touched, also not by root.
+void checkOutputFile(char* buffer) {
+  const char* path = printSettings.outputPath;
+  bool special = isDeviceName(path) || pathKind(path) == PathKind::Other;
+  WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
+  showField(OverwriteField, !special && access == WriteAccess::Allowed);
+  drawField(field(OverwriteField), 0);
+  if (access == WriteAccess::Denied) {
+    say(buffer, "Can't write to the output file specified.");
+  } else if (special) {
+    return;
+  } else if (access == WriteAccess::Allowed && !printSettings.overwrite) {
+    say(buffer, "File exists.  Change name, or set 'Overwrite' to YES.");
+  } else if (std::FILE* file = std::fopen(path, "w")) {
+    std::fclose(file);
+    deleteFile(path);
+  } else {
+    say(buffer, "Can't create the output file.");
+  }
+}
+
+void outputPathRoutine(std::int16_t reason, char* buffer) {
+  if (reason == Help) {
+    say(buffer,
+        "Enter the output filename.  You can print the\noutput file later, using DOS commands like\n"
+        "COPY or PRINT, etc.");
+  } else if (reason == FinalCheck) {
+    checkOutputFile(buffer);
+  }
+}
+
+void optionRoutine(std::int16_t reason, char* buffer) {
+  if (reason == Help) {
+    say(buffer,
+        "Select one of the available printing options.\nEach option includes a printer and sheet format.");
+  } else {
+    updateSheetGeometry(buffer);
+  }
+}
+
+void columnDividerRoutine(std::int16_t reason, char* buffer) {
+  if (reason == Help) {
+    say(buffer,
+        "The column divider is printed between columns.\nBe sure your printer can print the column "
+        "divider.\nUse blank if you prefer no divider.");
+  } else {
+    char dropped[256] = "";
+    updateSheetGeometry(dropped);
+  }
+}
+
+void sheetHeadingsRoutine(std::int16_t reason, char* buffer) {
+  if (reason == Help) {
+    say(buffer,
+        "The optional heading at the top of each sheet\nincludes the filename, when it was filed, when\n"
+        "it was printed, and the sheet number.\n");
+  }
+  setColors(7, 0);
+  gotoPosition(7, 71);
+  putText(printSettings.sheetHeadings ? "Sheet xx" : "        ");
+}
+
+void sheetRangeRoutine(std::int16_t reason, char* buffer) {
+  if (reason == Help) {
+    say(buffer,
+        "Enter the first and last sheets you want printed.\nTo print all the sheets, enter 1 through 99999.");
+  } else if (reason == Leave && printSettings.firstSheet > printSettings.lastSheet) {
+    say(buffer, "First sheet is greater than last sheet.");
+  }
+}
+
+// The routines of fields that only have help.
+template <const char* HelpText>
+void helpOnly(std::int16_t reason, char* buffer) {
+  if (reason == Help) say(buffer, HelpText);
+}
+
+constexpr char OverwriteHelp[] = "If the output file already exists, you must\nanswer YES to overwrite it.";
+constexpr char StartFilesHelp[] =
+    "Between each file, you can an either begin a new\ncolumn, begin a new sheet, or continue printing\n"
+    "where the previous file ended.";
+constexpr char FormfeedsHelp[] =
+    "Formfeed characters encountered will start a\nnew column, preserving the intended format of your\n"
+    "files.  But you can ignore them to use less paper.";
+constexpr char SplitHelp[] =
+    "Yes: long lines are split up into multiple lines.\nNo: only the portion that fits on the first line\n"
+    "is printed.  This keeps the intended page length.";
+constexpr char BlankLinesHelp[] =
+    "Printing blank lines preserves the intended format\nof your files.  Ignoring them saves paper.";
+constexpr char SidesHelp[] =
+    "'Even' prints only the even numbered sheets.\n'Odd' prints only the odd numbered sheets.\n"
+    "'Both' prints even and odd sheets.";
+constexpr char PauseHelp[] =
+    "Yes: the program pauses so you can feed another sheet\ninto the printer.\nNo:  no pauses between "
+    "sheets.";
+
+FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {
+  FunctionKey k;
+  std::snprintf(k.label, sizeof k.label, "%s", label);
+  k.enabled = 1;
+  k.redraw = redraw;
+  k.action = action;
+  return k;
+}
+
+}  // namespace
+
+FormField PrintSettingsForm[PrintSettingsFieldCount] = {
+    {.label = "Print ",
+     .text = printSettings.fileLines[0],
+     .routine = fileListRoutine,
+     .row = 2,
+     .column = 2,
+     .width = 72},
+    {.label = "      ",
+     .text = printSettings.fileLines[1],
+     .routine = fileListRoutine,
+     .visible = 0,
+     .row = 3,
+     .column = 2,
+     .width = 72},
+    {.label = "      ",
+     .text = printSettings.fileLines[2],
+     .routine = fileListRoutine,
+     .visible = 0,
+     .row = 4,
+     .column = 2,
+     .width = 72},
+    {.label = "Send to ",
+     .kind = ChoiceField,
+     .value = &printSettings.sendTo,
+     .routine = sendToRoutine,
+     .row = 5,
+     .column = 2,
+     .width = 7,
+     .lastChoice = 1,
+     .choices = SendToChoices.data()},
+    {.label = "File ",
+     .text = printSettings.outputPath,
+     .routine = outputPathRoutine,
+     .visible = 0,
+     .row = 6,
+     .column = 2,
+     .width = OutputPathEditWidth},
+    {.label = "     Overwrite? ",
+     .kind = YesNoField,
+     .value = &printSettings.overwrite,
+     .routine = helpOnly<OverwriteHelp>,
+     .visible = 0,
+     .row = 7,
+     .column = 2,
+     .width = 3},
+    {.label = "Option ",
+     .kind = ChoiceField,
+     .value = &printSettings.optionNumber,
+     .routine = optionRoutine,
+     .row = 8,
+     .column = 2,
+     .width = 32,
+     .lastChoice = 9,
+     .choices = OptionChoices.data()},
+    {.label = "Start files ",
+     .kind = ChoiceField,
+     .value = &printSettings.startFiles,
+     .routine = helpOnly<StartFilesHelp>,
+     .visible = 0,
+     .row = 10,
+     .column = 2,
+     .width = 23,
+     .lastChoice = 2,
+     .choices = StartFilesChoices.data()},
+    {.label = "Formfeeds   ",
+     .kind = ChoiceField,
+     .value = &printSettings.formfeeds,
+     .routine = helpOnly<FormfeedsHelp>,
+     .row = 11,
+     .column = 2,
+     .width = 23,
+     .lastChoice = 1,
+     .choices = FormfeedsChoices.data()},
+    {.label = "Split long lines    ",
+     .kind = YesNoField,
+     .value = &printSettings.splitLongLines,
+     .routine = helpOnly<SplitHelp>,
+     .row = 12,
+     .column = 2,
+     .width = 3},
+    {.label = "Print blank lines   ",
+     .kind = YesNoField,
+     .value = &printSettings.printBlankLines,
+     .routine = helpOnly<BlankLinesHelp>,
+     .row = 13,
+     .column = 2,
+     .width = 3},
+    {.label = "Sheet headings      ",
+     .kind = YesNoField,
+     .value = &printSettings.sheetHeadings,
+     .routine = sheetHeadingsRoutine,
+     .row = 14,
+     .column = 2,
+     .width = 3},
+    {.label = "Column divider      ",
+     .kind = ChoiceField,
+     .value = &printSettings.columnDivider,
+     .routine = columnDividerRoutine,
+     .row = 15,
+     .column = 2,
+     .width = 7,
+     .lastChoice = 12,
+     .choices = DividerChoices.data()},
+    {.label = "Print sides ",
+     .kind = ChoiceField,
+     .value = &printSettings.printSides,
+     .routine = helpOnly<SidesHelp>,
+     .row = 12,
+     .column = 33,
+     .width = 4,
+     .lastChoice = 2,
+     .choices = PrintSidesChoices.data()},
+    {.label = "First sheet ",
+     .kind = NumberField,
+     .text = firstSheetText,
+     .value = &printSettings.firstSheet,
+     .routine = sheetRangeRoutine,
+     .row = 13,
+     .column = 33,
+     .width = 5},
+    {.label = "Last sheet  ",
+     .kind = NumberField,
+     .text = lastSheetText,
+     .value = &printSettings.lastSheet,
+     .routine = sheetRangeRoutine,
+     .row = 14,
+     .column = 33,
+     .width = 5},
+    {.label = "Pause between sheets    ",
+     .kind = YesNoField,
+     .value = &printSettings.pauseBetweenSheets,
+     .routine = helpOnly<PauseHelp>,
+     .row = 17,
+     .column = 2,
+     .width = 3},
+};
+
+KeyBar PrintSettingsKeys = {
+    key("Help"),
+    key("Quit"),
+    FunctionKey{},
+    FunctionKey{},
+    key("SaveDefaults", saveDefaults),
+    key("EditOptions", nullptr, 1),
+    FunctionKey{},
+    FunctionKey{},
+    key("DOS Shell", dosShell, 1),
+    key("PrintFiles"),
+};
+
+void drawPrintSettingsScreen() {
+  drawBox(1, 1, 1, 22, 80);
+  std::string title = ProgramName;
+  gotoPosition(1, 40 - static_cast<int>(title.size()) / 2);
+  putText(title);
+  drawBox(2, 6, 64, 17, 79);
+}
+
+void saveDefaults() {
+  saveSettingsRequest = 1;
+  saveConfiguration();
+}
+
+}  // namespace vellip

@@ -1,0 +1,22 @@
+// The print settings form: the program's main screen, on which the user fills in the print
+// settings and leaves with F10 to print or F2 to quit; F5 saves the settings as defaults, F6
+// edits the printing options and F9 opens a shell.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/form_model.h"
+
+namespace vellip {
+
+constexpr std::int16_t PrintSettingsFieldCount = 17;
+extern FormField PrintSettingsForm[PrintSettingsFieldCount];
+extern KeyBar PrintSettingsKeys;
+
+// The screen routine: the frame with the title and the frame of the layout diagram.
+void drawPrintSettingsScreen();
+
+// F5: writes the settings block of the configuration file and tells where.
+void saveDefaults();
+
+}  // namespace vellip
