@@ -16,92 +16,19 @@
 
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
 
 namespace vellip {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class Tmux {
- public:
-  Tmux() : socket_("vellip-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial_)) {}
-  ~Tmux() { run("kill-server"); }
-
-  std::string run(const std::string& args) {
-    std::string out;
-    std::FILE* p = popen(("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null").c_str(),
-                         "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-  }
-  void start(const std::string& command) {
-    run("new-session -d -x 80 -y 25 " + shellQuote(command));  // TERM is tmux's own
-  }
-  void keys(const std::string& names) { run("send-keys " + names); }
-  void literal(const std::string& text) { run("send-keys -l " + shellQuote(text)); }
-  std::string screen(bool colours = false) {
-    return run(std::string("capture-pane -p") + (colours ? " -e" : ""));
-  }
-  // Waits up to five seconds for the text to appear on the screen.
-  bool waitFor(const std::string& text, bool colours = false) {
-    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(20ms)) {
-      if (screen(colours).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  // Waits up to five seconds for the text to leave the screen.
-  bool waitWhile(const std::string& text) {
-    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(20ms)) {
-      if (screen().find(text) == std::string::npos) return true;
-    }
-    return false;
-  }
-  // The process the pane's shell started: the form.
-  int formPid() {
-    const std::string shell = std::to_string(std::atoi(run("display -p '#{pane_pid}'").c_str()));
-    for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(20ms)) {
-      std::ifstream list("/proc/" + shell + "/task/" + shell + "/children");
-      int pid = 0;
-      if (list >> pid) return pid;
-    }
-    return 0;
-  }
-
- private:
-  static inline int serial_ = 0;
-  std::string socket_;
-};
-
-// An X10 mouse report: button code, then column and row, each plus 32.
-std::string mouseReport(int button, int row, int column) {
-  return std::string("\033[M") + static_cast<char>(32 + button) + static_cast<char>(32 + column) +
-         static_cast<char>(32 + row);
-}
-std::string leftClick(int row, int column) {
-  return mouseReport(0, row, column) + mouseReport(3, row, column);
-}
-
-// Waits up to five seconds for the file to hold the text (any text when it is empty).
-bool waitForFile(const std::string& path, const std::string& text = "") {
-  for (int i = 0; i < 250; ++i, std::this_thread::sleep_for(20ms)) {
-    const std::string content = testing::readFile(path);
-    if (!content.empty() && content.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
+using testing::haveTmux;
+using testing::leftClick;
+using testing::mouseReport;
+using testing::shellQuote;
+using testing::Tmux;
+using testing::waitForFile;
 
 class TerminalForm : public ::testing::Test {
  protected:

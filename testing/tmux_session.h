@@ -1,0 +1,43 @@
+// A real terminal for end-to-end tests: a tmux server of the test's own, keys and X10 mouse
+// reports sent in, the screen read back with or without its colours.
+#pragma once
+
+#include <string>
+
+namespace vellip::testing {
+
+bool haveTmux();
+std::string shellQuote(const std::string& s);
+
+class Tmux {
+ public:
+  Tmux();
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  std::string run(const std::string& args);
+  // Starts the command in an 80x25 window.
+  void start(const std::string& command);
+  void keys(const std::string& names);
+  void literal(const std::string& text);
+  std::string screen(bool colours = false);
+  // Waits up to five seconds for the text to appear on the screen, or to leave it.
+  bool waitFor(const std::string& text, bool colours = false);
+  bool waitWhile(const std::string& text);
+  // The process the pane's shell started.
+  int formPid();
+
+ private:
+  static inline int serial_ = 0;
+  std::string socket_;
+};
+
+// An X10 mouse report: button code, then column and row, each plus 32.
+std::string mouseReport(int button, int row, int column);
+std::string leftClick(int row, int column);
+
+// Waits up to five seconds for the file to hold the text (any text when it is empty).
+bool waitForFile(const std::string& path, const std::string& text = "");
+
+}  // namespace vellip::testing
