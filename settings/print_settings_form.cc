@@ -54,6 +54,8 @@ void say(char* buffer, const std::string& text) {
   std::snprintf(buffer, MessageBufferSize + 1, "%s", text.c_str());
 }
 
+void sayHelp(char* buffer, const char* text) { std::snprintf(buffer, HelpBufferSize + 1, "%s", text); }
+
 // A message naming a file, the name cut from the left so that the message fits the row.
 std::string withName(const char* message, const std::string& name) {
   std::size_t room = MessageRoom - std::strlen(message);
@@ -100,7 +102,7 @@ void checkFileList(std::int16_t reason, char* buffer) {
 void fileListRoutine(std::int16_t reason, char* buffer) {
   revealFileLines();
   if (reason == Help) {
-    say(buffer,
+    sayHelp(buffer,
         "Enter one or more files to be printed.  Separate\neach filename with a space.  You have 3 lines to\n"
         "enter filenames.  Wildcards ('*', '?') are OK.");
   } else if (reason == Leave || reason == FinalCheck) {
@@ -112,7 +114,7 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   showField(OutputPathField, printSettings.sendTo == File);
   if (printSettings.sendTo == Printer) showField(OverwriteField, false);
   if (reason == Help) {
-    say(buffer,
+    sayHelp(buffer,
         "'Printer' sends the output to PRN.  Use 'File'\nto send to any file, or to standard DOS files\n"
         "such as LPT1, LPT2, COM1, COM2, CON, AUX, etc.");
   } else if (reason == Draw) {
@@ -147,7 +149,7 @@ void checkOutputFile(char* buffer) {
 
 void outputPathRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    say(buffer,
+    sayHelp(buffer,
         "Enter the output filename.  You can print the\noutput file later, using DOS commands like\n"
         "COPY or PRINT, etc.");
   } else if (reason == FinalCheck) {
@@ -157,7 +159,7 @@ void outputPathRoutine(std::int16_t reason, char* buffer) {
 
 void optionRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    say(buffer,
+    sayHelp(buffer,
         "Select one of the available printing options.\nEach option includes a printer and sheet format.");
   } else {
     updateSheetGeometry(buffer);
@@ -166,7 +168,7 @@ void optionRoutine(std::int16_t reason, char* buffer) {
 
 void columnDividerRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    say(buffer,
+    sayHelp(buffer,
         "The column divider is printed between columns.\nBe sure your printer can print the column "
         "divider.\nUse blank if you prefer no divider.");
   } else {
@@ -177,7 +179,7 @@ void columnDividerRoutine(std::int16_t reason, char* buffer) {
 
 void sheetHeadingsRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    say(buffer,
+    sayHelp(buffer,
         "The optional heading at the top of each sheet\nincludes the filename, when it was filed, when\n"
         "it was printed, and the sheet number.\n");
   }
@@ -188,7 +190,7 @@ void sheetHeadingsRoutine(std::int16_t reason, char* buffer) {
 
 void sheetRangeRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    say(buffer,
+    sayHelp(buffer,
         "Enter the first and last sheets you want printed.\nTo print all the sheets, enter 1 through 99999.");
   } else if (reason == Leave && printSettings.firstSheet > printSettings.lastSheet) {
     say(buffer, "First sheet is greater than last sheet.");
@@ -198,7 +200,7 @@ void sheetRangeRoutine(std::int16_t reason, char* buffer) {
 // The routines of fields that only have help.
 template <const char* HelpText>
 void helpOnly(std::int16_t reason, char* buffer) {
-  if (reason == Help) say(buffer, HelpText);
+  if (reason == Help) sayHelp(buffer, HelpText);
 }
 
 constexpr char OverwriteHelp[] = "If the output file already exists, you must\nanswer YES to overwrite it.";

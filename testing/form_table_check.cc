@@ -55,6 +55,7 @@ void checkHelp(const FormField& f, const std::string& name, std::vector<std::str
   f.routine(Help, help);
   std::string_view text = help;
   if (text.empty()) problems.push_back(name + ": no help");
+  if (text.ends_with('\n')) text.remove_suffix(1);  // a closing line break starts no line
   int lines = 0;
   for (std::size_t at = 0; at <= text.size(); ++lines) {
     std::size_t end = std::min(text.find('\n', at), text.size());

@@ -1,0 +1,248 @@
+#include "settings/print_settings_form.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "driver/dos_services.h"
+#include "driver/program_driver.h"
+#include "forms/form_editor.h"
+#include "forms/text_screen.h"
+#include "options/print_option.h"
+#include "settings/print_settings.h"
+#include "testing/form_table_check.h"
+#include "testing/scripted_backend.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using namespace vellip::testing;
+
+std::string row(int r) { return textScreen().rowText(r); }
+std::string message() {
+  std::string text = row(24);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+// The current field is drawn black on white.
+bool isCurrent(int field) {
+  const FormField& f = PrintSettingsForm[field];
+  return textScreen().cell(f.row, f.valueColumn).background == 7;
+}
+
+// A session on the print settings form in a directory holding a.txt and b.txt.
+class SettingsForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    dir.write("a.txt", "a\n");
+    dir.write("b.txt", "b\n");
+    here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(here), 0);
+    std::free(here);
+  }
+  static void reset() {
+    printSettings = initialPrintSettings();
+    printOptions = BuiltInOptions;
+    fillOptionChoices();
+    for (int f : {1, 2, 4, 5, 7}) PrintSettingsForm[f].visible = 0;
+  }
+  int run(Script script) {
+    ScriptedScreen screen(std::move(script));
+    int result = runForm(PrintSettingsForm, PrintSettingsFieldCount, PrintSettingsKeys, drawPrintSettingsScreen);
+    EXPECT_TRUE(screen.backend.finished());
+    bells = screen.backend.bells;
+    return result;
+  }
+  void list(const char* names) { std::strcpy(printSettings.fileLines[0], names); }
+  void sendToFile(const std::string& path) {
+    printSettings.sendTo = File;
+    std::strcpy(printSettings.outputPath, path.c_str());
+  }
+  TempDir dir;
+  char* here = nullptr;
+  int bells = 0;
+};
+
+TEST_F(SettingsForm, TableKeepsThePromisesOfAForm) {
+  EXPECT_EQ(formTableProblems(PrintSettingsForm, PrintSettingsFieldCount, PrintSettingsKeys),
+            std::vector<std::string>{});
+}
+
+TEST_F(SettingsForm, FirstScreenShowsTheInitialSettings) {
+  run({check([] {
+         EXPECT_EQ(row(1).substr(33, 12), "\xc4VELLIP 3.1\xc4");
+         EXPECT_EQ(row(2).substr(1, 6), "Print ");
+         EXPECT_EQ(row(5).substr(1, 15), "Send to Printer");
+         EXPECT_EQ(row(6).substr(1, 20), std::string(20, ' '));  // no output path while printing
+         EXPECT_EQ(row(7).substr(70, 8), "Sheet xx");
+         EXPECT_EQ(row(8).substr(1, 24), "Option FX, 2 pages/sheet");
+         EXPECT_EQ(row(10).substr(1, 20), std::string(20, ' '));  // Start files hidden
+         EXPECT_EQ(row(13).substr(32, 17), "First sheet 1    ");
+         EXPECT_EQ(row(14).substr(32, 17), "Last sheet  99999");
+         EXPECT_EQ(row(6).substr(63, 16), "\xc9" + std::string(14, '\xcd') + "\xbb");
+         EXPECT_EQ(row(25).substr(0, 75),
+                   "F1 Help F2 Quit F5 SaveDefaults F6 EditOptions F9 DOS Shell F10 PrintFiles ");
+         EXPECT_TRUE(isCurrent(0));
+       }),
+       key("F2")});
+}
+
+TEST_F(SettingsForm, TheTwentyFirstCharacterShowsTheNextLine) {
+  run({text(std::string(20, 'x')), check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 0); }), text("y"),
+       check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 1); }), key("C-Y"), key("Tab"),
+       check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 1); }), key("F2")});
+}
+
+TEST_F(SettingsForm, TheFileListCheckNamesWhatItCannotFind) {
+  struct Case {
+    const char* names;
+    std::string onLeaving, atF10;
+    bool startFiles;
+  } cases[] = {
+      {"", "", "Hey! Don't you want to print anything?", false},
+      {"a.txt nothere", "Hey! Can't find file nothere", "Hey! Can't find file nothere", false},
+      {"nothere a.txt", "Hey! Can't find file nothere", "Hey! Don't you want to print anything?", false},
+      {"a.txt", "", "", false},
+      {"*.txt", "", "", true},
+      {"a.txt,b.txt", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    reset();
+    list(c.names);
+    bool accepted = c.atF10.empty();
+    Script script = {key("Tab"), check([&] {
+                       EXPECT_EQ(message(), c.onLeaving);
+                       EXPECT_EQ(PrintSettingsForm[7].visible, c.startFiles);
+                     }),
+                     key("F10")};
+    if (!accepted) {
+      script.push_back(check([&] {
+        EXPECT_EQ(message(), c.atF10);
+        EXPECT_TRUE(isCurrent(0));
+      }));
+      script.push_back(key("F2"));
+    }
+    EXPECT_EQ(run(script), accepted ? FormAccepted : FormQuit);
+  }
+}
+
+TEST_F(SettingsForm, PrintingToThePrinterSetsTheOutputToPrn) {
+  list("a.txt");
+  std::strcpy(printSettings.outputPath, "typed-earlier.prn");
+  EXPECT_EQ(run({key("F10")}), FormAccepted);
+  EXPECT_STREQ(printSettings.outputPath, "PRN");
+}
+
+TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
+  std::string fifo = dir / "fifo";
+  mkfifo(fifo.c_str(), 0600);
+  struct Case {
+    std::string path;
+    bool overwrite;
+    std::string said;
+    bool overwriteShown;
+  } cases[] = {
+      {"exists.prn", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
+      {"exists.prn", true, "", true},
+      {"readonly.prn", true, "Hey! Can't write to the output file specified.", false},
+      {"no/such/dir/out.prn", false, "Hey! Can't create the output file.", false},
+      {"new.prn", false, "", false},
+      {"/dev/null", false, "", false},
+      {fifo, false, "", false},
+      {"lpt1:", false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    reset();
+    list("a.txt");
+    dir.write("exists.prn", "old");
+    chmod(dir.write("readonly.prn", "keep").c_str(), 0444);
+    sendToFile(c.path);
+    printSettings.overwrite = c.overwrite;
+    bool accepted = c.said.empty();
+    Script script = {key("F10")};
+    if (!accepted) {
+      script.push_back(check([&] {
+        EXPECT_EQ(message(), c.said);
+        EXPECT_TRUE(isCurrent(4));
+        EXPECT_EQ(PrintSettingsForm[5].visible, c.overwriteShown);
+      }));
+      script.push_back(key("F2"));
+    }
+    EXPECT_EQ(run(script), accepted ? FormAccepted : FormQuit);
+    EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");  // untouched, also by root
+    EXPECT_EQ(readFile(dir / "exists.prn"), c.path == "exists.prn" && c.overwrite ? "" : "old");
+    EXPECT_EQ(pathKind((dir / "new.prn").c_str()), PathKind::Missing);  // a new file leaves no trace
+    struct stat st{};
+    EXPECT_TRUE(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
+    EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  }
+}
+
+TEST_F(SettingsForm, AReversedSheetRangeWarnsButPrints) {
+  list("a.txt");
+  printSettings.firstSheet = 5;
+  printSettings.lastSheet = 3;
+  // Tab order: file list, Send to, Option, Formfeeds, Split, Blank lines, Headings, Divider, Sides, First.
+  Script script;
+  for (int i = 0; i < 9; ++i) script.push_back(key("Tab"));
+  script.push_back(check([] { EXPECT_TRUE(isCurrent(14)); }));
+  script.push_back(key("Tab"));
+  script.push_back(check([] { EXPECT_EQ(message(), "Hey! First sheet is greater than last sheet."); }));
+  script.push_back(key("F10"));
+  EXPECT_EQ(run(script), FormAccepted);
+  EXPECT_GE(bells, 1);
+}
+
+TEST_F(SettingsForm, AnUnusableOptionIsReportedAtOnceAndBlocksPrinting) {
+  list("a.txt");
+  std::strcpy(printOptions[6].optionName, "Tiny");
+  printOptions[6].sheetLength = 5;
+  printSettings.optionNumber = 5;
+  EXPECT_EQ(run({key("Tab"), key("Tab"), key("Right"), check([] {
+                   EXPECT_EQ(message(), "Hey! Column length too small.");
+                   EXPECT_EQ(row(8).substr(1, 11), "Option Tiny");
+                   EXPECT_EQ(row(12).substr(51, 12), "   5 lines\xc4\xb4");
+                 }),
+                 key("F10"), check([] {
+                   EXPECT_EQ(message(), "Hey! Column length too small.");
+                   EXPECT_TRUE(isCurrent(6));
+                 }),
+                 key("Left"), key("F10")}),
+            FormAccepted);
+  EXPECT_EQ(printSettings.optionNumber, 5);
+}
+
+TEST_F(SettingsForm, HeadingsAndDividerShowInTheDiagramAtOnce) {
+  Script script;
+  for (int i = 0; i < 6; ++i) script.push_back(key("Tab"));
+  script.push_back(text("n"));
+  script.push_back(check([] { EXPECT_EQ(row(7).substr(70, 8), "        "); }));
+  script.push_back(text("y"));
+  script.push_back(check([] { EXPECT_EQ(row(7).substr(70, 8), "Sheet xx"); }));
+  script.push_back(key("Tab"));
+  script.push_back(key("Right"));
+  script.push_back(check([] { EXPECT_EQ(row(9).substr(64, 14), "XXXXXX \xb3XXXXXX"); }));
+  script.push_back(key("F2"));
+  run(script);
+  EXPECT_EQ(printSettings.columnDivider, 1);
+}
+
+TEST_F(SettingsForm, HelpOfTheCurrentField) {
+  run({key("F1"), check([] {
+         EXPECT_EQ(row(19).substr(1, 48), "Enter one or more files to be printed.  Separate");
+         EXPECT_EQ(row(21).substr(1, 46), "enter filenames.  Wildcards ('*', '?') are OK.");
+       }),
+       key("F2")});
+}
+
+}  // namespace
+}  // namespace vellip
