@@ -22,7 +22,9 @@ namespace {
 
 using namespace vellip::testing;
 
-std::string row(int r) { return textScreen().rowText(r); }
+std::string row(int r) {
+  return textScreen().rowText(r);
+}
 std::string message() {
   std::string text = row(24);
   return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -55,7 +57,8 @@ class SettingsForm : public ::testing::Test {
   }
   int run(Script script) {
     ScriptedScreen screen(std::move(script));
-    int result = runForm(PrintSettingsForm, PrintSettingsFieldCount, PrintSettingsKeys, drawPrintSettingsScreen);
+    int result =
+        runForm(PrintSettingsForm, PrintSettingsFieldCount, PrintSettingsKeys, drawPrintSettingsScreen);
     EXPECT_TRUE(screen.backend.finished());
     bells = screen.backend.bells;
     return result;
@@ -181,7 +184,7 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
     EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");  // untouched, also by root
     EXPECT_EQ(readFile(dir / "exists.prn"), c.path == "exists.prn" && c.overwrite ? "" : "old");
     EXPECT_EQ(pathKind((dir / "new.prn").c_str()), PathKind::Missing);  // a new file leaves no trace
-    struct stat st{};
+    struct stat st {};
     EXPECT_TRUE(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
     EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
   }

@@ -15,7 +15,9 @@ namespace vellip::testing {
 
 using namespace std::chrono_literals;
 
-bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool haveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 std::string shellQuote(const std::string& s) {
   std::string q = "'";
@@ -25,7 +27,9 @@ std::string shellQuote(const std::string& s) {
 
 Tmux::Tmux() : socket_("vellip-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial_)) {}
 
-Tmux::~Tmux() { run("kill-server"); }
+Tmux::~Tmux() {
+  run("kill-server");
+}
 
 std::string Tmux::run(const std::string& args) {
   std::string out;
@@ -41,11 +45,17 @@ void Tmux::start(const std::string& command) {
   run("new-session -d -x 80 -y 25 " + shellQuote(command));  // TERM is tmux's own
 }
 
-void Tmux::keys(const std::string& names) { run("send-keys " + names); }
+void Tmux::keys(const std::string& names) {
+  run("send-keys " + names);
+}
 
-void Tmux::literal(const std::string& text) { run("send-keys -l " + shellQuote(text)); }
+void Tmux::literal(const std::string& text) {
+  run("send-keys -l " + shellQuote(text));
+}
 
-std::string Tmux::screen(bool colours) { return run(std::string("capture-pane -p") + (colours ? " -e" : "")); }
+std::string Tmux::screen(bool colours) {
+  return run(std::string("capture-pane -p") + (colours ? " -e" : ""));
+}
 
 bool Tmux::waitFor(const std::string& text, bool colours) {
   for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
@@ -78,7 +88,9 @@ std::string mouseReport(int button, int row, int column) {
          static_cast<char>(32 + row);
 }
 
-std::string leftClick(int row, int column) { return mouseReport(0, row, column) + mouseReport(3, row, column); }
+std::string leftClick(int row, int column) {
+  return mouseReport(0, row, column) + mouseReport(3, row, column);
+}
 
 bool waitForFile(const std::string& path, const std::string& text) {
   for (int i = 0; i < 250; ++i, std::this_thread::sleep_for(20ms)) {
