@@ -13,6 +13,7 @@
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "options/configuration_file.h"
+#include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/dos_shell.h"
@@ -376,7 +377,7 @@ KeyBar PrintSettingsKeys = {
     FunctionKey{},
     FunctionKey{},
     key("SaveDefaults", saveDefaults),
-    key("EditOptions", nullptr, 1),
+    key("EditOptions", editOptions, 1),
     FunctionKey{},
     FunctionKey{},
     key("DOS Shell", dosShell, 1),
