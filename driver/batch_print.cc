@@ -16,6 +16,7 @@
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "engine/print_console.h"
+#include "options/configuration_file.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 
@@ -184,6 +185,18 @@ std::string checkRun(const std::vector<std::string>& files) {
   return {};
 }
 
+// Takes the stored options and settings from the program directory's VELLIP.CFG, without the
+// start-up prompt: a missing file leaves the built-in values. Answers a warning, or nothing.
+std::string readStoredValues() {
+  programDirectory = executableDirectory();
+  const std::string path = configurationPath();
+  if (pathKind(path.c_str()) == PathKind::Missing) return {};
+  LoadResult result = readConfiguration(path);
+  if (!result.error.empty()) return result.error + "; the built-in values are used.";
+  if (result.valuesReplaced) return path + " holds values out of range; built-in values replace them.";
+  return {};
+}
+
 int usage(const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "vellip: %s\n", message.c_str());
   std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
@@ -193,6 +206,7 @@ int usage(const std::string& message) {
 }  // namespace
 
 int runBatchPrint(int argc, const char* const* argv) {
+  const std::string warning = readStoredValues();  // the options given then apply over them
   std::vector<std::string> files;
   Request request;
   try {
@@ -208,6 +222,7 @@ int runBatchPrint(int argc, const char* const* argv) {
     std::puts(ProgramName);
     return ExitPrinted;
   }
+  if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
   if (files.empty()) return usage("Don't you want to print anything?");
   if (std::string problem = checkRun(files); !problem.empty()) {
     std::fprintf(stderr, "vellip: %s\n", problem.c_str());
@@ -233,11 +248,14 @@ Without options it shows the print settings screen, with FILES as the file list
 and OUTPUT as the output file.
 
 --print performs one print run without the screen and exits. Each FILE is a
-name or a wildcard pattern ('*' and '?' in its last component).
+name or a wildcard pattern ('*' and '?' in its last component). It starts from
+the options and settings stored in VELLIP.CFG in the program's directory (the
+built-in ones when there is no such file; a file that cannot be read, or holds
+values out of range, is a warning), then applies the options given.
 
   -o, --output=PATH        where the output goes (default PRN, the printer)
       --overwrite          replace an existing output file
-      --option=N           printing option 0 to 9 (default 0)
+      --option=N           printing option 0 to 9 (default the stored one, or 0)
       --start-files=continuous|column|sheet
                            how each file follows the one before
       --formfeeds=column|ignore

@@ -1,0 +1,180 @@
+// The real program and its configuration file: the start-up question when the file is missing,
+// F5 and the option editor saving their blocks, a restart finding everything as it was left,
+// AbortEdit undoing a copy, and the batch mode reading the stored values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "options/configuration_file.h"
+#include "options/print_option.h"
+#include "settings/print_settings.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
+
+namespace vellip {
+namespace {
+
+using testing::readFile;
+using testing::Tmux;
+using testing::waitForFile;
+
+std::int16_t at16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                   static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+constexpr std::size_t OptionsFlag = 2, SettingsFlag = 4, HeadingsAt = 2696;
+
+// A copy of the program in a directory of its own: VELLIP.CFG is looked for beside it.
+class StoredOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    printOptions = BuiltInOptions;
+    printSettings = initialPrintSettings();
+    program = dir / "vellip";
+    std::filesystem::copy_file(VELLIP_BINARY, program);
+    config = dir / "VELLIP.CFG";
+  }
+  void TearDown() override {
+    printOptions = BuiltInOptions;
+    printSettings = initialPrintSettings();
+  }
+  void start(Tmux& tmux) {
+    tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh " + program + "; sleep 60");
+  }
+  void writeConfig(std::int16_t optionsFlag, std::int16_t settingsFlag) {
+    ConfigurationImage image = configurationImage(optionsFlag, settingsFlag);
+    dir.write("VELLIP.CFG", std::string(image.begin(), image.end()));
+  }
+  testing::TempDir dir;
+  std::string program, config;
+};
+
+TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestart) {
+  if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  {
+    Tmux tmux;
+    start(tmux);
+    ASSERT_TRUE(tmux.waitFor("VELLIP.CFG not found.")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find(config + " not found."), std::string::npos) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Enter another path, or press ENTER to use built-in defaults:"),
+              std::string::npos);
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+    tmux.literal(testing::leftClick(14, 22));  // Sheet headings
+    tmux.keys("n F5");
+    // ENTER at the question: the file goes into the current directory, named bare.
+    ASSERT_TRUE(tmux.waitFor("Hey! Saved in VELLIP.CFG  Press a key")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.waitWhile("Saved in")) << tmux.screen();
+    std::string file = readFile(config);
+    ASSERT_EQ(file.size(), 2702u);
+    EXPECT_EQ(at16(file, 0), 30);
+    EXPECT_EQ(at16(file, OptionsFlag), 0);
+    EXPECT_EQ(at16(file, SettingsFlag), 1);
+    EXPECT_EQ(at16(file, HeadingsAt), 0);
+
+    tmux.keys("F6");
+    ASSERT_TRUE(tmux.waitFor("Option #0")) << tmux.screen();
+    tmux.keys("C-y");
+    tmux.literal("Edited here");
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.waitFor("Hey! Saved in VELLIP.CFG  Press a key")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.waitFor("Option Edited here")) << tmux.screen();
+    file = readFile(config);
+    ASSERT_EQ(file.size(), 2702u);
+    EXPECT_EQ(at16(file, OptionsFlag), 1);
+    EXPECT_EQ(at16(file, SettingsFlag), 1);
+    EXPECT_EQ(file.substr(6, 12), std::string("Edited here\0", 12));
+    EXPECT_EQ(at16(file, HeadingsAt), 0);
+    tmux.keys("F2");
+    ASSERT_TRUE(tmux.waitFor("Quit? (y/n)")) << tmux.screen();
+    tmux.keys("y");
+    ASSERT_TRUE(tmux.waitFor("Thanks for using VELLIP 3.1")) << tmux.screen();
+  }
+  Tmux again;
+  start(again);
+  ASSERT_TRUE(again.waitFor("F10 PrintFiles")) << again.screen();  // no question this time
+  EXPECT_NE(again.screen().find("Option Edited here"), std::string::npos) << again.screen();
+  EXPECT_NE(again.screen().find("Sheet headings      No"), std::string::npos) << again.screen();
+}
+
+TEST_F(StoredOptions, AbortEditUndoesACopy) {
+  if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  writeConfig(0, 0);
+  const std::string before = readFile(config);
+  Tmux tmux;
+  start(tmux);
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  tmux.keys("F6");
+  ASSERT_TRUE(tmux.waitFor("Option #0")) << tmux.screen();
+  tmux.keys("F7");
+  ASSERT_TRUE(tmux.waitFor("COPY Enter the option number to copy from (0 to 9)")) << tmux.screen();
+  tmux.keys("1");
+  ASSERT_TRUE(tmux.waitFor("Option name    FX, 4 pages/sheet")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor("Vertical gap   8")) << tmux.screen();
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Option FX, 2 pages/sheet"), std::string::npos) << tmux.screen();
+  tmux.keys("F6");
+  ASSERT_TRUE(tmux.waitFor("Option name    FX, 2 pages/sheet")) << tmux.screen();
+  EXPECT_EQ(readFile(config), before);
+}
+
+TEST_F(StoredOptions, TheBatchModeStartsFromTheStoredValues) {
+  testing::TempDir plain;  // a second copy without a configuration file
+  const std::string builtIn = plain / "vellip";
+  std::filesystem::copy_file(VELLIP_BINARY, builtIn);
+  dir.write("a.txt", "alpha\n");
+  plain.write("a.txt", "alpha\n");
+  auto batch = [](const std::string& binary, const std::string& where, std::vector<std::string> args) {
+    std::vector<std::string> all = {"--print", "-o", "out", "--overwrite"};
+    all.insert(all.end(), args.begin(), args.end());
+    return testing::runProgram(binary, {.args = all, .directory = where});
+  };
+
+  std::strcpy(printOptions[4].resetCodes, "\\027R");
+  printSettings.optionNumber = 4;
+  printSettings.sheetHeadings = 0;
+  printSettings.columnDivider = 10;
+  writeConfig(1, 1);
+  auto stored = batch(program, dir.path(), {"a.txt"});
+  EXPECT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(stored.err, "");
+  auto given = batch(builtIn, plain.path(), {"--option=4", "--no-headings", "--divider=10", "a.txt"});
+  EXPECT_EQ(given.err, "");
+  const std::string printed = readFile(dir / "out");
+  const std::string expected = readFile(plain / "out");
+  ASSERT_EQ(printed.size(), expected.size());
+  ASSERT_GT(printed.size(), 4u);
+  // The stored option's reset codes before and after, the rest as the options given make it.
+  EXPECT_EQ(printed.substr(0, 2), "\x1BR");
+  EXPECT_EQ(printed.substr(printed.size() - 2), "\x1BR");
+  EXPECT_EQ(printed.substr(2, printed.size() - 4), expected.substr(2, expected.size() - 4));
+  // The options given apply over the stored values.
+  auto over = batch(program, dir.path(), {"--option=0", "a.txt"});
+  EXPECT_EQ(over.status, 0) << over.err;
+  EXPECT_EQ(readFile(dir / "out").substr(0, 2), "\x1B@");
+
+  // A damaged or unreadable file is a warning; the run goes on with the built-in values.
+  printSettings.columnDivider = 99;
+  writeConfig(0, 1);
+  auto damaged = batch(program, dir.path(), {"a.txt"});
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_EQ(damaged.err, "vellip: " + config + " holds values out of range; built-in values replace them.\n");
+  std::filesystem::remove(config);
+  dir.makeDirectory("VELLIP.CFG");
+  auto unreadable = batch(program, dir.path(), {"a.txt"});
+  EXPECT_EQ(unreadable.status, 0);
+  EXPECT_EQ(unreadable.err, "vellip: Cannot read " + config + ": Is a directory; the built-in values are used.\n");
+  auto missing = batch(builtIn, plain.path(), {"a.txt"});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.err, "");
+}
+
+}  // namespace
+}  // namespace vellip
