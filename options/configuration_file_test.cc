@@ -8,7 +8,9 @@
 
 #include "driver/program_driver.h"
 #include "options/print_option.h"
+#include "forms/text_screen.h"
 #include "settings/print_settings.h"
+#include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
 
 namespace vellip {
@@ -220,6 +222,21 @@ TEST_F(ConfigurationFile, SavingIntoAShortFileFillsWhatItLacksFromMemory) {
   EXPECT_EQ(at16(file, 2), 0);
   EXPECT_EQ(at16(file, 4), 1);
   EXPECT_EQ(file.substr(6 + 268 * 2, 9), "Shown now");  // no hole of zeros behind a kept flag
+}
+
+TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {
+  programDirectory = dir.makeDirectory("a-directory-with-a-long-name/and-another-one-below-it") + "/";
+  saveSettingsRequest = 1;
+  testing::ScriptedScreen screen({testing::check([] {
+                                    const std::string row = textScreen().rowText(24);
+                                    EXPECT_EQ(row.substr(0, 17), "Hey! Saved in ...");
+                                    EXPECT_EQ(row.substr(54), "  Press a key to continue.");
+                                    EXPECT_EQ(row.substr(41, 13), "it/VELLIP.CFG");
+                                  }),
+                                  testing::key("Enter")});
+  saveConfiguration();
+  EXPECT_TRUE(screen.backend.finished());
+  EXPECT_EQ(readFile(programDirectory + "VELLIP.CFG").size(), 2702u);
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ void verticalGapRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// Copies up to `length` characters of the text from `from` into a setup line.
+// One setup line: the 42 characters of the codes from position `from`, fewer at their end, none
+// past it.
 void takeSetupLine(char* line, const char* codes, std::size_t from) {
   std::size_t length = std::strlen(codes);
   std::size_t count = from < length ? std::min<std::size_t>(length - from, SetupLineLength) : 0;
@@ -226,13 +227,6 @@ int askOptionToCopy() {
     if (event >= '0' && event <= '9') return event - '0';
     if (event == keys::Enter || event == keys::Escape || event == keys::F2) return -1;
   }
-}
-
-template <std::size_t N>
-FunctionKey key(const char (&label)[N], KeyAction action = nullptr, std::int16_t redraw = 0) {
-  FunctionKey k{.enabled = 1, .redraw = redraw, .action = action};
-  std::memcpy(k.label, label, N);
-  return k;
 }
 
 }  // namespace
@@ -312,18 +306,18 @@ FormField OptionForm[OptionFieldCount] = {
      .width = NumberWidth},
 };
 
-KeyBar OptionKeys = {
-    key("Help"),
-    key("AbortEdit"),
-    FunctionKey{},
-    FunctionKey{},
-    key("Previous", previousOption, 1),
-    key("Next", nextOption, 1),
-    key("Copy", copyOption, 1),
-    FunctionKey{},
-    key("DOSshell", dosShell, 1),
-    key("Save,Return"),
-};
+KeyBar OptionKeys = {{
+    {.label = "Help", .enabled = 1},
+    {.label = "AbortEdit", .enabled = 1},
+    {},
+    {},
+    {.label = "Previous", .enabled = 1, .redraw = 1, .action = previousOption},
+    {.label = "Next", .enabled = 1, .redraw = 1, .action = nextOption},
+    {.label = "Copy", .enabled = 1, .redraw = 1, .action = copyOption},
+    {},
+    {.label = "DOSshell", .enabled = 1, .redraw = 1, .action = dosShell},
+    {.label = "Save,Return", .enabled = 1},
+}};
 
 void bindOptionForm() {
   PrintOption& o = currentOption();
