@@ -271,6 +271,12 @@ void runFunctionKey(FormRun& run, int k) {
     buildScreen(run);
     if (mouseInit()) mouseShow();
   }
+  // The action may have hidden the current field; hidden fields are never edited, so the
+  // cursor goes to the visible field before it.
+  if (!run.currentField().visible) {
+    run.current = run.target = nextVisible(run, run.current, -1);
+    run.cursor = 0;
+  }
 }
 
 using EventAction = void (*)(FormRun&);

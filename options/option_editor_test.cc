@@ -122,6 +122,18 @@ TEST_F(OptionEditor, FourColumnsShowTheVerticalGapAtOnce) {
   EXPECT_EQ(OptionForm[12].visible, 0);
 }
 
+TEST_F(OptionEditor, StepsFromTheVerticalGapToTwoColumnsLeaveTheHiddenField) {
+  // Option 1 has four columns, option 2 two: the gap is hidden there, and typing goes into the
+  // field before it.
+  runEditor(1, {onField(16), key("F6"), check([] {
+                  EXPECT_EQ(textScreen().cell(16, 17).background, 0);
+                  EXPECT_EQ(textScreen().cell(15, 17).background, 7);
+                }),
+                text("3"), key("F2")});
+  EXPECT_EQ(printOptions[2].verticalGap, BuiltInOptions[2].verticalGap);
+  EXPECT_EQ(printOptions[2].gutterWidth, 3);
+}
+
 TEST_F(OptionEditor, GutterAndGapOutsideOneToFortyBlockSaveAndNext) {
   struct Case {
     int fieldRow;
