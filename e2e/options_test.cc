@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "options/configuration_file.h"
 #include "options/print_option.h"
@@ -24,6 +28,19 @@ using testing::waitForFile;
 std::int16_t at16(const std::string& bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+// User and system CPU time of a process, in clock ticks (hundredths of a second).
+long cpuTicks(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
 }
 
 constexpr std::size_t OptionsFlag = 2, SettingsFlag = 4, HeadingsAt = 2696;
@@ -114,6 +131,11 @@ TEST_F(StoredOptions, AbortEditUndoesACopy) {
   ASSERT_TRUE(tmux.waitFor("Option #0")) << tmux.screen();
   tmux.keys("F7");
   ASSERT_TRUE(tmux.waitFor("COPY Enter the option number to copy from (0 to 9)")) << tmux.screen();
+  const int pid = tmux.formPid();
+  ASSERT_GT(pid, 0);
+  const long ticks = cpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LE(cpuTicks(pid) - ticks, 5) << "the Copy prompt spins instead of waiting";
   tmux.keys("1");
   ASSERT_TRUE(tmux.waitFor("Option name    FX, 4 pages/sheet")) << tmux.screen();
   ASSERT_TRUE(tmux.waitFor("Vertical gap   8")) << tmux.screen();
