@@ -65,11 +65,10 @@ void redrawDiagram() {
   updateSheetGeometry(dropped);
 }
 
-// A field routine that answers help and trims its text at the final check.
-template <const char* HelpText, char (PrintOption::*Text)[21]>
-void trimmedCodesRoutine(std::int16_t reason, char* buffer) {
-  if (reason == Help) sayHelp(buffer, HelpText);
-  if (reason == FinalCheck) trimBlanks(currentOption().*Text);
+// Answers help, and trims the codes at the final check.
+void codesRoutine(std::int16_t reason, char* buffer, const char* help, char* codes) {
+  if (reason == Help) sayHelp(buffer, help);
+  if (reason == FinalCheck) trimBlanks(codes);
 }
 
 void optionNameRoutine(std::int16_t reason, char* buffer) {
@@ -93,15 +92,26 @@ void printerNameRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-constexpr char ResetHelp[] =
-    "Enter the codes that reset your printer (refer\nto your printer manual).  These codes are sent\n"
-    "before and after printing your files.";
-constexpr char UnderscoreOnHelp[] =
-    "Enter the codes that set your printer to\nunderline text.  These codes are only sent\n"
-    "before printing the sheet heading.";
-constexpr char UnderscoreOffHelp[] =
-    "Enter the codes that set your printer to\nstop underlining text.  These codes are\n"
-    "sent after printing the sheet heading.";
+void resetCodesRoutine(std::int16_t reason, char* buffer) {
+  codesRoutine(reason, buffer,
+               "Enter the codes that reset your printer (refer\nto your printer manual).  These codes are sent\n"
+               "before and after printing your files.",
+               currentOption().resetCodes);
+}
+
+void underscoreOnRoutine(std::int16_t reason, char* buffer) {
+  codesRoutine(reason, buffer,
+               "Enter the codes that set your printer to\nunderline text.  These codes are only sent\n"
+               "before printing the sheet heading.",
+               currentOption().underscoreOnCodes);
+}
+
+void underscoreOffRoutine(std::int16_t reason, char* buffer) {
+  codesRoutine(reason, buffer,
+               "Enter the codes that set your printer to\nstop underlining text.  These codes are\n"
+               "sent after printing the sheet heading.",
+               currentOption().underscoreOffCodes);
+}
 
 // The three lines joined as they stand, then trimmed.
 void joinSetupLines() {
@@ -235,7 +245,7 @@ FormField OptionForm[OptionFieldCount] = {
     {.label = "Option name    ", .routine = optionNameRoutine, .row = 3, .column = 2, .width = 32},
     {.label = "Printer name   ", .routine = printerNameRoutine, .row = 4, .column = 2, .width = 25},
     {.label = "Printer reset  ",
-     .routine = trimmedCodesRoutine<ResetHelp, &PrintOption::resetCodes>,
+     .routine = resetCodesRoutine,
      .row = 6,
      .column = 2,
      .width = 20},
@@ -258,12 +268,12 @@ FormField OptionForm[OptionFieldCount] = {
      .column = 2,
      .width = SetupLineLength},
     {.label = "Underscore on  ",
-     .routine = trimmedCodesRoutine<UnderscoreOnHelp, &PrintOption::underscoreOnCodes>,
+     .routine = underscoreOnRoutine,
      .row = 10,
      .column = 2,
      .width = 20},
     {.label = "Underscore off ",
-     .routine = trimmedCodesRoutine<UnderscoreOffHelp, &PrintOption::underscoreOffCodes>,
+     .routine = underscoreOffRoutine,
      .row = 11,
      .column = 2,
      .width = 20},
