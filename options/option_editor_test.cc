@@ -272,6 +272,18 @@ TEST_F(OptionEditor, SaveKeepsTheOptionShownLastAndAbortTheOneBefore) {
   EXPECT_EQ(printSettings.optionNumber, 0);
 }
 
+TEST_F(OptionEditor, AFailedSaveKeepsTheChangesAndTheRequest) {
+  programDirectory = dir / "missing/";
+  edit(3, {key("C-Y"), text("Kept"), key("F10"),
+           check([&] {
+             EXPECT_EQ(message().substr(0, 19), "Hey! Cannot create ");
+             EXPECT_NE(message().find("/missing/VELLIP.CFG  Press a key to continue."), std::string::npos);
+           }),
+           key("Enter")});
+  EXPECT_STREQ(printOptions[3].optionName, "Kept");
+  EXPECT_EQ(saveOptionsRequest, 1);
+}
+
 TEST_F(OptionEditor, WithEveryNameEmptiedTheOptionFieldKeepsItsIndex) {
   // F6 on the print settings form opens the editor; each name is emptied and Next pressed.
   Script script{onField(8), key("F6")};  // the Option field of the print settings form
