@@ -3,8 +3,8 @@
 // AbortEdit undoing a copy, and the batch mode reading the stored values.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,7 +192,8 @@ TEST_F(StoredOptions, TheBatchModeStartsFromTheStoredValues) {
   dir.makeDirectory("VELLIP.CFG");
   auto unreadable = batch(program, dir.path(), {"a.txt"});
   EXPECT_EQ(unreadable.status, 0);
-  EXPECT_EQ(unreadable.err, "vellip: Cannot read " + config + ": Is a directory; the built-in values are used.\n");
+  EXPECT_EQ(unreadable.err,
+            "vellip: Cannot read " + config + ": Is a directory; the built-in values are used.\n");
   auto missing = batch(builtIn, plain.path(), {"a.txt"});
   EXPECT_EQ(missing.status, 0);
   EXPECT_EQ(missing.err, "");

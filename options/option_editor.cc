@@ -73,7 +73,8 @@ void codesRoutine(std::int16_t reason, char* buffer, const char* help, char* cod
 
 void optionNameRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    sayHelp(buffer, "This description is the title of the option.\nAn option with no desription is disabled.");
+    sayHelp(buffer,
+            "This description is the title of the option.\nAn option with no desription is disabled.");
   } else if (reason == FinalCheck) {
     trimBlanks(currentOption().optionName);
   }
@@ -93,10 +94,11 @@ void printerNameRoutine(std::int16_t reason, char* buffer) {
 }
 
 void resetCodesRoutine(std::int16_t reason, char* buffer) {
-  codesRoutine(reason, buffer,
-               "Enter the codes that reset your printer (refer\nto your printer manual).  These codes are sent\n"
-               "before and after printing your files.",
-               currentOption().resetCodes);
+  codesRoutine(
+      reason, buffer,
+      "Enter the codes that reset your printer (refer\nto your printer manual).  These codes are sent\n"
+      "before and after printing your files.",
+      currentOption().resetCodes);
 }
 
 void underscoreOnRoutine(std::int16_t reason, char* buffer) {
@@ -244,11 +246,7 @@ int askOptionToCopy() {
 FormField OptionForm[OptionFieldCount] = {
     {.label = "Option name    ", .routine = optionNameRoutine, .row = 3, .column = 2, .width = 32},
     {.label = "Printer name   ", .routine = printerNameRoutine, .row = 4, .column = 2, .width = 25},
-    {.label = "Printer reset  ",
-     .routine = resetCodesRoutine,
-     .row = 6,
-     .column = 2,
-     .width = 20},
+    {.label = "Printer reset  ", .routine = resetCodesRoutine, .row = 6, .column = 2, .width = 20},
     {.label = "Printer setup  ",
      .text = setupLines[0],
      .routine = setupCodesRoutine,
@@ -267,16 +265,8 @@ FormField OptionForm[OptionFieldCount] = {
      .row = 9,
      .column = 2,
      .width = SetupLineLength},
-    {.label = "Underscore on  ",
-     .routine = underscoreOnRoutine,
-     .row = 10,
-     .column = 2,
-     .width = 20},
-    {.label = "Underscore off ",
-     .routine = underscoreOffRoutine,
-     .row = 11,
-     .column = 2,
-     .width = 20},
+    {.label = "Underscore on  ", .routine = underscoreOnRoutine, .row = 10, .column = 2, .width = 20},
+    {.label = "Underscore off ", .routine = underscoreOffRoutine, .row = 11, .column = 2, .width = 20},
     {.label = "No. columns    ",
      .kind = ChoiceField,
      .routine = columnsRoutine,
@@ -354,9 +344,13 @@ void drawOptionScreen() {
   putText(R"(Enter ASCII codes as: \xxx, backslash as: \\.)");
 }
 
-void nextOption() { stepOption(1); }
+void nextOption() {
+  stepOption(1);
+}
 
-void previousOption() { stepOption(-1); }
+void previousOption() {
+  stepOption(-1);
+}
 
 void copyOption() {
   int from = askOptionToCopy();

@@ -30,7 +30,9 @@ std::string rowFrom(int r, int column) {
   std::string text = row(r);
   return static_cast<int>(text.size()) < column ? "" : text.substr(static_cast<std::size_t>(column - 1));
 }
-std::string message() { return row(24); }
+std::string message() {
+  return row(24);
+}
 // The value shown by a field of the editor, which starts in column 17, without trailing blanks.
 std::string shownValue(int r, int width) {
   std::string text = textScreen().rowText(r).substr(16, static_cast<std::size_t>(width));
@@ -45,7 +47,9 @@ bool sameTable(const PrintOptionTable& a, const PrintOptionTable& b) {
 }
 
 // A click on the value of a field of the editor: fields start in column 17.
-ScriptStep onField(int row) { return click(row, 17); }
+ScriptStep onField(int row) {
+  return click(row, 17);
+}
 
 class OptionEditor : public ::testing::Test {
  protected:
@@ -94,7 +98,9 @@ TEST_F(OptionEditor, ScreenShowsTheOptionItsNoteItsFieldsAndKeys) {
                   EXPECT_EQ(row(25),
                             "F1 Help F2 AbortEdit F5 Previous F6 Next F7 Copy F9 DOSshell F10 Save,Return");
                 }),
-                key("F1"), check([] { EXPECT_EQ(rowFrom(19, 2).substr(0, 44), "This description is the title of the option."); }),
+                key("F1"), check([] {
+                  EXPECT_EQ(rowFrom(19, 2).substr(0, 44), "This description is the title of the option.");
+                }),
                 onField(4), key("F1"), check([] {
                   EXPECT_EQ(rowFrom(19, 2).substr(0, 46), "Describes your printer, and a little about the");
                   EXPECT_EQ(rowFrom(20, 2).substr(0, 12), "font printed");
@@ -103,20 +109,20 @@ TEST_F(OptionEditor, ScreenShowsTheOptionItsNoteItsFieldsAndKeys) {
 }
 
 TEST_F(OptionEditor, NextAndPreviousWrapAround) {
-  runEditor(9, {key("F6"), check([] { EXPECT_EQ(rowFrom(2, 12).substr(0, 9), "Option #0"); }),
-                key("F5"), check([] { EXPECT_EQ(rowFrom(2, 12).substr(0, 9), "Option #9"); }),
-                key("F5"), key("F2")});
+  runEditor(9, {key("F6"), check([] { EXPECT_EQ(rowFrom(2, 12).substr(0, 9), "Option #0"); }), key("F5"),
+                check([] { EXPECT_EQ(rowFrom(2, 12).substr(0, 9), "Option #9"); }), key("F5"), key("F2")});
   EXPECT_EQ(printSettings.optionNumber, 8);
   EXPECT_EQ(std::get<std::int32_t*>(OptionForm[9].value), &printOptions[8].sheetWidth);
 }
 
 TEST_F(OptionEditor, FourColumnsShowTheVerticalGapAtOnce) {
-  runEditor(0, {onField(12), key("Right"), key("Right"), check([] {
-                  EXPECT_EQ(rowFrom(12, 2).substr(0, 16), "No. columns    4");
-                  EXPECT_EQ(rowFrom(16, 2).substr(0, 16), "Vertical gap   0");
-                }),
-                key("Left"), check([] { EXPECT_EQ(textScreen().rowText(16).substr(1, 20), std::string(20, ' ')); }),
-                key("F10")});
+  runEditor(
+      0, {onField(12), key("Right"), key("Right"), check([] {
+            EXPECT_EQ(rowFrom(12, 2).substr(0, 16), "No. columns    4");
+            EXPECT_EQ(rowFrom(16, 2).substr(0, 16), "Vertical gap   0");
+          }),
+          key("Left"), check([] { EXPECT_EQ(textScreen().rowText(16).substr(1, 20), std::string(20, ' ')); }),
+          key("F10")});
   // Hidden again, the gap of 0 is neither checked nor used.
   EXPECT_EQ(printOptions[0].columnsChoice, 1);
   EXPECT_EQ(OptionForm[12].visible, 0);
@@ -140,9 +146,12 @@ TEST_F(OptionEditor, GutterAndGapOutsideOneToFortyBlockSaveAndNext) {
     const char* typed;
     const char* complaint;  // empty: it passes
   } cases[] = {
-      {15, "0", "Gutter must be between 1 and 40."},  {15, "41", "Gutter must be between 1 and 40."},
-      {15, "1", ""},                                  {15, "40", ""},
-      {16, "0", "Vertical gap must be between 1 and 40."}, {16, "41", "Vertical gap must be between 1 and 40."},
+      {15, "0", "Gutter must be between 1 and 40."},
+      {15, "41", "Gutter must be between 1 and 40."},
+      {15, "1", ""},
+      {15, "40", ""},
+      {16, "0", "Vertical gap must be between 1 and 40."},
+      {16, "41", "Vertical gap must be between 1 and 40."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -153,22 +162,23 @@ TEST_F(OptionEditor, GutterAndGapOutsideOneToFortyBlockSaveAndNext) {
       continue;
     }
     // On leaving a warning; F10 keeps the form open on the field; Next stays on the option.
-    EXPECT_EQ(runEditor(1, {onField(c.fieldRow), text(c.typed), key("Tab"),
-                            check([&] { EXPECT_EQ(message(), "Hey! " + complaint); }), key("F10"),
-                            check([&] { EXPECT_EQ(message(), "Hey! " + complaint); }), key("F6"),
-                            check([&] { EXPECT_EQ(message(), "Hey! " + complaint + "  Press a key to continue."); }),
-                            key("Esc"), check([] { EXPECT_EQ(rowFrom(2, 12).substr(0, 9), "Option #1"); }),
-                            key("F2")}),
-              FormQuit);
+    EXPECT_EQ(
+        runEditor(
+            1, {onField(c.fieldRow), text(c.typed), key("Tab"),
+                check([&] { EXPECT_EQ(message(), "Hey! " + complaint); }), key("F10"),
+                check([&] { EXPECT_EQ(message(), "Hey! " + complaint); }), key("F6"),
+                check([&] { EXPECT_EQ(message(), "Hey! " + complaint + "  Press a key to continue."); }),
+                key("Esc"), check([] { EXPECT_EQ(rowFrom(2, 12).substr(0, 9), "Option #1"); }), key("F2")}),
+        FormQuit);
   }
 }
 
 TEST_F(OptionEditor, AColumnTallerThanAThousandLinesIsRefused) {
   // Option 1 has four columns and a vertical gap of 8: (2010 - 8) / 2 = 1001 lines.
   runEditor(1, {onField(14), text("2010"), key("Tab"),
-                check([] { EXPECT_EQ(message(), "Hey! Column height too large."); }), onField(13), key("Del"), key("Del"),
-                key("Del"), text("40"),
-                key("F10"), check([] { EXPECT_EQ(message(), "Hey! Column height too large."); }), key("F2")});
+                check([] { EXPECT_EQ(message(), "Hey! Column height too large."); }), onField(13), key("Del"),
+                key("Del"), key("Del"), text("40"), key("F10"),
+                check([] { EXPECT_EQ(message(), "Hey! Column height too large."); }), key("F2")});
   EXPECT_EQ(printOptions[1].sheetLength, 2010);
 }
 
@@ -193,8 +203,8 @@ TEST_F(OptionEditor, SetupLinesAreJoinedAndShownAgainInTheFirstLine) {
 }
 
 TEST_F(OptionEditor, TextsAreTrimmedWhenLeavingTheOption) {
-  runEditor(6, {text("  Mine  "), onField(4), text("   "), onField(6), text(" \\027@ "), onField(7), text("  A"),
-                onField(8), text("B  "), onField(10), text(" \\027-1"), key("F6"),
+  runEditor(6, {text("  Mine  "), onField(4), text("   "), onField(6), text(" \\027@ "), onField(7),
+                text("  A"), onField(8), text("B  "), onField(10), text(" \\027-1"), key("F6"),
                 check([] { EXPECT_EQ(rowFrom(2, 12).substr(0, 9), "Option #7"); }), key("F2")});
   const PrintOption& o = printOptions[6];
   EXPECT_STREQ(o.optionName, "Mine");
@@ -238,27 +248,28 @@ TEST_F(OptionEditor, CopyPromptIgnoresOtherEventsAndEndsWithoutCopying) {
   for (const char* end : {"F2", "Esc", "Enter"}) {
     SCOPED_TRACE(end);
     SetUp();
-    int result = runEditor(
-        6, {key("F7"), check([] {
-              EXPECT_EQ(row(23), "Copy info from another printing option to this printing option.");
-              EXPECT_EQ(message(), "COPY Enter the option number to copy from (0 to 9)");
-              EXPECT_EQ(textScreen().cell(24, 1).textColor, 18);
-              EXPECT_EQ(textScreen().cell(24, 6).textColor, 7);
-            }),
-            text("x"), click(3, 17), click(25, 1), key("Down"), check([] { EXPECT_EQ(row(23).substr(0, 4), "Copy"); }),
-            key(end), check([] {
-              EXPECT_EQ(message(), "");
-              EXPECT_EQ(row(23).substr(0, 4), "Type");
-            }),
-            key("F2")});
+    int result =
+        runEditor(6, {key("F7"), check([] {
+                        EXPECT_EQ(row(23), "Copy info from another printing option to this printing option.");
+                        EXPECT_EQ(message(), "COPY Enter the option number to copy from (0 to 9)");
+                        EXPECT_EQ(textScreen().cell(24, 1).textColor, 18);
+                        EXPECT_EQ(textScreen().cell(24, 6).textColor, 7);
+                      }),
+                      text("x"), click(3, 17), click(25, 1), key("Down"),
+                      check([] { EXPECT_EQ(row(23).substr(0, 4), "Copy"); }), key(end), check([] {
+                        EXPECT_EQ(message(), "");
+                        EXPECT_EQ(row(23).substr(0, 4), "Type");
+                      }),
+                      key("F2")});
     EXPECT_EQ(result, FormQuit);  // the prompt's F2 left the prompt only
     EXPECT_TRUE(sameTable(printOptions, BuiltInOptions));
   }
 }
 
 TEST_F(OptionEditor, SaveKeepsTheOptionShownLastAndAbortTheOneBefore) {
-  edit(0, {key("F6"), key("F6"), key("F10"),
-           check([&] { EXPECT_EQ(message(), "Hey! Saved in " + dir.path() + "VELLIP.CFG  Press a key to continue."); }),
+  edit(0, {key("F6"), key("F6"), key("F10"), check([&] {
+             EXPECT_EQ(message(), "Hey! Saved in " + dir.path() + "VELLIP.CFG  Press a key to continue.");
+           }),
            key("Enter")});
   EXPECT_EQ(printSettings.optionNumber, 2);
   std::string file = readFile(dir / "VELLIP.CFG");
@@ -274,8 +285,7 @@ TEST_F(OptionEditor, SaveKeepsTheOptionShownLastAndAbortTheOneBefore) {
 
 TEST_F(OptionEditor, AFailedSaveKeepsTheChangesAndTheRequest) {
   programDirectory = dir / "missing/";
-  edit(3, {key("C-Y"), text("Kept"), key("F10"),
-           check([&] {
+  edit(3, {key("C-Y"), text("Kept"), key("F10"), check([&] {
              EXPECT_EQ(message().substr(0, 19), "Hey! Cannot create ");
              EXPECT_NE(message().find("/missing/VELLIP.CFG  Press a key to continue."), std::string::npos);
            }),
@@ -296,7 +306,8 @@ TEST_F(OptionEditor, WithEveryNameEmptiedTheOptionFieldKeepsItsIndex) {
   script.push_back(key("Enter"));  // the alert of the save
   script.push_back(key("Right"));
   script.push_back(key("Left"));
-  script.push_back(check([] { EXPECT_EQ(textScreen().rowText(8).substr(1, 40), "Option " + std::string(33, ' ')); }));
+  script.push_back(
+      check([] { EXPECT_EQ(textScreen().rowText(8).substr(1, 40), "Option " + std::string(33, ' ')); }));
   script.push_back(key("F2"));
   printSettings.optionNumber = 4;
   for (int f : {1, 2, 4, 5, 7}) PrintSettingsForm[f].visible = 0;
