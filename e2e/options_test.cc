@@ -21,6 +21,7 @@
 namespace vellip {
 namespace {
 
+using testing::cpuTicks;
 using testing::readFile;
 using testing::Tmux;
 using testing::waitForFile;
@@ -28,19 +29,6 @@ using testing::waitForFile;
 std::int16_t at16(const std::string& bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
-}
-
-// User and system CPU time of a process, in clock ticks (hundredths of a second).
-long cpuTicks(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string skip;
-  for (int i = 0; i < 11; ++i) fields >> skip;
-  long user = 0, system = 0;
-  fields >> user >> system;
-  return user + system;
 }
 
 constexpr std::size_t OptionsFlag = 2, SettingsFlag = 4, HeadingsAt = 2696;

@@ -113,20 +113,9 @@ TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
 TEST_F(TerminalForm, IdleFormUsesNoCpu) {
   const int pid = tmux.formPid();
   ASSERT_GT(pid, 0);
-  auto cpuTicks = [pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;
-    long user = 0, system = 0;
-    fields >> user >> system;
-    return user + system;
-  };
-  const long before = cpuTicks();
+  const long before = testing::cpuTicks(pid);
   std::this_thread::sleep_for(10s);
-  const long used = cpuTicks() - before;
+  const long used = testing::cpuTicks(pid) - before;
   // Clock ticks are hundredths of a second: a spinning wait would use about a thousand.
   EXPECT_LE(used, 5) << "ticks of CPU time while idle";
   std::printf("idle CPU over 10 s: %ld ticks\n", used);

@@ -20,27 +20,27 @@ namespace {
 
 const char* const Colours[] = {"Red", "Green", "", "Blue"};
 
-void say(char* buffer, const char* text) { std::snprintf(buffer, MessageBufferSize + 1, "%s", text); }
-
 void nameRoutine(std::int16_t reason, char* buffer) {
-  if (reason == Help) say(buffer, "Your name.\nAny text up to 20 characters.");
+  if (reason == Help) sayHelp(buffer, "Your name.\nAny text up to 20 characters.");
   if (reason == FinalCheck && isBlank(name)) say(buffer, "Please type a name.");
 }
 
 void countRoutine(std::int16_t reason, char* buffer) {
-  if (reason == Help) say(buffer, "How many.");
+  if (reason == Help) sayHelp(buffer, "How many.");
   if (reason == Leave && count > 100) say(buffer, "That is a lot.");
 }
 
 void colourRoutine(std::int16_t reason, char* buffer) {
-  if (reason == Help) say(buffer, "The colour.");
+  if (reason == Help) sayHelp(buffer, "The colour.");
 }
 
 void sureRoutine(std::int16_t reason, char* buffer) {
-  if (reason == Help) say(buffer, "Are you sure?");
+  if (reason == Help) sayHelp(buffer, "Are you sure?");
 }
 
-void alertAction() { showAlert("F3 pressed"); }
+void alertAction() {
+  showAlert("F3 pressed");
+}
 
 // A shell escape as the program makes one: the terminal handed back, a command, the screen again.
 void shellAction() {
@@ -52,14 +52,37 @@ void shellAction() {
 }  // namespace
 
 FormField fields[FieldCount] = {
-    {.label = "Name ", .kind = TextField, .text = name, .routine = nameRoutine, .row = 3,
-     .column = 3, .width = 20},
-    {.label = "Count ", .kind = NumberField, .text = countText, .value = &count,
-     .routine = countRoutine, .row = 5, .column = 3, .width = 5},
-    {.label = "Colour ", .kind = ChoiceField, .value = &colour, .routine = colourRoutine,
-     .row = 7, .column = 3, .width = 6, .lastChoice = 3, .choices = Colours},
-    {.label = "Sure? ", .kind = YesNoField, .value = &sure, .routine = sureRoutine, .row = 9,
-     .column = 3, .width = 3},
+    {.label = "Name ",
+     .kind = TextField,
+     .text = name,
+     .routine = nameRoutine,
+     .row = 3,
+     .column = 3,
+     .width = 20},
+    {.label = "Count ",
+     .kind = NumberField,
+     .text = countText,
+     .value = &count,
+     .routine = countRoutine,
+     .row = 5,
+     .column = 3,
+     .width = 5},
+    {.label = "Colour ",
+     .kind = ChoiceField,
+     .value = &colour,
+     .routine = colourRoutine,
+     .row = 7,
+     .column = 3,
+     .width = 6,
+     .lastChoice = 3,
+     .choices = Colours},
+    {.label = "Sure? ",
+     .kind = YesNoField,
+     .value = &sure,
+     .routine = sureRoutine,
+     .row = 9,
+     .column = 3,
+     .width = 3},
 };
 
 KeyBar keys = {{
@@ -67,7 +90,11 @@ KeyBar keys = {{
     {.label = "Quit", .enabled = 1},
     {.label = "Alert", .enabled = 1, .action = alertAction},
     {.label = "Shell", .enabled = 1, .redraw = 1, .action = shellAction},
-    {}, {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
     {.label = "Accept", .enabled = 1},
 }};
 

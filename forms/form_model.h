@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <variant>
 
 namespace vellip {
@@ -62,6 +63,11 @@ using KeyBar = std::array<FunctionKey, 10>;
 
 // "No" (0) and "Yes" (1): every yes/no field is drawn and stepped over this list.
 extern const char* const YesNoChoices[2];
+
+// Field routines answer through these: a message or a help text into the buffer the engine
+// passed, cut to the buffer's room.
+void say(char* buffer, std::string_view text);
+void sayHelp(char* buffer, std::string_view text);
 
 // The number behind a number field, the index behind a choice or yes/no field.
 std::int32_t& numberOf(const FormField& field);

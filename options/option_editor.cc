@@ -47,14 +47,6 @@ constexpr std::int32_t LargestColumnHeight = 1000;
 char sheetWidthText[NumberWidth + 1], sheetLengthText[NumberWidth + 1];
 char gutterWidthText[NumberWidth + 1], verticalGapText[NumberWidth + 1];
 
-void sayHelp(char* buffer, const char* text) {
-  std::snprintf(buffer, HelpBufferSize + 1, "%s", text);
-}
-
-void say(char* buffer, const char* text) {
-  std::snprintf(buffer, MessageBufferSize + 1, "%s", text);
-}
-
 bool checking(std::int16_t reason) {
   return reason == Leave || reason == FinalCheck;
 }

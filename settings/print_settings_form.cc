@@ -51,12 +51,6 @@ FormField& field(Field f) {
   return PrintSettingsForm[f];
 }
 
-void say(char* buffer, const std::string& text) {
-  std::snprintf(buffer, MessageBufferSize + 1, "%s", text.c_str());
-}
-
-void sayHelp(char* buffer, const char* text) { std::snprintf(buffer, HelpBufferSize + 1, "%s", text); }
-
 // A message naming a file, the name cut from the left so that the message fits the row.
 std::string withName(const char* message, const std::string& name) {
   std::size_t room = MessageRoom - std::strlen(message);

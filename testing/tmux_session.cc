@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "testing/temp_dir.h"
@@ -90,6 +91,18 @@ std::string mouseReport(int button, int row, int column) {
 
 std::string leftClick(int row, int column) {
   return mouseReport(0, row, column) + mouseReport(3, row, column);
+}
+
+long cpuTicks(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
 }
 
 bool waitForFile(const std::string& path, const std::string& text) {

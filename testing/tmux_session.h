@@ -37,6 +37,9 @@ class Tmux {
 std::string mouseReport(int button, int row, int column);
 std::string leftClick(int row, int column);
 
+// User and system CPU time of a process, in clock ticks (hundredths of a second).
+long cpuTicks(int pid);
+
 // Waits up to five seconds for the file to hold the text (any text when it is empty).
 bool waitForFile(const std::string& path, const std::string& text = "");
 
