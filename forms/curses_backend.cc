@@ -65,7 +65,6 @@ class CursesBackend : public ScreenBackend {
   void setUpColors();
   void look();
   void takeMouseEvents();
-  void takeMouseEvent(const MEVENT& event);
   void resized();
   void drawCell(int row, int column, const ScreenCell& cell);
   [[noreturn]] void endProgram(int status);
@@ -78,7 +77,7 @@ class CursesBackend : public ScreenBackend {
   int countdown_ = LooksBetweenClockChecks;
   Clock::time_point lastLook_{};
   ColorMode colors_ = ColorMode::None;
-  std::array<bool, 2> held_{};
+  HeldButtons held_{};
   std::array<ScreenCell, ScreenRows * ScreenColumns> shown_{};
   int shownRow_ = 0, shownColumn_ = 0;
   bool shownCursor_ = false;
@@ -279,30 +278,13 @@ void CursesBackend::present() {
   refresh();
 }
 
-void CursesBackend::takeMouseEvent(const MEVENT& event) {
-  const int row = event.y + 1, column = event.x + 1;
-  if (row > ScreenRows || column > ScreenColumns) return;  // beside the screen
-  MouseDriver& driver = inputDevices().mouse;
-  const mmask_t s = event.bstate;
-  if (s & BUTTON1_PRESSED) driver.press(LeftButton, row, column), held_[LeftButton] = true;
-  if (s & BUTTON3_PRESSED) driver.press(RightButton, row, column), held_[RightButton] = true;
-  const bool left = s & BUTTON1_RELEASED, right = s & BUTTON3_RELEASED;
-  // A report that cannot name its button (X10) releases every button held.
-  const bool unnamed = (s & (BUTTON2_RELEASED | BUTTON4_RELEASED)) && !left && !right;
-  for (MouseButton b : {LeftButton, RightButton}) {
-    const bool named = b == LeftButton ? left : right;
-    if (named || (unnamed && held_[b])) {
-      driver.release(b, row, column);
-      held_[b] = false;
-    }
-  }
-}
-
 void CursesBackend::takeMouseEvents() {
   std::vector<MEVENT> burst;  // newest first
   MEVENT event;
   while (getmouse(&event) == OK) burst.push_back(event);
-  for (auto e = burst.rbegin(); e != burst.rend(); ++e) takeMouseEvent(*e);
+  for (auto e = burst.rbegin(); e != burst.rend(); ++e) {
+    takeMouseReport(e->bstate, e->y, e->x, held_, inputDevices().mouse);
+  }
 }
 
 void CursesBackend::look() {

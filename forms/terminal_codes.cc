@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "forms/text_screen.h"
+
 namespace vellip {
 
 namespace {
@@ -86,6 +88,23 @@ const std::vector<AlternateKey>& alternateKeys() {
       {"\033[8~", KEY_END},  {"\033[Z", KEY_BTAB},
   };
   return keys;
+}
+
+void takeMouseReport(std::uint64_t buttonState, int y, int x, HeldButtons& held, MouseDriver& driver) {
+  const int row = y + 1, column = x + 1;
+  if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns) return;
+  const mmask_t s = static_cast<mmask_t>(buttonState);
+  if (s & BUTTON1_PRESSED) driver.press(LeftButton, row, column), held[LeftButton] = true;
+  if (s & BUTTON3_PRESSED) driver.press(RightButton, row, column), held[RightButton] = true;
+  const bool left = s & BUTTON1_RELEASED, right = s & BUTTON3_RELEASED;
+  const bool unnamed = (s & (BUTTON2_RELEASED | BUTTON4_RELEASED)) && !left && !right;
+  for (MouseButton b : {LeftButton, RightButton}) {
+    const bool named = b == LeftButton ? left : right;
+    if (named || (unnamed && held[b])) {
+      driver.release(b, row, column);
+      held[b] = false;
+    }
+  }
 }
 
 }  // namespace vellip

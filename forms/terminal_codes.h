@@ -1,10 +1,14 @@
 // What the terminal sends and shows, as pure functions: code page 437 characters as Unicode
 // glyphs and typed Unicode back to code page 437, and the translation of curses key codes into
-// the keyboard's characters (an extended key as 0 and its scan code).
+// the keyboard's characters (an extended key as 0 and its scan code), and of curses mouse reports
+// into the mouse driver's presses and releases.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "forms/input_events.h"
 
 namespace vellip {
 
@@ -23,5 +27,12 @@ struct AlternateKey {
   int keyCode;
 };
 const std::vector<AlternateKey>& alternateKeys();
+
+// Which buttons a press has put down and no release has yet lifted.
+using HeldButtons = std::array<bool, 2>;
+
+// One curses mouse report: its button state bits and the cell, counted from 0. A report off the
+// 80x25 screen is dropped; a release that cannot name its button (X10) lifts every button held.
+void takeMouseReport(std::uint64_t buttonState, int y, int x, HeldButtons& held, MouseDriver& driver);
 
 }  // namespace vellip

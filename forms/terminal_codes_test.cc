@@ -41,5 +41,37 @@ TEST(TerminalCodes, Cp437GlyphsRoundTrip) {
   }
 }
 
+// A report's cell counts from 0; the driver keeps positions in units of eight per cell.
+TEST(TerminalCodes, MouseReportsOnTheScreenReachTheDriverAndOthersDoNot) {
+  struct Case {
+    int y, x;
+    bool counted;
+  };
+  const Case cases[] = {{0, 0, true},   {24, 79, true},  {-1, 5, false}, {5, -1, false},
+                        {25, 0, false}, {0, 80, false},  {-128, -128, false}, {300, 1000, false}};
+  for (const Case& c : cases) {
+    MouseDriver driver;
+    HeldButtons held{};
+    takeMouseReport(BUTTON1_PRESSED, c.y, c.x, held, driver);
+    takeMouseReport(BUTTON1_RELEASED, c.y, c.x, held, driver);
+    const MouseDriver::Info press = driver.pressInfo(LeftButton), release = driver.releaseInfo(LeftButton);
+    EXPECT_EQ(press.count, c.counted ? 1 : 0) << c.y << "," << c.x;
+    EXPECT_EQ(release.count, c.counted ? 1 : 0) << c.y << "," << c.x;
+    if (!c.counted) continue;
+    EXPECT_EQ(release.x, c.x * 8);
+    EXPECT_EQ(release.y, c.y * 8);
+  }
+}
+
+TEST(TerminalCodes, AReleaseWithoutItsButtonLiftsEveryButtonHeld) {
+  MouseDriver driver;
+  HeldButtons held{};
+  takeMouseReport(BUTTON3_PRESSED, 2, 3, held, driver);
+  takeMouseReport(BUTTON2_RELEASED, 4, 5, held, driver);  // X10 names no button on release
+  EXPECT_EQ(driver.releaseInfo(RightButton).count, 1);
+  EXPECT_EQ(driver.releaseInfo(LeftButton).count, 0);
+  EXPECT_EQ(held, (HeldButtons{false, false}));
+}
+
 }  // namespace
 }  // namespace vellip

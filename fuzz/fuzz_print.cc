@@ -24,7 +24,7 @@ const std::string& directory() {
   return path;
 }
 
-constexpr std::size_t SettingsBytes = 6;
+constexpr std::size_t SettingsBytes = 8;
 
 void chooseFormat(const std::uint8_t* b) {
   using namespace vellip;
@@ -44,6 +44,9 @@ void chooseFormat(const std::uint8_t* b) {
   printSettings.startFiles = static_cast<std::int16_t>((b[4] >> 4) % 3);
   printSettings.printSides = static_cast<std::int16_t>((b[4] >> 6) % 3);
   printSettings.columnDivider = static_cast<std::int16_t>(b[5] % 13);
+  // Sheet ranges from -2 on, empty ones and open-ended ones among them.
+  printSettings.firstSheet = b[6] % 8 - 2;
+  printSettings.lastSheet = b[7] == 255 ? 99999 : printSettings.firstSheet + b[7] % 8 - 1;
   char ignored[MessageLength + 1];
   computeSheetGeometry(ignored);
 }
