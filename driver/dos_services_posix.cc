@@ -222,8 +222,9 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   pid_t pid = 0;
+  // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
+  signal(SIGPIPE, SIG_IGN);
   if (device == "PRN" || device.starts_with("LPT")) {
-    signal(SIGPIPE, SIG_IGN);  // a spooler that quits early makes writes fail, not the program die
     int fd = startSpooler(pid);
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);

@@ -47,6 +47,8 @@ class OutputWriter {
     return stream_;
   }
   void flush();
+  // Whether a write to the stream has failed (a full disk, a spooler gone).
+  bool failed() const { return std::ferror(stream_) != 0; }
 
  private:
   std::FILE* stream_;
@@ -54,6 +56,7 @@ class OutputWriter {
   char buffer_[1 << 15];
 };
 
+// DuringOutput also stands for an output that has failed: the run ends as after a stop.
 enum class StopState { Clear, WhileReading, DuringOutput };
 
 // The shared empty text of the line slots not in use; it is never written.
