@@ -16,6 +16,8 @@ int ScreenConsole::readEvent() {
   return vellip::readEvent(mouse);
 }
 
+bool ScreenConsole::stopSignalled() { return textScreen().backend().endPending(); }
+
 void ScreenConsole::waitForInput() {
   vellip::waitForInput();
 }

@@ -104,7 +104,7 @@ inline std::ptrdiff_t storeRoom(const PrintJob& job) {
 inline bool storeHasRoom(const PrintJob& job) { return storeRoom(job) > 0; }
 
 // Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
-// other event is dropped. Answers whether the user confirmed the stop.
+// other event is dropped. Answers whether the user confirmed the stop, or a stop signal came.
 bool pollStopRequest(PrintJob& job);
 
 // Whether the time has come to look for input: cheap enough to call after every byte.

@@ -59,6 +59,8 @@ class CursesBackend : public ScreenBackend {
   void lookNow() override { lookNow_ = true; }
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }
+  void holdEnd(bool hold) override;
+  bool endPending() override { return endStatus_ != 0; }
   void present();
 
  private:
@@ -68,12 +70,15 @@ class CursesBackend : public ScreenBackend {
   void resized();
   void drawCell(int row, int column, const ScreenCell& cell);
   [[noreturn]] void endProgram(int status);
+  void endOrHold(int status);
 
   bool active_ = false;
   bool mouse_ = false;
   bool tooSmall_ = false;
   bool redrawAll_ = true;
   bool lookNow_ = true;
+  bool holdingEnd_ = false;
+  int endStatus_ = 0;  // the exit status of an end held back
   int countdown_ = LooksBetweenClockChecks;
   Clock::time_point lastLook_{};
   ColorMode colors_ = ColorMode::None;
@@ -106,6 +111,7 @@ void installSignalHandlers() {
   struct sigaction stop {};
   stop.sa_handler = onStopSignal;
   sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;  // a write to a slow printer is not cut short
   for (int s : StopSignals) sigaction(s, &stop, nullptr);
   struct sigaction crash {};
   crash.sa_handler = onCrashSignal;
@@ -287,8 +293,18 @@ void CursesBackend::takeMouseEvents() {
   }
 }
 
+void CursesBackend::holdEnd(bool hold) {
+  holdingEnd_ = hold;
+  if (!hold && endStatus_ != 0) endProgram(endStatus_);
+}
+
+void CursesBackend::endOrHold(int status) {
+  if (!holdingEnd_) endProgram(status);
+  if (endStatus_ == 0) endStatus_ = status;
+}
+
 void CursesBackend::look() {
-  if (stopSignal) endProgram(128 + stopSignal);
+  if (stopSignal) endOrHold(128 + stopSignal);
   present();
   std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
   wint_t ch;
@@ -319,17 +335,18 @@ void CursesBackend::pollInput() {
 
 void CursesBackend::waitForInput() {
   if (!active_) throw std::logic_error("waiting for input without a terminal");
+  if (endStatus_ != 0) return;  // the run that holds the end is about to stop
   present();
   std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}}};
-  if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) endProgram(1);
-  if (stopSignal) endProgram(128 + stopSignal);
+  lookNow_ = true;
+  if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return endOrHold(1);
+  if (stopSignal) return endOrHold(128 + stopSignal);
   const short in = fds[0].revents;
-  if (in & (POLLHUP | POLLERR | POLLNVAL)) endProgram(1);
+  if (in & (POLLHUP | POLLERR | POLLNVAL)) return endOrHold(1);
   int waiting = 0;
   if ((in & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-    endProgram(1);  // readable with nothing to read: the end of the input
+    endOrHold(1);  // readable with nothing to read: the end of the input
   }
-  lookNow_ = true;
 }
 
 }  // namespace
