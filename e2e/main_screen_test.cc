@@ -187,6 +187,29 @@ TEST_F(MainScreen, ResizesDuringARunLoseNothing) {
   EXPECT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
 }
 
+TEST_F(MainScreen, FilesGoneOrUnreadableByTheTimeOfTheRunAreSkippedWithAMessage) {
+  dir.write("c.txt", "third file\n");
+  std::string fifo = dir / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  start("'a.txt b.txt c.txt' printer");
+  tmux.keys("F10");  // the checks pass; the run then waits for the printer
+  ASSERT_TRUE(waitForFile("/proc/" + std::to_string(tmux.formPid()) + "/wchan", "wait_for_partner"))
+      << tmux.screen();
+  ASSERT_EQ(unlink((dir / "b.txt").c_str()), 0);
+  ASSERT_EQ(unlink((dir / "c.txt").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/mem", (dir / "c.txt").c_str()), 0);  // opens, but reading fails
+  std::string got;
+  std::thread printer([&] { got = readFile(fifo); });
+  EXPECT_TRUE(tmux.waitFor("Hey! Can't find file b.txt")) << tmux.screen();
+  tmux.keys("Space");
+  EXPECT_TRUE(tmux.waitFor("Hey! Can't read all of file c.txt")) << tmux.screen();
+  tmux.keys("Space");
+  printer.join();
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_NE(got.find("first file"), std::string::npos);
+  EXPECT_TRUE(got.ends_with("\f\x1b@"));
+}
+
 TEST_F(MainScreen, QuitAsksAndTheFarewellStaysOnTheTerminal) {
   start("");
   tmux.keys("F2");
