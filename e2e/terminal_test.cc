@@ -175,7 +175,8 @@ TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {
 }
 
 // The print engine polls readEvent for every byte it prints: with nothing typed, a call must not
-// reach the terminal each time (a look costs a microsecond and more).
+// reach the terminal each time (a look costs a microsecond and more). The throttle lets at most
+// one look through per 1024 calls, however fast or slow the machine.
 TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
@@ -183,10 +184,14 @@ TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
   const std::string out = dir / "cost";
   tmux.start(std::string(TEST_FORM_BINARY) + " --poll-cost " + out + "; sleep 60");
   ASSERT_TRUE(waitForFile(out, "\n"));
-  const double nanoseconds = std::stod(testing::readFile(out));
-  EXPECT_GE(nanoseconds, 0) << "an event arrived while nothing was typed";
-  EXPECT_LT(nanoseconds, 600);  // also in a sanitizer build on a busy machine
-  std::printf("readEvent with nothing typed: %.1f ns\n", nanoseconds);
+  std::istringstream figures(testing::readFile(out));
+  long calls = 0, looks = -1;
+  double nanoseconds = 0;
+  ASSERT_TRUE(figures >> calls >> looks >> nanoseconds) << "an event arrived while nothing was typed";
+  EXPECT_GE(looks, 1);
+  EXPECT_LE(looks, calls / 1024 + 1);
+  std::printf("readEvent with nothing typed: %ld looks at the terminal in %ld calls, %.1f ns a call\n", looks,
+              calls, nanoseconds);
 }
 
 // A terminal that goes away without a hang-up signal (the program's terminal is not its

@@ -53,6 +53,7 @@ class CursesBackend : public ScreenBackend {
   void leave();
   void comeBack();
   bool active() const { return active_; }
+  long looks() const { return looks_; }
 
   void bell() override { ::beep(); }
   void pollInput() override;
@@ -79,6 +80,7 @@ class CursesBackend : public ScreenBackend {
   bool lookNow_ = true;
   bool holdingEnd_ = false;
   int endStatus_ = 0;  // the exit status of an end held back
+  long looks_ = 0;
   int countdown_ = LooksBetweenClockChecks;
   Clock::time_point lastLook_{};
   ColorMode colors_ = ColorMode::None;
@@ -304,6 +306,7 @@ void CursesBackend::endOrHold(int status) {
 }
 
 void CursesBackend::look() {
+  ++looks_;
   if (stopSignal) endOrHold(128 + stopSignal);
   present();
   std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
@@ -360,5 +363,7 @@ void leaveTerminal() { backend.leave(); }
 void returnToTerminal() { backend.comeBack(); }
 
 void presentScreen() { backend.present(); }
+
+long terminalLooks() { return backend.looks(); }
 
 }  // namespace vellip
