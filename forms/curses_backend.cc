@@ -309,7 +309,7 @@ void CursesBackend::look() {
   ++looks_;
   if (stopSignal) endOrHold(128 + stopSignal);
   present();
-  std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
+  std::vector<TerminalInput> burst;
   wint_t ch;
   int kind;
   while ((kind = wget_wch(stdscr, &ch)) != ERR) {
@@ -319,8 +319,12 @@ void CursesBackend::look() {
     } else if (keyCode && ch == KEY_RESIZE) {
       resized();
     } else {
-      for (std::uint8_t b : translateKey(ch, keyCode)) keyboard.push_back(b);
+      burst.push_back({static_cast<std::uint32_t>(ch), keyCode});
     }
+  }
+  std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
+  for (const TerminalInput& input : dropUnknownSequences(burst)) {
+    for (std::uint8_t b : translateKey(input.code, input.isKeyCode)) keyboard.push_back(b);
   }
 }
 

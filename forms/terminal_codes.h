@@ -20,6 +20,17 @@ std::uint8_t unicodeToCp437(char32_t c);
 // Answers the bytes the keyboard delivers for it; empty when it means nothing to the program.
 std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode);
 
+struct TerminalInput {
+  std::uint32_t code;
+  bool isKeyCode;
+};
+
+// Curses hands over an escape sequence it does not know as Esc and the characters after it. In
+// one burst of inputs (all that one look at the terminal found), this drops every such sequence:
+// Esc [ with its parameters and final character, Esc O and one character, Esc ] up to BEL or
+// Esc \. A lone Esc, and Esc before anything else, stay.
+std::vector<TerminalInput> dropUnknownSequences(const std::vector<TerminalInput>& burst);
+
 // The escape sequences of keys that not every terminal description names, with the curses
 // key code each one stands for.
 struct AlternateKey {

@@ -41,6 +41,34 @@ TEST(TerminalCodes, Cp437GlyphsRoundTrip) {
   }
 }
 
+// Characters as curses delivers them, with "K" standing for a key code (KEY_UP).
+std::vector<TerminalInput> burst(const std::u32string& characters) {
+  std::vector<TerminalInput> inputs;
+  for (char32_t c : characters) inputs.push_back(c == U'K' ? TerminalInput{KEY_UP, true} : TerminalInput{c, false});
+  return inputs;
+}
+
+std::u32string characters(const std::vector<TerminalInput>& inputs) {
+  std::u32string text;
+  for (const TerminalInput& i : inputs) text += i.isKeyCode ? U'K' : static_cast<char32_t>(i.code);
+  return text;
+}
+
+TEST(TerminalCodes, UnknownEscapeSequencesAreDroppedAndEverythingElseKept) {
+  struct Case {
+    std::u32string in, kept;
+  } cases[] = {
+      {U"a\033[99~b", U"ab"},          {U"a\033[1;9Xb", U"ab"},       {U"\033[?62;22cx", U"x"},
+      {U"\033O9z", U"z"},              {U"\033]0;title\007y", U"y"},  {U"\033]2;t\033\\y", U"y"},
+      {U"\033[200~pasted", U"pasted"}, {U"\033", U"\033"},           {U"\033x", U"\033x"},
+      {U"x\033", U"x\033"},            {U"\033[12", U""},             {U"\033[1K", U"K"},
+      {U"\033OKa", U"Ka"},             {U"\033\033[A", U"\033"},      {U"é\033]unended", U"é"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(characters(dropUnknownSequences(burst(c.in))), c.kept);
+  }
+}
+
 // A report's cell counts from 0; the driver keeps positions in units of eight per cell.
 TEST(TerminalCodes, MouseReportsOnTheScreenReachTheDriverAndOthersDoNot) {
   struct Case {

@@ -1,8 +1,9 @@
 // Any stream of curses key codes, typed characters and mouse reports reaches the program as
-// well-formed input: every key as one character or as 0 and a scan code, every mouse event on a
-// cell of the 80x25 screen, code page 437 glyphs translated both ways alike.
-// The input is a series of records: a kind byte, then four bytes of key code or character, or
-// a button-state byte and the report's row and column as signed bytes.
+// well-formed input: unknown escape sequences dropped, every key as one character or as 0 and a
+// scan code, every mouse event on a cell of the 80x25 screen, code page 437 glyphs translated
+// both ways alike. The input is a series of records: a kind byte, then four bytes of key code or
+// character, or a button-state byte and the report's row and column as signed bytes. Keys gather
+// into a burst, as one look at the terminal finds them, until a record reads the events.
 #include <curses.h>
 
 #include <cstdint>
@@ -36,19 +37,27 @@ mmask_t buttonState(std::uint8_t bits) {
   return state;
 }
 
-void key(const std::uint8_t* b) {
-  const std::uint32_t code = b[0] | b[1] << 8 | b[2] << 16;
-  const std::vector<std::uint8_t> bytes = translateKey(code, b[3] & 1);
+void key(const TerminalInput& input) {
+  const std::vector<std::uint8_t> bytes = translateKey(input.code, input.isKeyCode);
   if (bytes.size() > 2 || (bytes.size() == 2 && (bytes[0] != 0 || bytes[1] == 0))) std::abort();
   if (bytes.size() == 1 && bytes[0] == 0) std::abort();  // a lone 0 would wait for a scan code
   for (std::uint8_t c : bytes) inputDevices().keyboard.push_back(c);
+}
+
+// The burst's keys, what is left of them, into the keyboard.
+void takeBurst(std::vector<TerminalInput>& burst) {
+  const std::vector<TerminalInput> kept = dropUnknownSequences(burst);
+  if (kept.size() > burst.size()) std::abort();
+  for (const TerminalInput& input : kept) key(input);
+  burst.clear();
 }
 
 void glyph(std::uint8_t c) {
   if (c >= 0x80 && unicodeToCp437(cp437ToUnicode(c)) != c) std::abort();
 }
 
-void checkEvents() {
+void checkEvents(std::vector<TerminalInput>& burst) {
+  takeBurst(burst);
   MouseState mouse;
   for (InputEvent e; (e = readEvent(mouse)) != 0;) {
     if (e > MouseLeftClick && e < MouseLeftPress) continue;  // a key
@@ -64,18 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inputDevices().keyboard.clear();
   mouseInit();
   HeldButtons held{};
+  std::vector<TerminalInput> burst;
   for (std::size_t i = 0; i + 5 <= size; i += 5) {
     const std::uint8_t* b = data + i + 1;
     switch (data[i] % 4) {
-      case 0: key(b); break;
+      case 0: burst.push_back({static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16), (b[3] & 1) != 0}); break;
       case 1: glyph(b[0]); break;
       case 2:
         takeMouseReport(buttonState(b[0]), static_cast<std::int8_t>(b[1]), static_cast<std::int8_t>(b[2]), held,
                         inputDevices().mouse);
         break;
-      case 3: checkEvents(); break;
+      case 3: checkEvents(burst); break;
     }
   }
-  checkEvents();
+  checkEvents(burst);
   return 0;
 }
