@@ -172,14 +172,17 @@ TEST_F(MainScreen, TheTerminalClosedDuringARunEndsItCleanly) {
 TEST_F(MainScreen, ResizesDuringARunLoseNothing) {
   std::string got = printIntoFifo([&] {
     // The run looks at the terminal as it goes on, so the printer takes a little at a time.
-    auto printUntilShown = [&](const std::string& text) {
-      for (int i = 0; i < 200 && tmux.screen().find(text) == std::string::npos; ++i) readMore(10000);
-      return tmux.screen().find(text) != std::string::npos;
+    const std::string notice = "Please enlarge the window to 80x25.";
+    auto printUntilNoticeShown = [&](bool shown) {
+      auto showing = [&] { return (tmux.screen().find(notice) != std::string::npos) == shown; };
+      for (int i = 0; i < 200 && !showing(); ++i) readMore(10000);
+      return showing();
     };
     tmux.run("resize-window -x 60 -y 20");
-    EXPECT_TRUE(printUntilShown("Please enlarge the window to 80x25.")) << tmux.screen();
+    EXPECT_TRUE(printUntilNoticeShown(true)) << tmux.screen();
     tmux.run("resize-window -x 100 -y 30");
-    EXPECT_TRUE(printUntilShown("Printing sheet")) << tmux.screen();
+    EXPECT_TRUE(printUntilNoticeShown(false)) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("F2 StopPrinting"), std::string::npos) << tmux.screen();
   });
   ASSERT_TRUE(runEnded()) << tmux.screen();
   EXPECT_TRUE(got == batch({"--no-headings", "big.txt"})) << "the output differs from the batch mode's";

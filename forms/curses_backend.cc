@@ -122,6 +122,17 @@ void installSignalHandlers() {
   for (int s : CrashSignals) sigaction(s, &crash, nullptr);
 }
 
+// Curses notes a resize with a handler that cuts short a write in progress, such as one to a slow
+// printer or a FIFO, which then fails; the write goes on instead. Waits for input still wake up.
+void restartWritesAfterResize() {
+  struct sigaction action {};
+  if (sigaction(SIGWINCH, nullptr, &action) != 0 || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) {
+    return;
+  }
+  action.sa_flags |= SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
 void restoreSignalHandlers() {
   for (int s : StopSignals) std::signal(s, SIG_DFL);
   for (int s : CrashSignals) std::signal(s, SIG_DFL);
@@ -158,6 +169,7 @@ bool CursesBackend::start(std::string& error) {
     error = "Cannot use this terminal; check the TERM setting.";
     return false;
   }
+  restartWritesAfterResize();
   raw();
   noecho();
   nonl();
