@@ -26,6 +26,9 @@ const std::string& directory() {
 
 constexpr std::size_t SettingsBytes = 8;
 
+// How many bytes go by between polls: the reader takes ordinary bytes in blocks between them.
+constexpr int PollBytes[] = {1, 2, 50, 1000};
+
 void chooseFormat(const std::uint8_t* b) {
   using namespace vellip;
   printOptions = BuiltInOptions;
@@ -63,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(in);
   std::snprintf(printSettings.outputPath, sizeof printSettings.outputPath, "%s", output.c_str());
   testing::ScriptedConsole console;
+  console.rate.bytes = PollBytes[data[6] / 8 % 4];
   // Twice the same file, so that the Start files step runs between them.
   PrintRunReport report = runPrint({file, file}, console);
   if (report.troubleReported) std::abort();
