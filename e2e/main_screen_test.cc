@@ -150,6 +150,15 @@ TEST_F(MainScreen, AStopStillEndsTheSheetAndResetsThePrinter) {
   EXPECT_EQ(got.substr(0, 2), "\x1b@");
 }
 
+TEST_F(MainScreen, AFullDiskIsReportedAndTheProgramGoesOn) {
+  start("a.txt /dev/full");
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("Hey! Error writing the output: No space left on device")) << tmux.screen();
+  tmux.keys("Space");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("File /dev/full"), std::string::npos) << tmux.screen();
+}
+
 TEST_F(MainScreen, SigtermDuringARunClosesTheOutputAfterTheRowAndEnds) {
   std::string got = printIntoFifo([&] { kill(tmux.formPid(), SIGTERM); });
   EXPECT_TRUE(got.ends_with("\r\n\f\x1b@")) << got.substr(got.size() > 20 ? got.size() - 20 : 0);
