@@ -78,7 +78,9 @@ TEST_F(PrintRun, AFullDiskEndsTheRunSoonAndIsReported) {
   EXPECT_TRUE(report.troubleReported);
   EXPECT_FALSE(report.stopped);
   EXPECT_EQ(std::count(console.log.begin(), console.log.end(), "message: Printing sheet 99999"), 0);
-  EXPECT_EQ(std::count_if(console.log.begin(), console.log.end(), [](auto& l) { return l.starts_with("alert"); }), 1);
+  EXPECT_EQ(
+      std::count_if(console.log.begin(), console.log.end(), [](auto& l) { return l.starts_with("alert"); }),
+      1);
 }
 
 TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {

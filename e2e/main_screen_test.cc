@@ -2,15 +2,15 @@
 // question and the farewell, the shell escape, and a stop, a stop signal, the terminal's loss and
 // resizes during a run.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -74,11 +74,13 @@ class MainScreen : public ::testing::Test {
     return fromFifo;
   }
   void readMore(std::size_t bytes) {
-    EXPECT_TRUE(readFifo(fifoIn, fromFifo, fromFifo.size() + std::min(bytes, std::string::npos - fromFifo.size())));
+    EXPECT_TRUE(
+        readFifo(fifoIn, fromFifo, fromFifo.size() + std::min(bytes, std::string::npos - fromFifo.size())));
   }
   // Waits up to five seconds for the process to be gone.
   static bool ended(int pid) {
-    for (int i = 0; i < 250 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 250 && kill(pid, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return kill(pid, 0) != 0;
   }
   // Waits until the run has ended: the form is back with an empty file list.

@@ -185,7 +185,8 @@ TEST_F(TerminalForm, ALongPasteAndABurstOfKeysLeaveTheValuesAndTheScreenWhole) {
 
 TEST_F(TerminalForm, UnknownEscapeSequencesAndMouseReportsOffTheScreenChangeNothing) {
   tmux.literal("a");
-  for (const char* sequence : {"\033[99~", "\033[1;9X", "\033O9", "\033[?62;22c", "\033[200~", "\033]0;x\007"}) {
+  for (const char* sequence :
+       {"\033[99~", "\033[1;9X", "\033O9", "\033[?62;22c", "\033[200~", "\033]0;x\007"}) {
     tmux.literal(sequence);
   }
   tmux.literal("b");
@@ -196,7 +197,8 @@ TEST_F(TerminalForm, UnknownEscapeSequencesAndMouseReportsOffTheScreenChangeNoth
   ASSERT_TRUE(tmux.waitFor("F10 Accept")) << tmux.screen();
   tmux.keys("Tab Tab");
   ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mRed", true)) << tmux.screen(true);
-  for (auto [row, column] : {std::pair{25, 100}, {26, 36}, {40, 120}, {7, 95}}) tmux.literal(leftClick(row, column));
+  for (auto [row, column] : {std::pair{25, 100}, {26, 36}, {40, 120}, {7, 95}})
+    tmux.literal(leftClick(row, column));
   tmux.literal(leftClick(7, 12));  // on the screen: Red steps back to Blue
   ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mBlue", true)) << tmux.screen(true);
   tmux.keys("F10");

@@ -161,7 +161,8 @@ void skipCutBytes(InputFile& in, PrintJob& job) {
   if (fit <= 0) return;
   std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
   constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
-  job.linePos += static_cast<std::int32_t>(std::min<std::size_t>(plain, static_cast<std::size_t>(Last - job.linePos)));
+  job.linePos +=
+      static_cast<std::int32_t>(std::min<std::size_t>(plain, static_cast<std::size_t>(Last - job.linePos)));
   job.pollCountdown -= static_cast<int>(plain);
   in.skipTo(p + plain);
 }

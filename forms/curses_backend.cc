@@ -126,7 +126,8 @@ void installSignalHandlers() {
 // printer or a FIFO, which then fails; the write goes on instead. Waits for input still wake up.
 void restartWritesAfterResize() {
   struct sigaction action {};
-  if (sigaction(SIGWINCH, nullptr, &action) != 0 || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) {
+  if (sigaction(SIGWINCH, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
+      action.sa_handler == SIG_IGN) {
     return;
   }
   action.sa_flags |= SA_RESTART;

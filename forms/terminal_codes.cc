@@ -125,8 +125,11 @@ std::vector<TerminalInput> dropUnknownSequences(const std::vector<TerminalInput>
   std::vector<TerminalInput> kept;
   for (std::size_t at = 0; at < burst.size();) {
     const std::size_t end = sequenceEnd(burst, at);
-    if (end == at) kept.push_back(burst[at++]);
-    else at = end;
+    if (end == at) {
+      kept.push_back(burst[at++]);
+    } else {
+      at = end;
+    }
   }
   return kept;
 }

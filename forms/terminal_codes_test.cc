@@ -44,7 +44,8 @@ TEST(TerminalCodes, Cp437GlyphsRoundTrip) {
 // Characters as curses delivers them, with "K" standing for a key code (KEY_UP).
 std::vector<TerminalInput> burst(const std::u32string& characters) {
   std::vector<TerminalInput> inputs;
-  for (char32_t c : characters) inputs.push_back(c == U'K' ? TerminalInput{KEY_UP, true} : TerminalInput{c, false});
+  for (char32_t c : characters)
+    inputs.push_back(c == U'K' ? TerminalInput{KEY_UP, true} : TerminalInput{c, false});
   return inputs;
 }
 
@@ -58,11 +59,21 @@ TEST(TerminalCodes, UnknownEscapeSequencesAreDroppedAndEverythingElseKept) {
   struct Case {
     std::u32string in, kept;
   } cases[] = {
-      {U"a\033[99~b", U"ab"},          {U"a\033[1;9Xb", U"ab"},       {U"\033[?62;22cx", U"x"},
-      {U"\033O9z", U"z"},              {U"\033]0;title\007y", U"y"},  {U"\033]2;t\033\\y", U"y"},
-      {U"\033[200~pasted", U"pasted"}, {U"\033", U"\033"},           {U"\033x", U"\033x"},
-      {U"x\033", U"x\033"},            {U"\033[12", U""},             {U"\033[1K", U"K"},
-      {U"\033OKa", U"Ka"},             {U"\033\033[A", U"\033"},      {U"é\033]unended", U"é"},
+      {U"a\033[99~b", U"ab"},
+      {U"a\033[1;9Xb", U"ab"},
+      {U"\033[?62;22cx", U"x"},
+      {U"\033O9z", U"z"},
+      {U"\033]0;title\007y", U"y"},
+      {U"\033]2;t\033\\y", U"y"},
+      {U"\033[200~pasted", U"pasted"},
+      {U"\033", U"\033"},
+      {U"\033x", U"\033x"},
+      {U"x\033", U"x\033"},
+      {U"\033[12", U""},
+      {U"\033[1K", U"K"},
+      {U"\033OKa", U"Ka"},
+      {U"\033\033[A", U"\033"},
+      {U"é\033]unended", U"é"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(characters(dropUnknownSequences(burst(c.in))), c.kept);
@@ -75,8 +86,8 @@ TEST(TerminalCodes, MouseReportsOnTheScreenReachTheDriverAndOthersDoNot) {
     int y, x;
     bool counted;
   };
-  const Case cases[] = {{0, 0, true},   {24, 79, true},  {-1, 5, false}, {5, -1, false},
-                        {25, 0, false}, {0, 80, false},  {-128, -128, false}, {300, 1000, false}};
+  const Case cases[] = {{0, 0, true},   {24, 79, true}, {-1, 5, false},      {5, -1, false},
+                        {25, 0, false}, {0, 80, false}, {-128, -128, false}, {300, 1000, false}};
   for (const Case& c : cases) {
     MouseDriver driver;
     HeldButtons held{};

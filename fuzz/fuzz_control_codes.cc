@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The option records hold the codes as C strings: the text ends at the first NUL.
-  const std::string codes(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  const std::string codes(reinterpret_cast<const char*>(data),
+                          strnlen(reinterpret_cast<const char*>(data), size));
   char* bytes = nullptr;
   std::size_t length = 0;
   std::FILE* output = open_memstream(&bytes, &length);

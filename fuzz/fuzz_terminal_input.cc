@@ -25,9 +25,8 @@ class FuzzBackend : public ScreenBackend {
   bool hasMouse() override { return true; }
 };
 
-constexpr mmask_t ButtonBits[] = {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON3_PRESSED,
-                                  BUTTON3_RELEASED, BUTTON2_RELEASED, BUTTON4_RELEASED,
-                                  BUTTON1_CLICKED, REPORT_MOUSE_POSITION};
+constexpr mmask_t ButtonBits[] = {BUTTON1_PRESSED,  BUTTON1_RELEASED, BUTTON3_PRESSED, BUTTON3_RELEASED,
+                                  BUTTON2_RELEASED, BUTTON4_RELEASED, BUTTON1_CLICKED, REPORT_MOUSE_POSITION};
 
 mmask_t buttonState(std::uint8_t bits) {
   mmask_t state = 0;
@@ -61,7 +60,8 @@ void checkEvents(std::vector<TerminalInput>& burst) {
   MouseState mouse;
   for (InputEvent e; (e = readEvent(mouse)) != 0;) {
     if (e > MouseLeftClick && e < MouseLeftPress) continue;  // a key
-    if (mouse.row < 1 || mouse.row > ScreenRows || mouse.column < 1 || mouse.column > ScreenColumns) std::abort();
+    if (mouse.row < 1 || mouse.row > ScreenRows || mouse.column < 1 || mouse.column > ScreenColumns)
+      std::abort();
   }
 }
 
@@ -77,13 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i + 5 <= size; i += 5) {
     const std::uint8_t* b = data + i + 1;
     switch (data[i] % 4) {
-      case 0: burst.push_back({static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16), (b[3] & 1) != 0}); break;
-      case 1: glyph(b[0]); break;
-      case 2:
-        takeMouseReport(buttonState(b[0]), static_cast<std::int8_t>(b[1]), static_cast<std::int8_t>(b[2]), held,
-                        inputDevices().mouse);
+      case 0:
+        burst.push_back({static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16), (b[3] & 1) != 0});
         break;
-      case 3: checkEvents(burst); break;
+      case 1:
+        glyph(b[0]);
+        break;
+      case 2:
+        takeMouseReport(buttonState(b[0]), static_cast<std::int8_t>(b[1]), static_cast<std::int8_t>(b[2]),
+                        held, inputDevices().mouse);
+        break;
+      case 3:
+        checkEvents(burst);
+        break;
     }
   }
   checkEvents(burst);
