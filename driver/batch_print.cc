@@ -23,31 +23,19 @@
 namespace vellip {
 namespace {
 
-constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2, ExitInterrupted = 130;
+constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2;
 
-// No screen: an interrupt signal stands for F2 answered "y"; alerts go to standard error.
+// No screen: no key ever comes, a stop signal stops the run; alerts go to standard error.
 class BatchConsole : public PrintConsole {
  public:
-  int readEvent() override {
-    if (answerPending_) {
-      answerPending_ = false;
-      return 'Y';
-    }
-    if (interruptArrived() && !stopAsked_) {
-      stopAsked_ = answerPending_ = true;
-      return KeyF2;
-    }
-    return 0;
-  }
+  int readEvent() override { return 0; }
+  bool stopSignalled() override { return stopSignalArrived() != 0; }
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
   void showMessage(const char*) override {}
   void showPrompt(const char*) override {}
   void showPausePrompt(const char*) override {}
   void erasePausePrompt() override {}
   void showAlert(const char* text) override { std::fprintf(stderr, "vellip: %s\n", text); }
-
- private:
-  bool stopAsked_ = false, answerPending_ = false;
 };
 
 enum OptionKey {
@@ -230,10 +218,10 @@ int runBatchPrint(int argc, const char* const* argv) {
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
   BatchConsole console;
-  catchInterrupt();
+  catchStopSignals();
   PrintRunReport report = runPrint(files, console);
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
-  return report.stopped ? ExitInterrupted : ExitPrinted;
+  return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }
 
 const char* helpText() {
@@ -279,7 +267,8 @@ trailing colon: PRN, LPT1, LPT2, LPT3 (the default printer through lp),
 CON (the terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
 Devices, FIFOs and paths such as /dev/null are opened, never replaced.
 
-Exit status: 0 printed, 1 an error, 2 a usage error, 130 stopped by Ctrl-C.
+Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
+signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).
 )";
 }
 

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 namespace vellip {
 namespace {
 
+using testing::readFifo;
 using testing::readFile;
 using testing::runVellip;
 using testing::TempDir;
@@ -100,30 +100,21 @@ TEST(BatchPrint, OverwriteReplacesRegularFilesOnlyAndDevicesAreJustOpened) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-// Reads from a FIFO until it holds `limit` bytes or its writer has closed it; false when
-// nothing came for ten seconds, so that a test never hangs on a program that failed early.
-bool readFifo(int fd, std::string& out, std::size_t limit) {
-  char buffer[4096];
-  while (out.size() < limit) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 10000) <= 0) return false;
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0 && errno != EAGAIN) return false;
-    if (got > 0) out.append(buffer, static_cast<std::size_t>(got));
-  }
-  return true;
-}
-
-TEST(BatchPrint, InterruptStopsLikeAConfirmedStop) {
-  // A large file printed into a FIFO that the test reads slowly: Ctrl-C arrives while a sheet
-  // is sent; the sheet's formfeed and the reset codes still come, and the status is 130.
-  TempDir dir;
+// About 12 MB of output in the default format: far more than any pipe holds.
+std::string bigText() {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\n";
-  dir.write("big.txt", text);
+  return text;
+}
+
+// A large file printed into a FIFO that the test reads slowly: the signal arrives while a sheet
+// is sent; the sheet's formfeed and the reset codes still come, and the status is 128 + the signal.
+void expectStopBySignal(int signal) {
+  SCOPED_TRACE(signal);
+  TempDir dir;
+  dir.write("big.txt", bigText());
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fifo, 0);
   pid_t pid = fork();
   if (pid == 0) {
@@ -133,16 +124,55 @@ TEST(BatchPrint, InterruptStopsLikeAConfirmedStop) {
   }
   std::string out;
   bool read = readFifo(fifo, out, 300000);
-  kill(pid, read ? SIGINT : SIGKILL);
+  kill(pid, read ? signal : SIGKILL);
   read = read && readFifo(fifo, out, std::string::npos);
   close(fifo);
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(read);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
   EXPECT_TRUE(out.ends_with("\r\n\f\x1B@"));
   EXPECT_LT(out.size(), 4000000u);  // the whole file would make about 12 MB
+}
+
+TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) expectStopBySignal(signal);
+}
+
+TEST(BatchPrint, AReaderThatGoesAwayEndsTheRunWithAnError) {
+  TempDir dir;
+  dir.write("big.txt", bigText());
+  // A spooler that quits at once without reading.
+  dir.write("bin/lp", "#!/bin/sh\nexit 0\n");
+  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
+  auto spooler = runVellip({.args = {"--print", "-o", "PRN", "big.txt"},
+                            .env = {"PATH=" + dir / "bin" + ":/usr/bin:/bin"},
+                            .directory = dir.path()});
+  EXPECT_EQ(spooler.status, 1);
+  EXPECT_EQ(spooler.err, "vellip: Error writing the output: Broken pipe\n");
+
+  // A FIFO whose reader takes a little and closes it.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    execl(VELLIP_BINARY, "vellip", "--print", "-o", "fifo", "big.txt", nullptr);
+    _exit(127);
+  }
+  std::string out;
+  bool read = readFifo(fifo, out, 100000);
+  close(fifo);
+  int status = 0;
+  if (!read) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(read);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(BatchPrint, HelpDescribesBothModes) {

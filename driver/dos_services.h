@@ -63,11 +63,11 @@ void consoleWrite(std::string_view text);
 constexpr std::size_t ConsoleLineLength = 126;
 std::optional<std::string> consoleReadLine();
 
-// From now on the first interrupt signal (Ctrl-C, SIGINT) is only noted; a second one ends the
-// program as usual. Interrupted system calls are restarted.
-void catchInterrupt();
-// Whether an interrupt signal has arrived since catchInterrupt.
-bool interruptArrived();
+// From now on the first stop signal (SIGINT from Ctrl-C, SIGTERM, SIGHUP) is only noted; a second
+// one ends the program as usual. Interrupted system calls are restarted.
+void catchStopSignals();
+// The stop signal that has arrived since catchStopSignals, or 0.
+int stopSignalArrived();
 
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
 // LPT3 the default printer through the spooler (lp, raw), CON the terminal, NUL nowhere, AUX and

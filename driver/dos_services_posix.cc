@@ -203,27 +203,30 @@ std::optional<std::string> consoleReadLine() {
 }
 
 namespace {
-volatile sig_atomic_t interrupted = 0;
-void noteInterrupt(int) { interrupted = 1; }
+volatile sig_atomic_t stopSignal = 0;
+void noteStopSignal(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+}
 }  // namespace
 
-void catchInterrupt() {
-  interrupted = 0;
+void catchStopSignals() {
+  stopSignal = 0;
   struct sigaction action{};
-  action.sa_handler = noteInterrupt;
+  action.sa_handler = noteStopSignal;
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool interruptArrived() { return interrupted != 0; }
+int stopSignalArrived() { return stopSignal; }
 
 std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   pid_t pid = 0;
+  // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
+  signal(SIGPIPE, SIG_IGN);
   if (device == "PRN" || device.starts_with("LPT")) {
-    signal(SIGPIPE, SIG_IGN);  // a spooler that quits early makes writes fail, not the program die
     int fd = startSpooler(pid);
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);

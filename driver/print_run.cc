@@ -62,7 +62,7 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
   bool holdsText = job.lineIndex > 0 || job.linePos > 0;
   if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
-  report.stopped = job.stopRequested != StopState::Clear;
+  report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   return job.troubleReported;
 }
 

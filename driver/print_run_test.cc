@@ -63,12 +63,24 @@ TEST_F(PrintRun, AnOutputThatCannotBeOpenedIsReportedAndNothingWritten) {
   EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the user corrects the output and tries again
 }
 
-TEST_F(PrintRun, AWriteErrorIsReportedAfterTheRun) {
+TEST_F(PrintRun, AFullDiskEndsTheRunSoonAndIsReported) {
   std::strcpy(printSettings.outputPath, "/dev/full");
   print({"x\n"});
   EXPECT_TRUE(report.troubleReported);
   ASSERT_FALSE(console.log.empty());
   EXPECT_EQ(console.log.back(), "alert: Error writing the output: No space left on device");
+
+  // 100000 sheets: the run gives up once the writes fail, long before the last one.
+  console.log.clear();
+  std::string lines;
+  for (int i = 0; i < 600000; ++i) lines += "y\n";
+  print({lines});
+  EXPECT_TRUE(report.troubleReported);
+  EXPECT_FALSE(report.stopped);
+  EXPECT_EQ(std::count(console.log.begin(), console.log.end(), "message: Printing sheet 99999"), 0);
+  EXPECT_EQ(
+      std::count_if(console.log.begin(), console.log.end(), [](auto& l) { return l.starts_with("alert"); }),
+      1);
 }
 
 TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {

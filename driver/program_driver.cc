@@ -59,7 +59,11 @@ bool printFromForm() {
   stop.enabled = 1;
   drawKeyBar(PrintSettingsKeys);
   ScreenConsole console;
-  return !runPrint(fileListTokens(), console).notEnoughMemory;
+  // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
+  textScreen().backend().holdEnd(true);
+  const bool printed = !runPrint(fileListTokens(), console).notEnoughMemory;
+  textScreen().backend().holdEnd(false);
+  return printed;
 }
 
 // The main loop: the form, then a print run or the quit question, until the user quits.

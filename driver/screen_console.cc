@@ -16,6 +16,8 @@ int ScreenConsole::readEvent() {
   return vellip::readEvent(mouse);
 }
 
+bool ScreenConsole::stopSignalled() { return textScreen().backend().endPending(); }
+
 void ScreenConsole::waitForInput() {
   vellip::waitForInput();
 }
@@ -42,6 +44,8 @@ void ScreenConsole::erasePausePrompt() {
 }
 
 void ScreenConsole::showAlert(const char* text) {
+  // When the program is about to end, nobody may be there to press the key the alert waits for.
+  if (textScreen().backend().endPending()) return;
   vellip::showAlert(text);
 }
 

@@ -15,6 +15,7 @@ class ScreenConsole : public PrintConsole {
   void showPausePrompt(const char* text) override;
   void erasePausePrompt() override;
   void showAlert(const char* text) override;
+  bool stopSignalled() override;
 
  private:
   int pauseRow_ = 0, pauseColumn_ = 0;

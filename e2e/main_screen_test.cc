@@ -1,12 +1,16 @@
 // The real program on a real terminal: the print settings screen, printing from it, the quit
-// question and the farewell, the shell escape, and a stop during a run.
+// question and the farewell, the shell escape, and a stop, a stop signal, the terminal's loss and
+// resizes during a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,6 +21,7 @@
 namespace vellip {
 namespace {
 
+using testing::readFifo;
 using testing::readFile;
 using testing::Tmux;
 using testing::waitForFile;
@@ -38,7 +43,7 @@ class MainScreen : public ::testing::Test {
   // Starts the program in the test's directory; the pane stays after it ends.
   void start(const std::string& args) {
     tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh " + program + " " + args +
-               "; sleep 60");
+               "; echo exit status $?; sleep 60");
     ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   }
   // What the batch mode prints for the same files and settings.
@@ -49,10 +54,41 @@ class MainScreen : public ::testing::Test {
     EXPECT_EQ(result.status, 0) << result.err;
     return readFile(dir / "expected.prn");
   }
+  // Prints a file of 200000 lines without headings into a FIFO. `during` runs once the test has
+  // read the first 300000 bytes, while the program waits to write the rest (it may read on with
+  // readMore); answers all it sent.
+  std::string printIntoFifo(const std::function<void()>& during) {
+    std::string big;
+    for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + "\n";
+    dir.write("big.txt", big);
+    std::string fifo = dir / "printer";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fifoIn = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    start("big.txt printer");
+    tmux.keys("Tab Tab Tab Tab Tab Tab Tab n F10");
+    fromFifo.clear();
+    readMore(300000);
+    during();
+    readMore(std::string::npos);
+    close(fifoIn);
+    return fromFifo;
+  }
+  void readMore(std::size_t bytes) {
+    EXPECT_TRUE(
+        readFifo(fifoIn, fromFifo, fromFifo.size() + std::min(bytes, std::string::npos - fromFifo.size())));
+  }
+  // Waits up to five seconds for the process to be gone.
+  static bool ended(int pid) {
+    for (int i = 0; i < 250 && kill(pid, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return kill(pid, 0) != 0;
+  }
   // Waits until the run has ended: the form is back with an empty file list.
   bool runEnded() { return tmux.waitFor("Print                ") && tmux.waitFor("F10 PrintFiles"); }
   testing::TempDir dir;
   std::string program;
+  int fifoIn = -1;
+  std::string fromFifo;
   Tmux tmux;
 };
 
@@ -114,6 +150,78 @@ TEST_F(MainScreen, AStopStillEndsTheSheetAndResetsThePrinter) {
   EXPECT_EQ(got.substr(got.size() - 3), "\f\x1b@");          // the sheet's formfeed, then the reset codes
   EXPECT_LT(std::count(got.begin(), got.end(), '\f'), 100);  // far from the whole file's sheets
   EXPECT_EQ(got.substr(0, 2), "\x1b@");
+}
+
+TEST_F(MainScreen, AFullDiskIsReportedAndTheProgramGoesOn) {
+  start("a.txt /dev/full");
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("Hey! Error writing the output: No space left on device")) << tmux.screen();
+  tmux.keys("Space");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("File /dev/full"), std::string::npos) << tmux.screen();
+}
+
+TEST_F(MainScreen, SigtermDuringARunClosesTheOutputAfterTheRowAndEnds) {
+  std::string got = printIntoFifo([&] { kill(tmux.formPid(), SIGTERM); });
+  EXPECT_TRUE(got.ends_with("\r\n\f\x1b@")) << got.substr(got.size() > 20 ? got.size() - 20 : 0);
+  EXPECT_LT(got.size(), 4000000u);  // the whole file makes about 12 MB
+  EXPECT_TRUE(tmux.waitFor("exit status 143")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("F10 PrintFiles"), std::string::npos) << "the terminal is given back";
+}
+
+TEST_F(MainScreen, TheTerminalClosedDuringARunEndsItCleanly) {
+  int pid = 0;
+  std::string got = printIntoFifo([&] {
+    pid = tmux.formPid();
+    tmux.run("kill-server");
+  });
+  EXPECT_TRUE(got.ends_with("\r\n\f\x1b@")) << got.substr(got.size() > 20 ? got.size() - 20 : 0);
+  EXPECT_LT(got.size(), 4000000u);
+  EXPECT_TRUE(ended(pid)) << "the program neither spins nor waits on after its terminal is gone";
+}
+
+TEST_F(MainScreen, ResizesDuringARunLoseNothing) {
+  std::string got = printIntoFifo([&] {
+    // The run looks at the terminal as it goes on, so the printer takes a little at a time.
+    const std::string notice = "Please enlarge the window to 80x25.";
+    auto printUntilNoticeShown = [&](bool shown) {
+      auto showing = [&] { return (tmux.screen().find(notice) != std::string::npos) == shown; };
+      for (int i = 0; i < 200 && !showing(); ++i) readMore(10000);
+      return showing();
+    };
+    tmux.run("resize-window -x 60 -y 20");
+    EXPECT_TRUE(printUntilNoticeShown(true)) << tmux.screen();
+    tmux.run("resize-window -x 100 -y 30");
+    EXPECT_TRUE(printUntilNoticeShown(false)) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("F2 StopPrinting"), std::string::npos) << tmux.screen();
+  });
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_TRUE(got == batch({"--no-headings", "big.txt"})) << "the output differs from the batch mode's";
+  tmux.run("resize-window -x 80 -y 25");
+  EXPECT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+}
+
+TEST_F(MainScreen, FilesGoneOrUnreadableByTheTimeOfTheRunAreSkippedWithAMessage) {
+  dir.write("c.txt", "third file\n");
+  std::string fifo = dir / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  start("'a.txt b.txt c.txt' printer");
+  tmux.keys("F10");  // the checks pass; the run then waits for the printer
+  ASSERT_TRUE(waitForFile("/proc/" + std::to_string(tmux.formPid()) + "/wchan", "wait_for_partner"))
+      << tmux.screen();
+  ASSERT_EQ(unlink((dir / "b.txt").c_str()), 0);
+  ASSERT_EQ(unlink((dir / "c.txt").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/mem", (dir / "c.txt").c_str()), 0);  // opens, but reading fails
+  std::string got;
+  std::thread printer([&] { got = readFile(fifo); });
+  EXPECT_TRUE(tmux.waitFor("Hey! Can't find file b.txt")) << tmux.screen();
+  tmux.keys("Space");
+  EXPECT_TRUE(tmux.waitFor("Hey! Can't read all of file c.txt")) << tmux.screen();
+  tmux.keys("Space");
+  printer.join();
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_NE(got.find("first file"), std::string::npos);
+  EXPECT_TRUE(got.ends_with("\f\x1b@"));
 }
 
 TEST_F(MainScreen, QuitAsksAndTheFarewellStaysOnTheTerminal) {

@@ -141,6 +141,60 @@ TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
   }
 }
 
+// The screen as the form shows it, without the rows of the fields and the current field's prompt.
+std::string screenBesideTheValues(const std::string& screen) {
+  std::istringstream rows(screen);
+  std::string kept, row;
+  for (int r = 1; std::getline(rows, row); ++r) {
+    if (r != 3 && r != 5 && r != 7 && r != 9 && r != 23) kept += row + "\n";
+  }
+  return kept;
+}
+
+TEST_F(TerminalForm, ALongPasteAndABurstOfKeysLeaveTheValuesAndTheScreenWhole) {
+  const std::string before = screenBesideTheValues(tmux.screen());
+  std::string paste;
+  for (int i = 0; i < 50; ++i) paste += "pasted" + std::to_string(i) + " ";
+  tmux.literal(paste);  // far more than the 20 characters of the field
+  ASSERT_TRUE(tmux.waitFor("Name " + paste.substr(0, 19))) << tmux.screen();
+  // A burst: every key in one write, far faster than the form handles them.
+  std::string burst = "\t";
+  for (int i = 0; i < 300; ++i) burst += "\x7f";  // Backspace
+  burst += "123\t\t";
+  for (int i = 0; i < 100; ++i) burst += "y";
+  tmux.literal(burst);
+  ASSERT_TRUE(tmux.waitFor("Sure? Yes")) << tmux.screen();
+  EXPECT_EQ(screenBesideTheValues(tmux.screen()), before);
+  tmux.keys("F10");
+  ASSERT_TRUE(waitForFile(result));
+  // On the field's last cell each further character takes the place of the one before.
+  const std::string name = paste.substr(0, 19) + paste.back();
+  EXPECT_EQ(testing::readFile(result), "result=0 name=" + name + " count=123 colour=0 sure=1\n");
+}
+
+TEST_F(TerminalForm, UnknownEscapeSequencesAndMouseReportsOffTheScreenChangeNothing) {
+  tmux.literal("a");
+  for (const char* sequence :
+       {"\033[99~", "\033[1;9X", "\033O9", "\033[?62;22c", "\033[200~", "\033]0;x\007"}) {
+    tmux.literal(sequence);
+  }
+  tmux.literal("b");
+  ASSERT_TRUE(tmux.waitFor("Name ab ")) << tmux.screen();
+  // In a larger window, clicks beside and below the 80x25 screen: on the key bar's row, under F10,
+  // and right of the Colour field.
+  tmux.run("resize-window -x 120 -y 40");
+  ASSERT_TRUE(tmux.waitFor("F10 Accept")) << tmux.screen();
+  tmux.keys("Tab Tab");
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mRed", true)) << tmux.screen(true);
+  for (auto [row, column] : {std::pair{25, 100}, {26, 36}, {40, 120}, {7, 95}})
+    tmux.literal(leftClick(row, column));
+  tmux.literal(leftClick(7, 12));  // on the screen: Red steps back to Blue
+  ASSERT_TRUE(tmux.waitFor("Colour \033[30m\033[47mBlue", true)) << tmux.screen(true);
+  tmux.keys("F10");
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=0 name=ab count=7 colour=3 sure=0\n");
+}
+
 TEST(TerminalStart, AnUnknownTerminalIsRefusedWithAMessage) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   Tmux tmux;
@@ -164,7 +218,8 @@ TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {
 }
 
 // The print engine polls readEvent for every byte it prints: with nothing typed, a call must not
-// reach the terminal each time (a look costs a microsecond and more).
+// reach the terminal each time (a look costs a microsecond and more). The throttle lets at most
+// one look through per 1024 calls, however fast or slow the machine.
 TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
@@ -172,10 +227,14 @@ TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
   const std::string out = dir / "cost";
   tmux.start(std::string(TEST_FORM_BINARY) + " --poll-cost " + out + "; sleep 60");
   ASSERT_TRUE(waitForFile(out, "\n"));
-  const double nanoseconds = std::stod(testing::readFile(out));
-  EXPECT_GE(nanoseconds, 0) << "an event arrived while nothing was typed";
-  EXPECT_LT(nanoseconds, 600);  // also in a sanitizer build on a busy machine
-  std::printf("readEvent with nothing typed: %.1f ns\n", nanoseconds);
+  std::istringstream figures(testing::readFile(out));
+  long calls = 0, looks = -1;
+  double nanoseconds = 0;
+  ASSERT_TRUE(figures >> calls >> looks >> nanoseconds) << "an event arrived while nothing was typed";
+  EXPECT_GE(looks, 1);
+  EXPECT_LE(looks, calls / 1024 + 1);
+  std::printf("readEvent with nothing typed: %ld looks at the terminal in %ld calls, %.1f ns a call\n", looks,
+              calls, nanoseconds);
 }
 
 // A terminal that goes away without a hang-up signal (the program's terminal is not its

@@ -1,6 +1,7 @@
 // A program that runs the test form on the terminal and, when it ends, writes its values to the
 // file named by its argument, for the end-to-end tests. With "--poll-cost FILE" it instead
-// measures what readEvent costs when nothing is typed, as the print engine's stop poll calls it.
+// calls readEvent with nothing typed, as the print engine's stop poll does, and writes the calls
+// made, the looks at the terminal they caused and the nanoseconds per call.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,15 +14,19 @@
 
 namespace {
 
-// Nanoseconds per readEvent call over ten million calls.
-double pollCost() {
-  constexpr int Calls = 10'000'000;
+// Ten million readEvent calls: "calls looks nanoseconds-per-call", or "events" when an event came.
+std::string pollCost() {
+  constexpr long Calls = 10'000'000;
   vellip::MouseState mouse;
   int events = 0;
+  const long looksBefore = vellip::terminalLooks();
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < Calls; ++i) events += vellip::readEvent(mouse) != 0;
+  for (long i = 0; i < Calls; ++i) events += vellip::readEvent(mouse) != 0;
   const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  return events == 0 ? spent.count() / Calls : -1;
+  const long looks = vellip::terminalLooks() - looksBefore;
+  char text[80];
+  std::snprintf(text, sizeof text, "%ld %ld %.1f", Calls, looks, spent.count() / Calls);
+  return events == 0 ? text : "events";
 }
 
 }  // namespace
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
   testform::reset();
   mouseInit();
   mouseShow();
-  const double cost = measure ? pollCost() : 0;
+  const std::string cost = measure ? pollCost() : "";
   const int result = measure ? 0 : runForm(testform::fields, testform::FieldCount, testform::keys,
                                            testform::drawPage);
   mouseHide();
@@ -45,7 +50,7 @@ int main(int argc, char** argv) {
   std::FILE* out = argc > 1 ? std::fopen(argv[measure ? 2 : 1], "w") : stdout;
   if (!out) return 1;
   if (measure) {
-    std::fprintf(out, "%.1f\n", cost);
+    std::fprintf(out, "%s\n", cost.c_str());
   } else {
     std::fprintf(out, "result=%d name=%s count=%d colour=%d sure=%d\n", result, testform::name,
                  testform::count, testform::colour, testform::sure);

@@ -19,6 +19,17 @@ namespace vellip {
 namespace {
 
 constexpr std::size_t InputBufferSize = 1 << 16;
+// The bytes the reader interprets; every other byte, the zero byte too, is ordinary.
+constexpr const char* InterpretedBytes = "\b\t\n\f\r\x1a";
+
+// How many of the `count` bytes from `p` are zero.
+std::size_t zeroRun(const unsigned char* p, std::size_t count) {
+  static constexpr unsigned char Zeros[4096] = {};
+  std::size_t run = 0;
+  while (count - run >= sizeof Zeros && std::memcmp(p + run, Zeros, sizeof Zeros) == 0) run += sizeof Zeros;
+  while (run < count && p[run] == 0) ++run;
+  return run;
+}
 
 // Lines crowded with overprint passes and backspaces can fill the store before the sheet is
 // full. Then the sheet is printed early with the lines before the current one, and the current
@@ -70,14 +81,14 @@ class InputFile {
   unsigned char* begin() { return data_ + at_; }
   const unsigned char* end() const { return data_ + size_; }
   void skipTo(const unsigned char* at) { at_ = static_cast<std::size_t>(at - data_); }
-  // How many of the `count` bytes from `p` come before the first zero byte or one of `bytes`.
-  // A zero byte put after them for the search keeps it from running further.
-  std::size_t spanWithout(unsigned char* p, std::size_t count, const char* bytes) {
-    unsigned char after = p[count];
-    p[count] = '\0';
-    std::size_t span = std::strcspn(reinterpret_cast<const char*>(p), bytes);
-    p[count] = after;
-    return span;
+  // How many of the `count` bytes from `p` (up to end()) are ordinary.
+  std::size_t plainSpan(unsigned char* p, std::size_t count) {
+    std::size_t span = 0;
+    for (;;) {
+      span += spanWithout(p + span, count - span);
+      if (span == count || p[span] != 0) return span;
+      span += zeroRun(p + span, count - span);
+    }
   }
   bool refill() {
     at_ = 0;
@@ -87,6 +98,16 @@ class InputFile {
   bool failed() const { return std::ferror(in_) != 0; }
 
  private:
+  // How many of the `count` bytes from `p` come before the first zero or interpreted byte. A
+  // zero byte put after them for the search keeps it from running further.
+  static std::size_t spanWithout(unsigned char* p, std::size_t count) {
+    unsigned char after = p[count];
+    p[count] = '\0';
+    std::size_t span = std::strcspn(reinterpret_cast<const char*>(p), InterpretedBytes);
+    p[count] = after;
+    return span;
+  }
+
   std::FILE* in_;
   unsigned char data_[InputBufferSize + 1];  // the last byte is room for the search's stop
   std::size_t at_ = 0, size_ = 0;
@@ -132,16 +153,30 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
   return true;
 }
 
+// Past the column width of a line that is cut, the run of ordinary bytes at the start of the block
+// only moves the position on, as storeChar would one by one; they count towards the next poll.
+void skipCutBytes(InputFile& in, PrintJob& job) {
+  unsigned char* p = in.begin();
+  std::ptrdiff_t fit = std::min<std::ptrdiff_t>(in.end() - p, job.pollCountdown - 1);
+  if (fit <= 0) return;
+  std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
+  constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
+  job.linePos +=
+      static_cast<std::int32_t>(std::min<std::size_t>(plain, static_cast<std::size_t>(Last - job.linePos)));
+  job.pollCountdown -= static_cast<int>(plain);
+  in.skipTo(p + plain);
+}
+
 // Stores the run of ordinary bytes at the start of the block that fits on the current line
 // without a split, as storeChar would one by one, and counts them towards the next stop poll.
-// Every byte but those the reader interprets and the zero byte is ordinary.
 void storePlainBytes(InputFile& in, PrintJob& job) {
+  if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job);
   unsigned char* p = in.begin();
   std::ptrdiff_t room = storeRoom(job);
   std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
                                                  job.pollCountdown - 1});
   if (fit <= 0) return;
-  std::size_t plain = in.spanWithout(p, static_cast<std::size_t>(fit), "\b\t\n\f\r\x1a");
+  std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
   std::memcpy(job.writePos, p, plain);
   job.writePos += plain;
   job.linePos += static_cast<std::int32_t>(plain);

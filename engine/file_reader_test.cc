@@ -66,12 +66,20 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
        sheet({"1    |", "2    |", "3    |"}) + sheet({"d    |", "     |", "     |"})},
       {"a line end that fills the sheet", none, "1\n2\n3\n4\n5\n6\n7",
        sheet({"1    |4", "2    |5", "3    |6"}) + sheet({"7    |", "     |", "     |"})},
+      {"cut: zero bytes past the width take positions too", splitOff,
+       std::string("abcdefg\0\0\b\b\b\b\bX\n", 15), sheet({"abcde\b\b\b\b\bX    |", "     |", "     |"})},
+      {"split: zero bytes fill continuation lines", none, std::string("ab\0\0\0\0\0\0\0c\n", 11),
+       sheet({"ab   |", "     |", "     |"})},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    c.setup();
-    EXPECT_EQ(print({c.input}), c.expected);
+  // Byte by byte, as when every byte is polled, and in blocks between polls, as on the terminal.
+  for (int pollBytes : {1, 1000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
+      SetUp();
+      console.rate.bytes = pollBytes;
+      c.setup();
+      EXPECT_EQ(print({c.input}), c.expected);
+    }
   }
 }
 

@@ -79,11 +79,13 @@ void advanceToNextColumn(PrintJob& job) {
 }
 
 bool pollStopRequest(PrintJob& job) {
-  if (job.console.readEvent() != KeyF2) return false;
+  const int key = job.console.readEvent();
+  if (job.console.stopSignalled()) return true;
+  if (key != KeyF2) return false;
   job.console.showMessage("Stop printing? (y/n)");
   for (;;) {
     int event = job.console.readEvent();
-    if (isYes(event)) return true;
+    if (isYes(event) || job.console.stopSignalled()) return true;
     if (isNo(event)) return false;
     if (event == 0) job.console.waitForInput();
   }

@@ -47,6 +47,8 @@ class OutputWriter {
     return stream_;
   }
   void flush();
+  // Whether a write to the stream has failed (a full disk, a spooler gone).
+  bool failed() const { return std::ferror(stream_) != 0; }
 
  private:
   std::FILE* stream_;
@@ -54,6 +56,7 @@ class OutputWriter {
   char buffer_[1 << 15];
 };
 
+// DuringOutput also stands for an output that has failed: the run ends as after a stop.
 enum class StopState { Clear, WhileReading, DuringOutput };
 
 // The shared empty text of the line slots not in use; it is never written.
@@ -101,7 +104,7 @@ inline std::ptrdiff_t storeRoom(const PrintJob& job) {
 inline bool storeHasRoom(const PrintJob& job) { return storeRoom(job) > 0; }
 
 // Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
-// other event is dropped. Answers whether the user confirmed the stop.
+// other event is dropped. Answers whether the user confirmed the stop, or a stop signal came.
 bool pollStopRequest(PrintJob& job);
 
 // Whether the time has come to look for input: cheap enough to call after every byte.

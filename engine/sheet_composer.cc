@@ -25,14 +25,15 @@ bool sheetWanted(std::int32_t sheetNumber) {
   return true;
 }
 
-// Before a sheet is sent: the prompt, then any key or mouse release; button presses are dropped.
+// Before a sheet is sent: the prompt, then any key or mouse release (or a stop signal); button
+// presses are dropped.
 void pauseForPrinter(PrintConsole& console) {
   console.showPausePrompt(PausePrompt);
   while (console.readEvent() != 0) {
   }
   for (;;) {
     int event = console.readEvent();
-    if (event != 0 && event <= 256) break;
+    if ((event != 0 && event <= 256) || console.stopSignalled()) break;
     if (event == 0) console.waitForInput();
   }
   console.erasePausePrompt();
@@ -67,10 +68,11 @@ void sendCell(PrintJob& job, char* text, int k, bool last, const std::string& di
   }
 }
 
-// Ends a row and looks for the stop request; answers whether the sheet goes on.
+// Ends a row and looks for the stop request and for a failed output; answers whether the sheet
+// goes on.
 bool endRow(PrintJob& job) {
   job.output.put("\r\n", 2);
-  if (stopPollDue(job) && pollStopRequest(job)) {
+  if (job.output.failed() || (stopPollDue(job) && pollStopRequest(job))) {
     job.stopRequested = StopState::DuringOutput;
     return false;
   }

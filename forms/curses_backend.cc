@@ -53,32 +53,38 @@ class CursesBackend : public ScreenBackend {
   void leave();
   void comeBack();
   bool active() const { return active_; }
+  long looks() const { return looks_; }
 
   void bell() override { ::beep(); }
   void pollInput() override;
   void lookNow() override { lookNow_ = true; }
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }
+  void holdEnd(bool hold) override;
+  bool endPending() override { return endStatus_ != 0; }
   void present();
 
  private:
   void setUpColors();
   void look();
   void takeMouseEvents();
-  void takeMouseEvent(const MEVENT& event);
   void resized();
   void drawCell(int row, int column, const ScreenCell& cell);
   [[noreturn]] void endProgram(int status);
+  void endOrHold(int status);
 
   bool active_ = false;
   bool mouse_ = false;
   bool tooSmall_ = false;
   bool redrawAll_ = true;
   bool lookNow_ = true;
+  bool holdingEnd_ = false;
+  int endStatus_ = 0;  // the exit status of an end held back
+  long looks_ = 0;
   int countdown_ = LooksBetweenClockChecks;
   Clock::time_point lastLook_{};
   ColorMode colors_ = ColorMode::None;
-  std::array<bool, 2> held_{};
+  HeldButtons held_{};
   std::array<ScreenCell, ScreenRows * ScreenColumns> shown_{};
   int shownRow_ = 0, shownColumn_ = 0;
   bool shownCursor_ = false;
@@ -107,12 +113,25 @@ void installSignalHandlers() {
   struct sigaction stop {};
   stop.sa_handler = onStopSignal;
   sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;  // a write to a slow printer is not cut short
   for (int s : StopSignals) sigaction(s, &stop, nullptr);
   struct sigaction crash {};
   crash.sa_handler = onCrashSignal;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND;
   for (int s : CrashSignals) sigaction(s, &crash, nullptr);
+}
+
+// Curses notes a resize with a handler that cuts short a write in progress, such as one to a slow
+// printer or a FIFO, which then fails; the write goes on instead. Waits for input still wake up.
+void restartWritesAfterResize() {
+  struct sigaction action {};
+  if (sigaction(SIGWINCH, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
+      action.sa_handler == SIG_IGN) {
+    return;
+  }
+  action.sa_flags |= SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 void restoreSignalHandlers() {
@@ -151,6 +170,7 @@ bool CursesBackend::start(std::string& error) {
     error = "Cannot use this terminal; check the TERM setting.";
     return false;
   }
+  restartWritesAfterResize();
   raw();
   noecho();
   nonl();
@@ -279,36 +299,30 @@ void CursesBackend::present() {
   refresh();
 }
 
-void CursesBackend::takeMouseEvent(const MEVENT& event) {
-  const int row = event.y + 1, column = event.x + 1;
-  if (row > ScreenRows || column > ScreenColumns) return;  // beside the screen
-  MouseDriver& driver = inputDevices().mouse;
-  const mmask_t s = event.bstate;
-  if (s & BUTTON1_PRESSED) driver.press(LeftButton, row, column), held_[LeftButton] = true;
-  if (s & BUTTON3_PRESSED) driver.press(RightButton, row, column), held_[RightButton] = true;
-  const bool left = s & BUTTON1_RELEASED, right = s & BUTTON3_RELEASED;
-  // A report that cannot name its button (X10) releases every button held.
-  const bool unnamed = (s & (BUTTON2_RELEASED | BUTTON4_RELEASED)) && !left && !right;
-  for (MouseButton b : {LeftButton, RightButton}) {
-    const bool named = b == LeftButton ? left : right;
-    if (named || (unnamed && held_[b])) {
-      driver.release(b, row, column);
-      held_[b] = false;
-    }
-  }
-}
-
 void CursesBackend::takeMouseEvents() {
   std::vector<MEVENT> burst;  // newest first
   MEVENT event;
   while (getmouse(&event) == OK) burst.push_back(event);
-  for (auto e = burst.rbegin(); e != burst.rend(); ++e) takeMouseEvent(*e);
+  for (auto e = burst.rbegin(); e != burst.rend(); ++e) {
+    takeMouseReport(e->bstate, e->y, e->x, held_, inputDevices().mouse);
+  }
+}
+
+void CursesBackend::holdEnd(bool hold) {
+  holdingEnd_ = hold;
+  if (!hold && endStatus_ != 0) endProgram(endStatus_);
+}
+
+void CursesBackend::endOrHold(int status) {
+  if (!holdingEnd_) endProgram(status);
+  if (endStatus_ == 0) endStatus_ = status;
 }
 
 void CursesBackend::look() {
-  if (stopSignal) endProgram(128 + stopSignal);
+  ++looks_;
+  if (stopSignal) endOrHold(128 + stopSignal);
   present();
-  std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
+  std::vector<TerminalInput> burst;
   wint_t ch;
   int kind;
   while ((kind = wget_wch(stdscr, &ch)) != ERR) {
@@ -318,8 +332,12 @@ void CursesBackend::look() {
     } else if (keyCode && ch == KEY_RESIZE) {
       resized();
     } else {
-      for (std::uint8_t b : translateKey(ch, keyCode)) keyboard.push_back(b);
+      burst.push_back({static_cast<std::uint32_t>(ch), keyCode});
     }
+  }
+  std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
+  for (const TerminalInput& input : dropUnknownSequences(burst)) {
+    for (std::uint8_t b : translateKey(input.code, input.isKeyCode)) keyboard.push_back(b);
   }
 }
 
@@ -337,17 +355,18 @@ void CursesBackend::pollInput() {
 
 void CursesBackend::waitForInput() {
   if (!active_) throw std::logic_error("waiting for input without a terminal");
+  if (endStatus_ != 0) return;  // the run that holds the end is about to stop
   present();
   std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}}};
-  if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) endProgram(1);
-  if (stopSignal) endProgram(128 + stopSignal);
+  lookNow_ = true;
+  if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return endOrHold(1);
+  if (stopSignal) return endOrHold(128 + stopSignal);
   const short in = fds[0].revents;
-  if (in & (POLLHUP | POLLERR | POLLNVAL)) endProgram(1);
+  if (in & (POLLHUP | POLLERR | POLLNVAL)) return endOrHold(1);
   int waiting = 0;
   if ((in & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-    endProgram(1);  // readable with nothing to read: the end of the input
+    endOrHold(1);  // readable with nothing to read: the end of the input
   }
-  lookNow_ = true;
 }
 
 }  // namespace
@@ -361,5 +380,7 @@ void leaveTerminal() { backend.leave(); }
 void returnToTerminal() { backend.comeBack(); }
 
 void presentScreen() { backend.present(); }
+
+long terminalLooks() { return backend.looks(); }
 
 }  // namespace vellip

@@ -19,5 +19,8 @@ void leaveTerminal();
 void returnToTerminal();
 // Draws the grid on the terminal now (waiting for input does this by itself).
 void presentScreen();
+// How many times input has been read from the terminal since it was taken: what the throttle of
+// the polls lets through.
+long terminalLooks();
 
 }  // namespace vellip

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "forms/text_screen.h"
+
 namespace vellip {
 
 namespace {
@@ -48,6 +50,37 @@ std::vector<std::uint8_t> functionKey(int keyCode) {
   return {};
 }
 
+bool isCharacter(const TerminalInput& input, char32_t first, char32_t last) {
+  return !input.isKeyCode && input.code >= first && input.code <= last;
+}
+
+// Where the control sequence whose parameters start at `at` ends.
+std::size_t controlSequenceEnd(const std::vector<TerminalInput>& burst, std::size_t at) {
+  while (at < burst.size() && isCharacter(burst[at], 0x20, 0x3F)) ++at;
+  return at < burst.size() && isCharacter(burst[at], 0x40, 0x7E) ? at + 1 : at;
+}
+
+// Where the operating system command whose text starts at `at` ends: after BEL or Esc \.
+std::size_t commandEnd(const std::vector<TerminalInput>& burst, std::size_t at) {
+  for (; at < burst.size(); ++at) {
+    if (isCharacter(burst[at], 7, 7)) return at + 1;
+    if (isCharacter(burst[at], 27, 27) && at + 1 < burst.size() && isCharacter(burst[at + 1], '\\', '\\')) {
+      return at + 2;
+    }
+  }
+  return at;
+}
+
+// Where the escape sequence starting at `at` ends; `at` itself when none starts there.
+std::size_t sequenceEnd(const std::vector<TerminalInput>& burst, std::size_t at) {
+  if (!isCharacter(burst[at], 27, 27) || at + 1 == burst.size()) return at;
+  const TerminalInput& next = burst[at + 1];
+  if (isCharacter(next, '[', '[')) return controlSequenceEnd(burst, at + 2);
+  if (isCharacter(next, ']', ']')) return commandEnd(burst, at + 2);
+  if (isCharacter(next, 'O', 'O')) return at + 2 < burst.size() && !burst[at + 2].isKeyCode ? at + 3 : at + 2;
+  return at;
+}
+
 }  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t c) { return Cp437[c]; }
@@ -86,6 +119,36 @@ const std::vector<AlternateKey>& alternateKeys() {
       {"\033[8~", KEY_END},  {"\033[Z", KEY_BTAB},
   };
   return keys;
+}
+
+std::vector<TerminalInput> dropUnknownSequences(const std::vector<TerminalInput>& burst) {
+  std::vector<TerminalInput> kept;
+  for (std::size_t at = 0; at < burst.size();) {
+    const std::size_t end = sequenceEnd(burst, at);
+    if (end == at) {
+      kept.push_back(burst[at++]);
+    } else {
+      at = end;
+    }
+  }
+  return kept;
+}
+
+void takeMouseReport(std::uint64_t buttonState, int y, int x, HeldButtons& held, MouseDriver& driver) {
+  const int row = y + 1, column = x + 1;
+  if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns) return;
+  const mmask_t s = static_cast<mmask_t>(buttonState);
+  if (s & BUTTON1_PRESSED) driver.press(LeftButton, row, column), held[LeftButton] = true;
+  if (s & BUTTON3_PRESSED) driver.press(RightButton, row, column), held[RightButton] = true;
+  const bool left = s & BUTTON1_RELEASED, right = s & BUTTON3_RELEASED;
+  const bool unnamed = (s & (BUTTON2_RELEASED | BUTTON4_RELEASED)) && !left && !right;
+  for (MouseButton b : {LeftButton, RightButton}) {
+    const bool named = b == LeftButton ? left : right;
+    if (named || (unnamed && held[b])) {
+      driver.release(b, row, column);
+      held[b] = false;
+    }
+  }
 }
 
 }  // namespace vellip

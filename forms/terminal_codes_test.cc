@@ -41,5 +41,76 @@ TEST(TerminalCodes, Cp437GlyphsRoundTrip) {
   }
 }
 
+// Characters as curses delivers them, with "K" standing for a key code (KEY_UP).
+std::vector<TerminalInput> burst(const std::u32string& characters) {
+  std::vector<TerminalInput> inputs;
+  for (char32_t c : characters)
+    inputs.push_back(c == U'K' ? TerminalInput{KEY_UP, true} : TerminalInput{c, false});
+  return inputs;
+}
+
+std::u32string characters(const std::vector<TerminalInput>& inputs) {
+  std::u32string text;
+  for (const TerminalInput& i : inputs) text += i.isKeyCode ? U'K' : static_cast<char32_t>(i.code);
+  return text;
+}
+
+TEST(TerminalCodes, UnknownEscapeSequencesAreDroppedAndEverythingElseKept) {
+  struct Case {
+    std::u32string in, kept;
+  } cases[] = {
+      {U"a\033[99~b", U"ab"},
+      {U"a\033[1;9Xb", U"ab"},
+      {U"\033[?62;22cx", U"x"},
+      {U"\033O9z", U"z"},
+      {U"\033]0;title\007y", U"y"},
+      {U"\033]2;t\033\\y", U"y"},
+      {U"\033[200~pasted", U"pasted"},
+      {U"\033", U"\033"},
+      {U"\033x", U"\033x"},
+      {U"x\033", U"x\033"},
+      {U"\033[12", U""},
+      {U"\033[1K", U"K"},
+      {U"\033OKa", U"Ka"},
+      {U"\033\033[A", U"\033"},
+      {U"é\033]unended", U"é"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(characters(dropUnknownSequences(burst(c.in))), c.kept);
+  }
+}
+
+// A report's cell counts from 0; the driver keeps positions in units of eight per cell.
+TEST(TerminalCodes, MouseReportsOnTheScreenReachTheDriverAndOthersDoNot) {
+  struct Case {
+    int y, x;
+    bool counted;
+  };
+  const Case cases[] = {{0, 0, true},   {24, 79, true}, {-1, 5, false},      {5, -1, false},
+                        {25, 0, false}, {0, 80, false}, {-128, -128, false}, {300, 1000, false}};
+  for (const Case& c : cases) {
+    MouseDriver driver;
+    HeldButtons held{};
+    takeMouseReport(BUTTON1_PRESSED, c.y, c.x, held, driver);
+    takeMouseReport(BUTTON1_RELEASED, c.y, c.x, held, driver);
+    const MouseDriver::Info press = driver.pressInfo(LeftButton), release = driver.releaseInfo(LeftButton);
+    EXPECT_EQ(press.count, c.counted ? 1 : 0) << c.y << "," << c.x;
+    EXPECT_EQ(release.count, c.counted ? 1 : 0) << c.y << "," << c.x;
+    if (!c.counted) continue;
+    EXPECT_EQ(release.x, c.x * 8);
+    EXPECT_EQ(release.y, c.y * 8);
+  }
+}
+
+TEST(TerminalCodes, AReleaseWithoutItsButtonLiftsEveryButtonHeld) {
+  MouseDriver driver;
+  HeldButtons held{};
+  takeMouseReport(BUTTON3_PRESSED, 2, 3, held, driver);
+  takeMouseReport(BUTTON2_RELEASED, 4, 5, held, driver);  // X10 names no button on release
+  EXPECT_EQ(driver.releaseInfo(RightButton).count, 1);
+  EXPECT_EQ(driver.releaseInfo(LeftButton).count, 0);
+  EXPECT_EQ(held, (HeldButtons{false, false}));
+}
+
 }  // namespace
 }  // namespace vellip

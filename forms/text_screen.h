@@ -42,6 +42,10 @@ class ScreenBackend {
   virtual void waitForInput() = 0;
   // Whether the user's terminal reports mouse buttons.
   virtual bool hasMouse() { return false; }
+  // While the end is held (during a print run), a stop signal or the loss of the terminal does
+  // not end the program at once: endPending answers true, and letting go of the hold ends it.
+  virtual void holdEnd(bool) {}
+  virtual bool endPending() { return false; }
 };
 
 class HeadlessBackend : public ScreenBackend {

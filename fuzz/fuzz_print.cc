@@ -24,7 +24,10 @@ const std::string& directory() {
   return path;
 }
 
-constexpr std::size_t SettingsBytes = 6;
+constexpr std::size_t SettingsBytes = 8;
+
+// How many bytes go by between polls: the reader takes ordinary bytes in blocks between them.
+constexpr int PollBytes[] = {1, 2, 50, 1000};
 
 void chooseFormat(const std::uint8_t* b) {
   using namespace vellip;
@@ -44,6 +47,9 @@ void chooseFormat(const std::uint8_t* b) {
   printSettings.startFiles = static_cast<std::int16_t>((b[4] >> 4) % 3);
   printSettings.printSides = static_cast<std::int16_t>((b[4] >> 6) % 3);
   printSettings.columnDivider = static_cast<std::int16_t>(b[5] % 13);
+  // Sheet ranges from -2 on, empty ones and open-ended ones among them.
+  printSettings.firstSheet = b[6] % 8 - 2;
+  printSettings.lastSheet = b[7] == 255 ? 99999 : printSettings.firstSheet + b[7] % 8 - 1;
   char ignored[MessageLength + 1];
   computeSheetGeometry(ignored);
 }
@@ -60,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(in);
   std::snprintf(printSettings.outputPath, sizeof printSettings.outputPath, "%s", output.c_str());
   testing::ScriptedConsole console;
+  console.rate.bytes = PollBytes[data[6] / 8 % 4];
   // Twice the same file, so that the Start files step runs between them.
   PrintRunReport report = runPrint({file, file}, console);
   if (report.troubleReported) std::abort();

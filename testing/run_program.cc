@@ -2,9 +2,11 @@
 #include "testing/run_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "testing/temp_dir.h"
@@ -33,5 +35,18 @@ ProgramResult runProgram(const std::string& program, const ProgramRun& run) {
 }
 
 ProgramResult runVellip(const ProgramRun& run) { return runProgram(VELLIP_BINARY, run); }
+
+bool readFifo(int fd, std::string& out, std::size_t limit) {
+  char buffer[4096];
+  while (out.size() < limit) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) return false;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0 && errno != EAGAIN) return false;
+    if (got > 0) out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
 
 }  // namespace vellip::testing

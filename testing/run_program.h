@@ -22,4 +22,8 @@ ProgramResult runProgram(const std::string& program, const ProgramRun& run);
 // The vellip binary of this build.
 ProgramResult runVellip(const ProgramRun& run);
 
+// Reads from a FIFO until it holds `limit` bytes or its writer has closed it; false when
+// nothing came for ten seconds, so that a test never hangs on a program that failed early.
+bool readFifo(int fd, std::string& out, std::size_t limit);
+
 }  // namespace vellip::testing

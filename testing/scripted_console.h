@@ -31,8 +31,9 @@ class ScriptedConsole : public PrintConsole {
   void showPausePrompt(const char* text) override { log.push_back(std::string("pause: ") + text); }
   void erasePausePrompt() override { log.push_back("erase"); }
   void showAlert(const char* text) override { log.push_back(std::string("alert: ") + text); }
-  // Every poll looks, so that a script can place a key after any byte or row.
-  PollRate pollRate() const override { return {1, std::chrono::nanoseconds(0)}; }
+  // By default every poll looks, so that a script can place a key after any byte or row.
+  PollRate pollRate() const override { return rate; }
+  PollRate rate{1, std::chrono::nanoseconds(0)};
 
   int reads = 0;
 };
