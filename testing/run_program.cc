@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "testing/temp_dir.h"
 
@@ -34,7 +35,17 @@ ProgramResult runProgram(const std::string& program, const ProgramRun& run) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
-ProgramResult runVellip(const ProgramRun& run) { return runProgram(VELLIP_BINARY, run); }
+// A copy of the binary in a directory of its own, so that no VELLIP.CFG left beside the build's
+// binary changes what the tests see.
+ProgramResult runVellip(const ProgramRun& run) {
+  static const TempDir home;
+  static const std::string program = [] {
+    std::string copy = home / "vellip";
+    std::filesystem::copy_file(VELLIP_BINARY, copy);
+    return copy;
+  }();
+  return runProgram(program, run);
+}
 
 bool readFifo(int fd, std::string& out, std::size_t limit) {
   char buffer[4096];

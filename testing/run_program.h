@@ -19,7 +19,7 @@ struct ProgramRun {
 };
 
 ProgramResult runProgram(const std::string& program, const ProgramRun& run);
-// The vellip binary of this build.
+// The vellip binary of this build, run from a directory without a configuration file.
 ProgramResult runVellip(const ProgramRun& run);
 
 // Reads from a FIFO until it holds `limit` bytes or its writer has closed it; false when
