@@ -31,7 +31,10 @@ TEST(BatchPrint, PrintsFilesWithTheBuiltInOption) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::string row = "alpha   one" + std::string(68, ' ') + " |";
-  std::string expected = "\x1B@\x1B!\x05\x1B" "3!" + row + "\r\n" + "bravo" + std::string(74, ' ') + " |\r\n";
+  std::string expected =
+      "\x1B@\x1B!\x05\x1B"
+      "3!" +
+      row + "\r\n" + "bravo" + std::string(74, ' ') + " |\r\n";
   for (int i = 2; i < 66; ++i) expected += std::string(79, ' ') + " |\r\n";
   EXPECT_EQ(readFile(dir / "out"), expected + "\f\x1B@");
 
@@ -39,8 +42,9 @@ TEST(BatchPrint, PrintsFilesWithTheBuiltInOption) {
   auto headed = runVellip({.args = {"--print", "--output=out2", "--", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(headed.status, 0) << headed.err;
   std::string out = readFile(dir / "out2");
-  std::regex heading(" +a\\.txt, filed \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d, printed \\d\\d/\\d\\d/\\d\\d "
-                     "\\d\\d:\\d\\d:\\d\\d, sheet 1");
+  std::regex heading(
+      " +a\\.txt, filed \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d, printed \\d\\d/\\d\\d/\\d\\d "
+      "\\d\\d:\\d\\d:\\d\\d, sheet 1");
   std::size_t on = out.find("\x1B-1"), off = out.find("\x1B-0");
   ASSERT_NE(on, std::string::npos);
   ASSERT_NE(off, std::string::npos);
@@ -59,16 +63,24 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
     std::string err;
   } cases[] = {
       {{"--print", "-o", "out", "a.txt", "missing*.txt"}, 1, "vellip: Can't find file missing*.txt\n"},
-      {{"--print", "-o", "exists", "a.txt"}, 1, "vellip: File exists.  Change name, or set 'Overwrite' to YES.\n"},
-      {{"--print", "-o", "/dev/full", "a.txt"}, 1, "vellip: Error writing the output: No space left on device\n"},
+      {{"--print", "-o", "exists", "a.txt"},
+       1,
+       "vellip: File exists.  Change name, or set 'Overwrite' to YES.\n"},
+      {{"--print", "-o", "/dev/full", "a.txt"},
+       1,
+       "vellip: Error writing the output: No space left on device\n"},
       {{"--print", "--option=6", "-o", "out", "a.txt"}, 0, ""},
-      {{"--print", "--option=10", "a.txt"}, 2,
+      {{"--print", "--option=10", "a.txt"},
+       2,
        "vellip: --option takes a number from 0 to 9: 10\nTry 'vellip --help' for more information.\n"},
-      {{"--print", "--sides=left", "a.txt"}, 2,
+      {{"--print", "--sides=left", "a.txt"},
+       2,
        "vellip: --sides takes both|odd|even: left\nTry 'vellip --help' for more information.\n"},
-      {{"--print", "-o", "out"}, 2,
+      {{"--print", "-o", "out"},
+       2,
        "vellip: Don't you want to print anything?\nTry 'vellip --help' for more information.\n"},
-      {{"--print", "--frobnicate", "a.txt"}, 2,
+      {{"--print", "--frobnicate", "a.txt"},
+       2,
        "vellip: unrecognized option '--frobnicate'\nTry 'vellip --help' for more information.\n"},
   };
   for (const Case& c : cases) {
@@ -83,17 +95,19 @@ TEST(BatchPrint, OverwriteReplacesRegularFilesOnlyAndDevicesAreJustOpened) {
   TempDir dir;
   dir.write("a.txt", "x\n");
   dir.write("exists", "old");
-  auto replaced = runVellip({.args = {"--print", "--overwrite", "-o", "exists", "a.txt"}, .directory = dir.path()});
+  auto replaced =
+      runVellip({.args = {"--print", "--overwrite", "-o", "exists", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_TRUE(readFile(dir / "exists").starts_with("\x1B@"));
 
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/null", (dir / "null-link").c_str()), 0);
   for (const char* output : {"/dev/null", "NUL", "nul:", "null-link"}) {
-    auto run = runVellip({.args = {"--print", "--overwrite", "-o", output, "a.txt"}, .directory = dir.path()});
+    auto run =
+        runVellip({.args = {"--print", "--overwrite", "-o", output, "a.txt"}, .directory = dir.path()});
     EXPECT_EQ(run.status, 0) << output << ": " << run.err;
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   ASSERT_EQ(lstat((dir / "null-link").c_str(), &st), 0);
@@ -107,21 +121,30 @@ std::string bigText() {
   return text;
 }
 
+// Starts "vellip --print SWITCH -o fifo big.txt" in the directory, writing into a FIFO whose
+// reading end (not blocking) is put into `fifo`; its messages are kept or dropped.
+pid_t printIntoFifo(const TempDir& dir, const char* headingSwitch, bool keepMessages, int& fifo) {
+  if (mkfifo((dir / "fifo").c_str(), 0600) != 0) return -1;
+  fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (!keepMessages) dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+    execl(VELLIP_BINARY, "vellip", "--print", headingSwitch, "-o", "fifo", "big.txt", nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
 // A large file printed into a FIFO that the test reads slowly: the signal arrives while a sheet
 // is sent; the sheet's formfeed and the reset codes still come, and the status is 128 + the signal.
 void expectStopBySignal(int signal) {
   SCOPED_TRACE(signal);
   TempDir dir;
   dir.write("big.txt", bigText());
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fifo = -1;
+  pid_t pid = printIntoFifo(dir, "--no-headings", true, fifo);
   ASSERT_GE(fifo, 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(VELLIP_BINARY, "vellip", "--print", "--no-headings", "-o", "fifo", "big.txt", nullptr);
-    _exit(127);
-  }
   std::string out;
   bool read = readFifo(fifo, out, 300000);
   kill(pid, read ? signal : SIGKILL);
@@ -153,17 +176,9 @@ TEST(BatchPrint, AReaderThatGoesAwayEndsTheRunWithAnError) {
   EXPECT_EQ(spooler.err, "vellip: Error writing the output: Broken pipe\n");
 
   // A FIFO whose reader takes a little and closes it.
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fifo = -1;
+  pid_t pid = printIntoFifo(dir, "--headings", false, fifo);
   ASSERT_GE(fifo, 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    execl(VELLIP_BINARY, "vellip", "--print", "-o", "fifo", "big.txt", nullptr);
-    _exit(127);
-  }
   std::string out;
   bool read = readFifo(fifo, out, 100000);
   close(fifo);

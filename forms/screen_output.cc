@@ -57,7 +57,9 @@ std::string boxLine(std::uint8_t first, std::uint8_t middle, std::uint8_t last, 
 
 }  // namespace
 
-void gotoPosition(int row, int column) { textScreen().setTextPosition(row, column); }
+void gotoPosition(int row, int column) {
+  textScreen().setTextPosition(row, column);
+}
 
 void setColors(int text, int background) {
   textScreen().setTextColor(text);
@@ -70,9 +72,13 @@ void putText(std::string_view text) {
   mouseShow();
 }
 
-std::uint16_t setCursorShape(std::uint16_t shape) { return textScreen().setCursorShape(shape); }
+std::uint16_t setCursorShape(std::uint16_t shape) {
+  return textScreen().setCursorShape(shape);
+}
 
-void beep() { textScreen().bell(); }
+void beep() {
+  textScreen().bell();
+}
 
 void showAlert(std::string_view text) {
   gotoPosition(MessageRow, 1);
@@ -96,9 +102,13 @@ void showAlert(std::string_view text) {
   putText(std::string(LineWidth, ' '));
 }
 
-void showMessage(std::string_view text) { showLine(MessageRow, text); }
+void showMessage(std::string_view text) {
+  showLine(MessageRow, text);
+}
 
-void showPrompt(std::string_view text) { showLine(PromptRow, text); }
+void showPrompt(std::string_view text) {
+  showLine(PromptRow, text);
+}
 
 void drawKeyBar(KeyBar& bar) {
   gotoPosition(KeyBarRow, 1);
@@ -141,6 +151,14 @@ std::int16_t isBlank(std::string_view text) {
     if (c != ' ') return 0;
   }
   return 1;
+}
+
+std::string withName(std::string_view text, std::string_view name, std::size_t room) {
+  std::string message(text);
+  std::size_t left = room > message.size() ? room - message.size() : 0;
+  if (name.size() <= left) return message.append(name);
+  if (left > 3) message.append("...").append(name.substr(name.size() - (left - 3)));
+  return message;
 }
 
 }  // namespace vellip

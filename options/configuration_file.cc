@@ -117,6 +117,15 @@ void writeRegion(std::FILE* file, const ConfigurationImage& image, std::size_t a
   std::fwrite(&image[at + keep], 1, size - keep, file);
 }
 
+// What a save did, as the start of the message and the file's path.
+struct SaveOutcome {
+  const char* text;
+  std::string path;
+};
+
+// Writes the requested blocks (the whole layout when the file is new).
+SaveOutcome writeBlocks();
+
 }  // namespace
 
 std::string configurationPath() {
@@ -183,24 +192,26 @@ void loadConfiguration() {
 }
 
 void saveConfiguration() {
-  // The alert row holds 49 characters of text: a long path is cut from the left.
-  constexpr std::size_t AlertRoom = 49;
-  std::string message = writeConfiguration();
-  if (message.size() > AlertRoom) {
-    std::size_t prefix = message.find(' ', message.find(' ') + 1) + 1;  // after "Saved in ", "Cannot create "
-    message = message.substr(0, prefix) + "..." + message.substr(message.size() - (AlertRoom - prefix - 3));
-  }
-  showAlert(message);
+  constexpr std::size_t AlertRoom = 49;  // of text on the alert row
+  SaveOutcome outcome = writeBlocks();
+  showAlert(withName(outcome.text, outcome.path, AlertRoom));
 }
 
 std::string writeConfiguration() {
+  SaveOutcome outcome = writeBlocks();
+  return outcome.text + outcome.path;
+}
+
+namespace {
+
+SaveOutcome writeBlocks() {
   std::string path = configurationPath();
   WriteAccess access = testWriteAccess(path.c_str());
   // A read-only file is never written, also not by root, who could.
   std::FILE* file = access == WriteAccess::Allowed    ? std::fopen(path.c_str(), "rb+")
                     : access == WriteAccess::NotFound ? std::fopen(path.c_str(), "wb")
                                                       : nullptr;
-  if (file == nullptr) return "Cannot create " + path;
+  if (file == nullptr) return {"Cannot create ", path};
   std::size_t existingSize = 0;
   if (access == WriteAccess::Allowed && std::fseek(file, 0, SEEK_END) == 0) {
     existingSize = static_cast<std::size_t>(std::max(0L, std::ftell(file)));
@@ -216,9 +227,11 @@ std::string writeConfiguration() {
   writeRegion(file, image, SettingsAt, SettingsSize, settings, existingSize);
   bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
   written = std::fclose(file) == 0 && written;
-  if (!written) return "Cannot write " + path;
+  if (!written) return {"Cannot write ", path};
   saveOptionsRequest = saveSettingsRequest = 0;
-  return "Saved in " + path;
+  return {"Saved in ", path};
 }
+
+}  // namespace
 
 }  // namespace vellip

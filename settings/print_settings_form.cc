@@ -51,13 +51,6 @@ FormField& field(Field f) {
   return PrintSettingsForm[f];
 }
 
-// A message naming a file, the name cut from the left so that the message fits the row.
-std::string withName(const char* message, const std::string& name) {
-  std::size_t room = MessageRoom - std::strlen(message);
-  if (name.size() <= room) return message + name;
-  return message + ("..." + name.substr(name.size() - (room - 3)));
-}
-
 void showField(Field f, bool shown) {
   field(f).visible = shown ? 1 : 0;
 }
@@ -84,7 +77,7 @@ void checkFileList(std::int16_t reason, char* buffer) {
   int found = 0;
   for (const std::string& name : names) {
     if (findFiles(name).empty()) {
-      say(buffer, withName("Can't find file ", name));
+      say(buffer, withName("Can't find file ", name, MessageRoom));
       break;
     }
     ++found;
@@ -97,7 +90,8 @@ void checkFileList(std::int16_t reason, char* buffer) {
 void fileListRoutine(std::int16_t reason, char* buffer) {
   revealFileLines();
   if (reason == Help) {
-    sayHelp(buffer,
+    sayHelp(
+        buffer,
         "Enter one or more files to be printed.  Separate\neach filename with a space.  You have 3 lines to\n"
         "enter filenames.  Wildcards ('*', '?') are OK.");
   } else if (reason == Leave || reason == FinalCheck) {
@@ -110,8 +104,8 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   if (printSettings.sendTo == Printer) showField(OverwriteField, false);
   if (reason == Help) {
     sayHelp(buffer,
-        "'Printer' sends the output to PRN.  Use 'File'\nto send to any file, or to standard DOS files\n"
-        "such as LPT1, LPT2, COM1, COM2, CON, AUX, etc.");
+            "'Printer' sends the output to PRN.  Use 'File'\nto send to any file, or to standard DOS files\n"
+            "such as LPT1, LPT2, COM1, COM2, CON, AUX, etc.");
   } else if (reason == Draw) {
     drawField(field(OutputPathField), 0);
     drawField(field(OverwriteField), 0);
@@ -145,8 +139,8 @@ void checkOutputFile(char* buffer) {
 void outputPathRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
     sayHelp(buffer,
-        "Enter the output filename.  You can print the\noutput file later, using DOS commands like\n"
-        "COPY or PRINT, etc.");
+            "Enter the output filename.  You can print the\noutput file later, using DOS commands like\n"
+            "COPY or PRINT, etc.");
   } else if (reason == FinalCheck) {
     checkOutputFile(buffer);
   }
@@ -154,7 +148,8 @@ void outputPathRoutine(std::int16_t reason, char* buffer) {
 
 void optionRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    sayHelp(buffer,
+    sayHelp(
+        buffer,
         "Select one of the available printing options.\nEach option includes a printer and sheet format.");
   } else {
     updateSheetGeometry(buffer);
@@ -164,8 +159,8 @@ void optionRoutine(std::int16_t reason, char* buffer) {
 void columnDividerRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
     sayHelp(buffer,
-        "The column divider is printed between columns.\nBe sure your printer can print the column "
-        "divider.\nUse blank if you prefer no divider.");
+            "The column divider is printed between columns.\nBe sure your printer can print the column "
+            "divider.\nUse blank if you prefer no divider.");
   } else {
     char dropped[256] = "";
     updateSheetGeometry(dropped);
@@ -175,8 +170,8 @@ void columnDividerRoutine(std::int16_t reason, char* buffer) {
 void sheetHeadingsRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
     sayHelp(buffer,
-        "The optional heading at the top of each sheet\nincludes the filename, when it was filed, when\n"
-        "it was printed, and the sheet number.\n");
+            "The optional heading at the top of each sheet\nincludes the filename, when it was filed, when\n"
+            "it was printed, and the sheet number.\n");
   }
   setColors(7, 0);
   gotoPosition(7, 71);
@@ -185,7 +180,8 @@ void sheetHeadingsRoutine(std::int16_t reason, char* buffer) {
 
 void sheetRangeRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    sayHelp(buffer,
+    sayHelp(
+        buffer,
         "Enter the first and last sheets you want printed.\nTo print all the sheets, enter 1 through 99999.");
   } else if (reason == Leave && printSettings.firstSheet > printSettings.lastSheet) {
     say(buffer, "First sheet is greater than last sheet.");
