@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/dos_services.h"
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "engine/print_console.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/dos_services.h"
+#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
@@ -67,19 +67,6 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
 }
 
 }  // namespace
-
-std::vector<std::string> fileListTokens() {
-  std::string list = std::string(printSettings.fileLines[0]) + " " + printSettings.fileLines[1] + " " +
-                     printSettings.fileLines[2];
-  std::vector<std::string> tokens;
-  std::size_t at = list.find_first_not_of(FileListDelimiters);
-  while (at != std::string::npos) {
-    std::size_t end = list.find_first_of(FileListDelimiters, at);
-    tokens.push_back(list.substr(at, end - at));
-    at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
-  }
-  return tokens;
-}
 
 PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console) {
   PrintRunReport report;

@@ -16,9 +16,6 @@ struct PrintRunReport {
   bool stopped = false;          // the user confirmed a stop
 };
 
-// The names of the file list: its three lines joined with blanks, split at the delimiters.
-std::vector<std::string> fileListTokens();
-
 // Prints every file that the tokens (names or wildcard patterns) match, with the current option
 // and the sheetGeometry computed for it, then empties the file list and sets Overwrite back to No.
 // The caller shows the run's key bar.

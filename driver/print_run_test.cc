@@ -15,12 +15,6 @@ using testing::sheet;
 
 class PrintRun : public testing::PrintTest {};
 
-TEST_F(PrintRun, FileListTokensSplitAtEveryDelimiterRun) {
-  std::strcpy(printSettings.fileLines[0], " a.txt,,b*.c\t");
-  std::strcpy(printSettings.fileLines[2], "dir/c?");
-  EXPECT_EQ(fileListTokens(), (std::vector<std::string>{"a.txt", "b*.c", "dir/c?"}));
-}
-
 TEST_F(PrintRun, SendsCodesAroundTheSheetsAndClearsTheFileList) {
   std::strcpy(printOptions[6].resetCodes, "\\027@");
   std::strcpy(printOptions[6].setupCodes, "S\\001");

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "driver/batch_print.h"
-#include "driver/dos_services.h"
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
@@ -21,8 +21,6 @@
 #include "settings/print_settings_form.h"
 
 namespace vellip {
-
-std::string programDirectory;
 
 namespace {
 

@@ -6,11 +6,6 @@
 
 namespace vellip {
 
-inline constexpr const char* ProgramName = "VELLIP 3.1";
-
-// The directory the configuration file is looked for in, ending in '/' (empty: the current one).
-extern std::string programDirectory;
-
 // Copies the file list (argument 1) into the first file-list line and the output path
 // (argument 2) into outputPath, sending to File; further arguments are ignored. An argument
 // longer than its field is refused: the answer is the message, and nothing is changed.

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/dos_services.h"
+#include "platform/dos_services.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "settings/print_settings.h"

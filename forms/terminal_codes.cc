@@ -1,4 +1,4 @@
-// Code page 437 glyphs and the key table.
+// The key table, the escape-sequence filter and the mouse reports.
 #include "forms/terminal_codes.h"
 
 #include <curses.h>
@@ -7,20 +7,12 @@
 #include <string_view>
 
 #include "forms/text_screen.h"
+#include "text/cp437.h"
 
 namespace vellip {
 
 namespace {
 
-// The glyphs of code page 437, 0 shown as a blank.
-constexpr std::u32string_view Cp437 =
-    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    U" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    U"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-static_assert(Cp437.size() == 256);
 
 struct KeyEntry {
   int keyCode;
@@ -82,16 +74,6 @@ std::size_t sequenceEnd(const std::vector<TerminalInput>& burst, std::size_t at)
 }
 
 }  // namespace
-
-char32_t cp437ToUnicode(std::uint8_t c) { return Cp437[c]; }
-
-std::uint8_t unicodeToCp437(char32_t c) {
-  if (c < 0x80) return static_cast<std::uint8_t>(c);
-  for (std::size_t i = 0x80; i < Cp437.size(); ++i) {
-    if (Cp437[i] == c) return static_cast<std::uint8_t>(i);
-  }
-  return 0;
-}
 
 std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode) {
   if (!isKeyCode) {

@@ -1,5 +1,4 @@
-// What the terminal sends and shows, as pure functions: code page 437 characters as Unicode
-// glyphs and typed Unicode back to code page 437, and the translation of curses key codes into
+// What the terminal sends, as pure functions: the translation of curses key codes into
 // the keyboard's characters (an extended key as 0 and its scan code), and of curses mouse reports
 // into the mouse driver's presses and releases.
 #pragma once
@@ -11,10 +10,6 @@
 #include "forms/input_events.h"
 
 namespace vellip {
-
-char32_t cp437ToUnicode(std::uint8_t c);
-// 0 when the character has no code page 437 form.
-std::uint8_t unicodeToCp437(char32_t c);
 
 // One input from curses' wget_wch: a key code (isKeyCode) or a character.
 // Answers the bytes the keyboard delivers for it; empty when it means nothing to the program.

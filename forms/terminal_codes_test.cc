@@ -31,16 +31,6 @@ TEST(TerminalCodes, KeysBecomeTheKeyboardsCharacters) {
   }
 }
 
-TEST(TerminalCodes, Cp437GlyphsRoundTrip) {
-  EXPECT_EQ(cp437ToUnicode(0xDA), U'┌');
-  EXPECT_EQ(cp437ToUnicode(0xCD), U'═');
-  EXPECT_EQ(cp437ToUnicode(0), U' ');
-  EXPECT_EQ(cp437ToUnicode('A'), U'A');
-  for (int c = 0x80; c < 0x100; ++c) {
-    EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(c))), c) << c;
-  }
-}
-
 // Characters as curses delivers them, with "K" standing for a key code (KEY_UP).
 std::vector<TerminalInput> burst(const std::u32string& characters) {
   std::vector<TerminalInput> inputs;

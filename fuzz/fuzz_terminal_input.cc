@@ -12,6 +12,7 @@
 #include "forms/input_events.h"
 #include "forms/terminal_codes.h"
 #include "forms/text_screen.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <span>
 
-#include "driver/dos_services.h"
-#include "driver/program_driver.h"
+#include "platform/dos_services.h"
 #include "forms/screen_output.h"
 #include "options/print_option.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
+
+std::string programDirectory;
 
 std::int16_t saveOptionsRequest = 0;
 std::int16_t saveSettingsRequest = 0;

@@ -15,6 +15,10 @@ inline constexpr const char* ConfigurationFileName = "VELLIP.CFG";
 constexpr std::size_t ConfigurationFileSize = 2702;
 using ConfigurationImage = std::array<std::uint8_t, ConfigurationFileSize>;
 
+// The directory the configuration file is looked for in, ending in '/' (empty: the current one).
+// The driver sets it at start-up; the console question may change it.
+extern std::string programDirectory;
+
 // Which blocks the next save writes; a failed save leaves them set.
 extern std::int16_t saveOptionsRequest;
 extern std::int16_t saveSettingsRequest;

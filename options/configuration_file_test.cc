@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/program_driver.h"
 #include "options/print_option.h"
 #include "forms/text_screen.h"
 #include "settings/print_settings.h"

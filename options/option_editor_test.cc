@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "driver/program_driver.h"
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
 #include "options/configuration_file.h"

@@ -1,7 +1,7 @@
 // The shell escape: the terminal is handed back in its normal mode while the interpreter runs.
 #include "settings/dos_shell.h"
 
-#include "driver/dos_services.h"
+#include "platform/dos_services.h"
 #include "forms/curses_backend.h"
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"

@@ -4,8 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vellip {
+
+// The program's name and version, as the title and the farewell show it.
+inline constexpr const char* ProgramName = "VELLIP 3.1";
 
 enum SendTo : std::int16_t { Printer = 0, File = 1 };
 enum Formfeeds : std::int16_t { StartNewColumn = 0, Ignored = 1 };
@@ -42,6 +47,9 @@ PrintSettings initialPrintSettings();
 
 // The file list splits into names at any run of these.
 inline constexpr const char* FileListDelimiters = " \t\n,";
+
+// The names of the file list: its three lines joined with blanks, split at the delimiters.
+std::vector<std::string> fileListTokens();
 
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;

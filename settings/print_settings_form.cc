@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/dos_services.h"
-#include "driver/print_run.h"
-#include "driver/program_driver.h"
+#include "platform/dos_services.h"
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "options/configuration_file.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/dos_services.h"
-#include "driver/program_driver.h"
+#include "platform/dos_services.h"
+#include "options/configuration_file.h"
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
 #include "options/print_option.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace vellip {
 namespace {
 
@@ -47,6 +49,14 @@ TEST(PrintSettings, DividerChoicesAreSingleBytesAfterBlank) {
     EXPECT_EQ(static_cast<unsigned char>(DividerChoices[i][0]), bytes[i - 1]);
     EXPECT_EQ(dividerCharacter(i), bytes[i - 1]);
   }
+}
+
+TEST(PrintSettings, FileListTokensSplitAtEveryDelimiterRun) {
+  printSettings = initialPrintSettings();
+  std::strcpy(printSettings.fileLines[0], " a.txt,,b*.c\t");
+  std::strcpy(printSettings.fileLines[2], "dir/c?");
+  EXPECT_EQ(fileListTokens(), (std::vector<std::string>{"a.txt", "b*.c", "dir/c?"}));
+  printSettings = initialPrintSettings();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/dos_services.h"
+#include "platform/dos_services.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "driver/dos_services.h"
+#include "platform/dos_services.h"
 
 namespace vellip {
 namespace {

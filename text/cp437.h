@@ -1,0 +1,13 @@
+// Code page 437, the character set of the screen and of the printers: its glyphs as Unicode
+// characters and back.
+#pragma once
+
+#include <cstdint>
+
+namespace vellip {
+
+char32_t cp437ToUnicode(std::uint8_t c);
+// 0 when the character has no code page 437 form.
+std::uint8_t unicodeToCp437(char32_t c);
+
+}  // namespace vellip
