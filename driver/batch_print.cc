@@ -54,6 +54,7 @@ enum OptionKey {
   OptFirst,
   OptLast,
   OptOverwrite,
+  OptEncoding,
   OptHelp,
   OptVersion,
 };
@@ -74,6 +75,7 @@ const option LongOptions[] = {
     {"first", required_argument, nullptr, OptFirst},
     {"last", required_argument, nullptr, OptLast},
     {"overwrite", no_argument, nullptr, OptOverwrite},
+    {"encoding", required_argument, nullptr, OptEncoding},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
@@ -133,6 +135,9 @@ Request applyOption(int key, const char* value) {
     case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
     case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
     case OptOverwrite: s.overwrite = 1; break;
+    case OptEncoding:
+      s.textEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
+      break;
     case OptHelp: return Request::Help;
     case OptVersion: return Request::Version;
     default: throw UsageError{};  // getopt_long has said what is wrong
@@ -219,7 +224,7 @@ int runBatchPrint(int argc, const char* const* argv) {
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
   BatchConsole console;
   catchStopSignals();
-  PrintRunReport report = runPrint(files, console);
+  PrintRunReport report = runPrint(files, printSettings.outputPath, console);
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }
@@ -258,6 +263,12 @@ values out of range, is a warning), then applies the options given.
       --sides=both|odd|even
                            which sheets are sent
       --first=N, --last=N  the range of sheets sent (default 1 to 99999)
+      --encoding=auto|utf-8|cp437
+                           how the files' text is read: auto (the default)
+                           reads a file as UTF-8 when its first 64 KiB are
+                           UTF-8, as code page 437 from the first invalid
+                           sequence on; utf-8 takes each invalid byte as code
+                           page 437; cp437 reads bytes
       --help               this text
       --version            the program's name and version
       --                   ends the options

@@ -68,7 +68,8 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
 
 }  // namespace
 
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console) {
+PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::string& outputName,
+                        PrintConsole& console) {
   PrintRunReport report;
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
@@ -82,7 +83,7 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     return report;
   }
   std::string error;
-  std::unique_ptr<Output> output = Output::open(printSettings.outputPath, error);
+  std::unique_ptr<Output> output = Output::open(outputName.c_str(), error);
   if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;

@@ -16,9 +16,11 @@ struct PrintRunReport {
   bool stopped = false;          // the user confirmed a stop
 };
 
-// Prints every file that the tokens (names or wildcard patterns) match, with the current option
-// and the sheetGeometry computed for it, then empties the file list and sets Overwrite back to No.
-// The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console);
+// Prints every file that the tokens (names or wildcard patterns, as on disk) match into the output
+// of that name (a path as on disk, or a device name), with the current option and the
+// sheetGeometry computed for it, then empties the file list and sets Overwrite back to No. The
+// caller shows the run's key bar.
+PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::string& outputName,
+                        PrintConsole& console);
 
 }  // namespace vellip

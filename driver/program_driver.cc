@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "driver/batch_print.h"
-#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
@@ -17,8 +16,10 @@
 #include "forms/text_screen.h"
 #include "options/configuration_file.h"
 #include "options/print_option.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -26,8 +27,9 @@ namespace {
 
 constexpr int ExitUsage = 2;
 
-std::optional<std::string> tooLong(const char* what, std::size_t limit, const char* argument) {
-  if (std::strlen(argument) <= limit) return std::nullopt;
+std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& text,
+                                   const char* argument) {
+  if (text.size() <= limit) return std::nullopt;
   return std::string(what) + " is longer than " + std::to_string(limit) + " characters: " + argument;
 }
 
@@ -59,7 +61,9 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const bool printed = !runPrint(fileListTokens(), console).notEnoughMemory;
+  std::vector<std::string> names;
+  for (const std::string& token : fileListTokens()) names.push_back(nameOnDisk(token));
+  const bool printed = !runPrint(names, nameOnDisk(printSettings.outputPath), console).notEnoughMemory;
   textScreen().backend().holdEnd(false);
   return printed;
 }
@@ -99,15 +103,18 @@ int runScreen() {
 }  // namespace
 
 std::optional<std::string> applyCommandLine(int argc, const char* const* argv) {
+  // The form holds text as the screen shows it.
+  const std::string files = argc > 1 ? utf8ToCp437(argv[1]) : "",
+                    output = argc > 2 ? utf8ToCp437(argv[2]) : "";
   if (argc > 1) {
-    if (auto error = tooLong("The file list", FileLineLength, argv[1])) return error;
+    if (auto error = tooLong("The file list", FileLineLength, files, argv[1])) return error;
   }
   if (argc > 2) {
-    if (auto error = tooLong("The output path", OutputPathLength, argv[2])) return error;
+    if (auto error = tooLong("The output path", OutputPathLength, output, argv[2])) return error;
   }
-  if (argc > 1) std::strcpy(printSettings.fileLines[0], argv[1]);
+  if (argc > 1) std::strcpy(printSettings.fileLines[0], files.c_str());
   if (argc > 2) {
-    std::strcpy(printSettings.outputPath, argv[2]);
+    std::strcpy(printSettings.outputPath, output.c_str());
     printSettings.sendTo = File;
   }
   return std::nullopt;

@@ -83,12 +83,105 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
   }
 }
 
+void readAsCp437() {
+  printSettings.textEncoding = Cp437Encoding;
+}
+void readAsUtf8() {
+  printSettings.textEncoding = Utf8Encoding;
+}
+
+TEST_F(FileReader, Utf8TextGoesToThePrinterInCodePage437ByPositions) {
+  const Case cases[] = {
+      {"accents", none, "caf\u00e9\n", sheet({"caf\x82 |", "     |", "     |"})},
+      {"box drawing", none, "\u250c\u2500\u2510\n", sheet({"\xDA\xC4\xBF  |", "     |", "     |"})},
+      {"a wide character fills two positions", none, "abc\u65e5\n", sheet({"abc??|", "     |", "     |"})},
+      {"split: a wide character across the edge goes to the next line", none, "abcd\u65e5x\n",
+       sheet({"abcd |", "??x  |", "     |"})},
+      {"cut: a wide character across the edge is dropped with the rest", splitOff, "abcd\u65e5x\nz\n",
+       sheet({"abcd |", "z    |", "     |"})},
+      {"no code page 437 form: a ? for each position", none, "\u0416\uff21\n",
+       sheet({"???  |", "     |", "     |"})},
+      {"a combining mark joins its letter", none, "e\u0301te\u0301\n",
+       sheet({"\x82t\x82  |", "     |", "     |"})},
+      {"a combining mark without a code page 437 pair takes nothing", none, "x\u0301y\n",
+       sheet({"xy   |", "     |", "     |"})},
+      {"a byte order mark takes nothing", none,
+       "\xEF\xBB\xBF"
+       "ab\n",
+       sheet({"ab   |", "     |", "     |"})},
+      {"a backspace steps back over an accented letter", none, "\u00e9\b_\n",
+       sheet({"\x82\b_    |", "     |", "     |"})},
+      {"an overprint pass over accents", none, "\u00e9\u00e8\r__\n",
+       sheet({"\x82\x8A   \r__   |", "     |", "     |"})},
+      {"an invalid sequence in the first block: all of the file is code page 437", none,
+       "\u00e9\nr\xE9\u00e9\n", sheet({"\xC3\xA9   |", "r\xE9\xC3\xA9 |", "     |"})},
+      {"a sequence cut short by the end of the file", none, "ab\xC3",
+       sheet({"ab\xC3  |", "     |", "     |"})},
+      {"code page 437 bytes 0x80 to 0xFF pass unchanged", none, "\xDA\xC4\xBF\xE9\x82\n",
+       sheet({"\xDA\xC4\xBF\xE9\x82|", "     |", "     |"})},
+      {"--encoding=cp437 reads UTF-8 as bytes", readAsCp437, "\u00e9\n",
+       sheet({"\xC3\xA9   |", "     |", "     |"})},
+      {"--encoding=utf-8 takes each invalid byte as code page 437", readAsUtf8, "\xE9t\u00e9\n",
+       sheet({"\xE9t\x82  |", "     |", "     |"})},
+      {"blank lines: a line of marks only is blank", blankLinesOff, "\u0301\n\u00e9\n",
+       sheet({"\x82    |", "     |", "     |"})},
+  };
+  for (int pollBytes : {1, 1000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
+      SetUp();
+      console.rate.bytes = pollBytes;
+      c.setup();
+      EXPECT_EQ(print({c.input}), c.expected);
+    }
+  }
+}
+
+TEST_F(FileReader, Utf8IsDecidedFromTheFirstBlockAndReadAcrossBlocks) {
+  useFormat({.sheetWidth = 161, .sheetLength = 66});
+  std::string ascii;
+  while (ascii.size() < 65535) ascii += std::string(79, 'a') + "\n";
+  ascii.resize(65535);  // the next character's two bytes stand on both sides of the first block's end
+  std::string out = print({ascii + "\u00e9\n"});
+  EXPECT_NE(out.find("a\x82"), std::string::npos);
+  EXPECT_EQ(out.find('\xC3'), std::string::npos);
+
+  // Past the first block an invalid sequence turns the rest of the file to code page 437.
+  out = print({ascii + "\u00e9\xE9\n\u00e9\n"});
+  EXPECT_NE(out.find("a\x82\xE9"), std::string::npos);
+  EXPECT_NE(out.find("\xC3\xA9"), std::string::npos);
+}
+
+TEST_F(FileReader, RowsOfMixedScriptsKeepTheirColumns) {
+  useFormat({.sheetWidth = 23, .sheetLength = 6});  // columns of 11
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += std::string(static_cast<std::size_t>(i % 7), 'x') +
+            "\u65e5\u672c\u8a9e caf\u00e9 \u2502\u2500\u0416\n";
+  }
+  for (std::int16_t split : {1, 0}) {
+    SCOPED_TRACE(split);
+    printSettings.splitLongLines = split;
+    std::string out = print({text});
+    for (std::size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      std::string row = out.substr(at, end - at);
+      if (!row.empty() && row[0] == '\f') row.erase(0, 1);
+      ASSERT_EQ(row.find('|'), 11u) << row;
+      ASSERT_LE(row.size(), 23u) << row;
+    }
+  }
+}
+
 TEST_F(FileReader, TabsGoOnAtTheNextMultipleOfEight) {
   useFormat({.sheetWidth = 41});  // columns of 20
   std::string pad10(10, ' ');
   EXPECT_EQ(print({"\tx\nabcdefg\tx\nabcdefgh\tx\n"}),
             sheet({"        x" + std::string(11, ' ') + "|", "abcdefg x" + std::string(11, ' ') + "|",
                    "abcdefgh        x" + std::string(3, ' ') + "|"}));
+  // On characters, not bytes: an accented letter and a wide character.
+  EXPECT_EQ(print({"\u00e9\tx\n\u65e5\tx\n"}),
+            sheet({"\x82       x" + std::string(11, ' ') + "|", "??      x" + std::string(11, ' ') + "|",
+                   pad10 + pad10 + "|"}));
 }
 
 TEST_F(FileReader, StartFilesModes) {

@@ -18,6 +18,7 @@ struct PollRate {
 };
 constexpr PollRate TerminalPollRate{1000, std::chrono::milliseconds(10)};
 
+// Texts name files as they are on disk (UTF-8 as a rule); a console shows them as characters.
 class PrintConsole {
  public:
   virtual ~PrintConsole() = default;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::ScriptedConsole console;
   console.rate.bytes = PollBytes[data[6] / 8 % 4];
   // Twice the same file, so that the Start files step runs between them.
-  PrintRunReport report = runPrint({file, file}, console);
+  PrintRunReport report = runPrint({file, file}, printSettings.outputPath, console);
   if (report.troubleReported) std::abort();
   return 0;
 }

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <span>
 
-#include "platform/dos_services.h"
 #include "forms/screen_output.h"
 #include "options/print_option.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -195,7 +196,7 @@ void loadConfiguration() {
 void saveConfiguration() {
   constexpr std::size_t AlertRoom = 49;  // of text on the alert row
   SaveOutcome outcome = writeBlocks();
-  showAlert(withName(outcome.text, outcome.path, AlertRoom));
+  showAlert(withName(outcome.text, utf8ToCp437(outcome.path), AlertRoom));
 }
 
 std::string writeConfiguration() {

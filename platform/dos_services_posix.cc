@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,16 @@ std::string fnmatchPattern(std::string_view dosPattern) {
     pattern += c;
   }
   return pattern;
+}
+
+// Names on disk are UTF-8, whatever the locale: a "?" stands for one character of a name, and a
+// name that is not UTF-8 is matched byte by byte.
+bool nameMatches(const std::string& pattern, const char* name) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  locale_t previous = utf8 != nullptr ? uselocale(utf8) : nullptr;
+  bool matches = fnmatch(pattern.c_str(), name, 0) == 0;
+  if (previous != nullptr) uselocale(previous);
+  return matches;
 }
 
 DateTime toDateTime(std::time_t when) {
@@ -123,7 +134,7 @@ std::vector<std::string> findFiles(std::string_view pattern) {
   if (dir == nullptr) return names;
   std::string match = fnmatchPattern(namePattern);
   while (const dirent* entry = readdir(dir)) {
-    if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
+    if (!nameMatches(match, entry->d_name)) continue;
     if (pathKind((directory + "/" + entry->d_name).c_str()) == PathKind::RegularFile)
       names.emplace_back(entry->d_name);
   }

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "platform/dos_services.h"
+#include "text/utf8.h"
+
 namespace vellip {
 
 PrintSettings initialPrintSettings() {
@@ -21,6 +24,7 @@ PrintSettings initialPrintSettings() {
   s.pauseBetweenSheets = 0;
   s.columnDivider = 0;
   s.overwrite = 0;
+  s.textEncoding = AutoEncoding;
   return s;
 }
 
@@ -50,6 +54,12 @@ std::vector<std::string> fileListTokens() {
     at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
   }
   return tokens;
+}
+
+std::string nameOnDisk(const std::string& typed) {
+  std::string utf8 = cp437ToUtf8(typed);
+  if (utf8 == typed || !findFiles(utf8).empty() || findFiles(typed).empty()) return utf8;
+  return typed;
 }
 
 }  // namespace vellip

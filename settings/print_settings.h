@@ -16,6 +16,9 @@ enum SendTo : std::int16_t { Printer = 0, File = 1 };
 enum Formfeeds : std::int16_t { StartNewColumn = 0, Ignored = 1 };
 enum StartFiles : std::int16_t { Continuous = 0, NewColumn = 1, NewSheet = 2 };
 enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
+// How the files' text is read: as UTF-8 when a file's first block is UTF-8 (code page 437 from
+// the first invalid sequence on), always as UTF-8, or as code page 437 bytes.
+enum TextEncoding : std::int16_t { AutoEncoding = 0, Utf8Encoding = 1, Cp437Encoding = 2 };
 
 constexpr int FileLineCount = 3;
 constexpr int FileLineLength = 72;       // characters a file-list line holds
@@ -39,6 +42,7 @@ struct PrintSettings {
   std::int16_t pauseBetweenSheets;
   std::int16_t columnDivider;  // index into DividerChoices
   std::int16_t overwrite;      // an existing output file may be replaced
+  std::int16_t textEncoding;   // a TextEncoding; the batch mode's --encoding
 };
 
 // The one record of the program, holding the initial values at start.
@@ -50,6 +54,11 @@ inline constexpr const char* FileListDelimiters = " \t\n,";
 
 // The names of the file list: its three lines joined with blanks, split at the delimiters.
 std::vector<std::string> fileListTokens();
+
+// A name or pattern as the form holds it (code page 437) turned into the name on disk: UTF-8, or
+// the bytes as typed when only they match a file (a name on disk that is not UTF-8 shows as its
+// bytes in code page 437, and is typed back so).
+std::string nameOnDisk(const std::string& typed);
 
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;

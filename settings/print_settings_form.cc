@@ -74,7 +74,7 @@ void checkFileList(std::int16_t reason, char* buffer) {
   std::vector<std::string> names = fileListTokens();
   int found = 0;
   for (const std::string& name : names) {
-    if (findFiles(name).empty()) {
+    if (findFiles(nameOnDisk(name)).empty()) {
       say(buffer, withName("Can't find file ", name, MessageRoom));
       break;
     }
@@ -115,7 +115,8 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
 // Only a regular file is ever created, emptied or deleted here: a device, /dev/null, a FIFO or
 // a link to one is left as it is. A read-only file is never touched, also not by root.
 void checkOutputFile(char* buffer) {
-  const char* path = printSettings.outputPath;
+  const std::string onDisk = nameOnDisk(printSettings.outputPath);
+  const char* path = onDisk.c_str();
   bool special = isDeviceName(path) || pathKind(path) == PathKind::Other;
   WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
   showField(OverwriteField, !special && access == WriteAccess::Allowed);
