@@ -28,6 +28,16 @@ TEST(CommandLine, FillsTheFileListAndTheOutputPath) {
   EXPECT_EQ(printSettings.sendTo, File);
 }
 
+TEST(CommandLine, NamesBecomeTextAsTheScreenShowsIt) {
+  printSettings = initialPrintSettings();
+  std::string accents;
+  for (int i = 0; i < 72; ++i) accents += "\xC3\xA9";  // 144 bytes, 72 characters: they fit
+  const char* argv[] = {"vellip", accents.c_str(), "\xE6\x97\xA5\xE6\x9C\xAC.prn"};
+  EXPECT_FALSE(applyCommandLine(3, argv));
+  EXPECT_EQ(printSettings.fileLines[0], std::string(72, '\x82'));
+  EXPECT_STREQ(printSettings.outputPath, "??.prn");
+}
+
 TEST(CommandLine, RefusesArgumentsLongerThanTheirFieldsAndChangesNothing) {
   std::string list(73, 'f'), path(81, 'o');
   struct Case {

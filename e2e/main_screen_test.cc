@@ -111,6 +111,20 @@ TEST_F(MainScreen, AWildcardListPrintsEveryMatchInOrder) {
   EXPECT_LT(printed.find("first file"), printed.find("second file"));
 }
 
+TEST_F(MainScreen, AUtf8NameTypedIntoTheFileListIsFoundShownAndPrinted) {
+  dir.write("r\xC3\xA9sum\xC3\xA9.txt", "caf\xC3\xA9 \xE2\x94\x82 \xE6\x97\xA5\xE6\x9C\xAC\n");
+  start("'' out.prn");
+  tmux.literal("r\xC3\xA9sum\xC3\xA9.txt");
+  tmux.keys("Tab");
+  ASSERT_TRUE(tmux.waitFor("Print r\xC3\xA9sum\xC3\xA9.txt")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("Hey!"), std::string::npos) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  std::string printed = readFile(dir / "out.prn");
+  EXPECT_NE(printed.find("r\x82sum\x82.txt, filed "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("caf\x82 \xB3 ????  "), std::string::npos) << printed;
+}
+
 TEST_F(MainScreen, ChecksRefuseMissingFilesAndExistingOutputsUntilOverwriteIsSet) {
   dir.write("out.prn", "old");
   start("nothere out.prn");

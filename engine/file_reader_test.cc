@@ -281,6 +281,21 @@ TEST_F(FileReader, HeadingNamesTheFileAsTypedWithItsDate) {
   EXPECT_EQ(out.substr(1, at - 1), std::string(at - 1, ' '));
 }
 
+TEST_F(FileReader, HeadingAndMessagesNameAUtf8FileAsCharacters) {
+  printSettings.sheetHeadings = 1;
+  std::strcpy(printOptions[6].underscoreOnCodes, "[");
+  std::strcpy(printOptions[6].underscoreOffCodes, "]");
+  useFormat({.sheetWidth = 120});
+  const std::string name = "r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5.txt";
+  std::string path = dir.write(name, "x\n");
+  std::string out = printTokens({path});
+  std::string shown = path.substr(0, path.size() - name.size()) + "r\x82sum\x82 ?.txt, filed ";
+  EXPECT_NE(out.find(shown), std::string::npos) << out;
+  EXPECT_EQ(out.find("]\r\n"), 121u);  // right-aligned in the sheet width by the positions taken
+  // The console gets the name as it is on disk, and shows it as it can.
+  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + path + ":"), console.log.end());
+}
+
 TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
   struct Unreadable {
     std::string path, alert;

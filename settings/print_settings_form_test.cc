@@ -42,6 +42,7 @@ class SettingsForm : public ::testing::Test {
     reset();
     dir.write("a.txt", "a\n");
     dir.write("b.txt", "b\n");
+    dir.write("r\xC3\xA9sum\xC3\xA9.txt", "r\n");
     here = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
   }
@@ -115,6 +116,9 @@ TEST_F(SettingsForm, TheFileListCheckNamesWhatItCannotFind) {
       {"a.txt", "", "", false},
       {"*.txt", "", "", true},
       {"a.txt,b.txt", "", "", true},
+      {"r\x82sum\x82.txt", "", "", false},  // typed as the screen shows it: résumé.txt
+      {"\x82t\x82.txt", "Hey! Can't find file \x82t\x82.txt", "Hey! Don't you want to print anything?",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
