@@ -136,7 +136,7 @@ Request applyOption(int key, const char* value) {
     case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
     case OptOverwrite: s.overwrite = 1; break;
     case OptEncoding:
-      s.textEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
+      s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
       break;
     case OptHelp: return Request::Help;
     case OptVersion: return Request::Version;

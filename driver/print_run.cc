@@ -76,7 +76,7 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
     report.troubleReported = true;
     return report;
   }
-  MemoryBlock store = allocateBlock(2 * static_cast<std::size_t>(sheetGeometry.capacity));
+  MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, PrinterText::Cp437));
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;

@@ -106,11 +106,16 @@ void combineWithLast(char32_t mark, PrintJob& job) {
     last = joined;
 }
 
-// A character of a UTF-8 file goes to the printer in code page 437: as its byte there, or as a
-// "?" for each position it takes, so that the columns stay in line.
+// A character of a UTF-8 file. A page printer takes it as it is. A printer takes code page 437:
+// its byte there, or a "?" for each position it takes, so that the columns stay in line.
 void storeUnicode(char32_t c, PrintJob& job, const PrintOption& option) {
-  if (std::uint8_t byte = unicodeToCp437(c)) return storeChar(byte, job, option);
   int width = charWidth(c);
+  if (job.printerText == PrinterText::Utf8) {
+    std::string bytes;
+    appendUtf8(bytes, c);
+    return storeCharacter(bytes, width, job, option);
+  }
+  if (std::uint8_t byte = unicodeToCp437(c)) return storeChar(byte, job, option);
   if (width == 0) return combineWithLast(c, job);
   storeCharacter(std::string_view("??", 2).substr(0, static_cast<std::size_t>(width)), width, job, option);
 }
@@ -262,10 +267,11 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
   return true;
 }
 
-// How many of the `count` bytes from `p` are ordinary and each one character of one position: in
-// a UTF-8 file only ASCII is.
-std::size_t plainRun(InputFile& in, unsigned char* p, std::size_t count) {
-  if (in.utf8()) count = std::min(count, static_cast<std::size_t>(in.nextNonAscii(p) - p));
+// How many of the `count` bytes from `p` are ordinary and each one character of one position that
+// is stored as it is: in a UTF-8 file, or for a printer that takes UTF-8, only ASCII is.
+std::size_t plainRun(InputFile& in, const PrintJob& job, unsigned char* p, std::size_t count) {
+  if (in.utf8() || job.printerText == PrinterText::Utf8)
+    count = std::min(count, static_cast<std::size_t>(in.nextNonAscii(p) - p));
   return count == 0 ? 0 : in.plainSpan(p, count);
 }
 
@@ -275,7 +281,7 @@ void skipCutBytes(InputFile& in, PrintJob& job) {
   unsigned char* p = in.begin();
   std::ptrdiff_t fit = std::min<std::ptrdiff_t>(in.end() - p, job.pollCountdown - 1);
   if (fit <= 0) return;
-  std::size_t plain = plainRun(in, p, static_cast<std::size_t>(fit));
+  std::size_t plain = plainRun(in, job, p, static_cast<std::size_t>(fit));
   constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
   job.linePos +=
       static_cast<std::int32_t>(std::min<std::size_t>(plain, static_cast<std::size_t>(Last - job.linePos)));
@@ -292,7 +298,7 @@ void storePlainBytes(InputFile& in, PrintJob& job) {
   std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
                                                  job.pollCountdown - 1});
   if (fit <= 0) return;
-  std::size_t plain = plainRun(in, p, static_cast<std::size_t>(fit));
+  std::size_t plain = plainRun(in, job, p, static_cast<std::size_t>(fit));
   std::memcpy(job.writePos, p, plain);
   job.writePos += plain;
   job.linePos += static_cast<std::int32_t>(plain);
@@ -301,7 +307,7 @@ void storePlainBytes(InputFile& in, PrintJob& job) {
 }
 
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
-  in.chooseEncoding(printSettings.textEncoding);
+  in.chooseEncoding(printSettings.fileEncoding);
   while (job.stopRequested == StopState::Clear) {
     storePlainBytes(in, job);
     int byte = in.next();
@@ -337,8 +343,9 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 bool buildHeading(std::FILE* in, PrintJob& job) {
   std::optional<DateTime> filed = fileWriteTime(in);
   if (!filed) return false;
-  job.headingText = utf8ToCp437(job.filePath) + ", filed " + formatStamp(*filed) + ", printed " +
-                    job.printedStamp + ", sheet ";
+  const std::string name =
+      job.printerText == PrinterText::Utf8 ? nameAsUtf8(job.filePath) : utf8ToCp437(job.filePath);
+  job.headingText = name + ", filed " + formatStamp(*filed) + ", printed " + job.printedStamp + ", sheet ";
   return true;
 }
 
@@ -352,6 +359,11 @@ std::string formatStamp(const DateTime& when) {
 }
 
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
+  if (byte >= 0x80 && job.printerText == PrinterText::Utf8) {
+    std::string bytes;
+    appendUtf8(bytes, cp437ToUnicode(byte));
+    return storeCharacter(bytes, 1, job, option);
+  }
   const char text = static_cast<char>(byte);
   storeCharacter({&text, 1}, 1, job, option);
 }

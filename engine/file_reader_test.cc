@@ -10,7 +10,9 @@
 #include <functional>
 
 #include "engine/print_job.h"
+#include "engine/sheet_composer.h"
 #include "testing/print_fixture.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -84,10 +86,10 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
 }
 
 void readAsCp437() {
-  printSettings.textEncoding = Cp437Encoding;
+  printSettings.fileEncoding = Cp437Encoding;
 }
 void readAsUtf8() {
-  printSettings.textEncoding = Utf8Encoding;
+  printSettings.fileEncoding = Utf8Encoding;
 }
 
 TEST_F(FileReader, Utf8TextGoesToThePrinterInCodePage437ByPositions) {
@@ -135,6 +137,55 @@ TEST_F(FileReader, Utf8TextGoesToThePrinterInCodePage437ByPositions) {
       EXPECT_EQ(print({c.input}), c.expected);
     }
   }
+}
+
+// Prints a file for a page printer, which takes UTF-8 text, and answers what it was sent.
+std::string printInUtf8(testing::TempDir& dir, testing::ScriptedConsole& console, const std::string& text,
+                        const std::string& name = "page.txt") {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  std::vector<char> store(charStoreSize(sheetGeometry, PrinterText::Utf8));
+  {
+    PrintJob job(sheetGeometry, store.data(), out, console, PrinterText::Utf8);
+    job.filePath = dir.write(name, text);
+    printFile(job, printOptions[6]);
+    if (job.lineIndex > 0 || job.linePos > 0) printSheet(job, printOptions[6]);
+  }
+  std::fclose(out);
+  std::string sent(bytes, size);
+  std::free(bytes);
+  return sent;
+}
+
+TEST_F(FileReader, APagePrinterGetsTheCharactersThemselvesInTheirColumns) {
+  printSettings.columnDivider = 1;  // code page 437 0xB3, a vertical line
+  const Case cases[] = {
+      {"accents and box drawing", none, "caf\u00e9\n\u250c\u2500\u2510\n",
+       sheet({"caf\u00e9 \u2502", "\u250c\u2500\u2510  \u2502", "     \u2502"})},
+      {"a wide character takes two positions", none, "abc\u65e5\n",
+       sheet({"abc\u65e5\u2502", "     \u2502", "     \u2502"})},
+      {"split: a wide character across the edge goes to the next line", none, "abcd\u65e5\n",
+       sheet({"abcd \u2502", "\u65e5   \u2502", "     \u2502"})},
+      {"a combining mark stays, in no position of its own", none, "e\u0301x\n",
+       sheet({"e\u0301x   \u2502", "     \u2502", "     \u2502"})},
+      {"an overprint pass and a backspace", none, "\u00e9\b_\r\u00e8\n",
+       sheet({"\u00e9\b_    \r\u00e8    \u2502", "     \u2502", "     \u2502"})},
+      {"code page 437 bytes become their characters", none, "\xDA\xC4\xE9\n",
+       sheet({"\u250c\u2500\u0398  \u2502", "     \u2502", "     \u2502"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printInUtf8(dir, console, c.input), c.expected);
+  }
+  // The heading: the name as it is, right-aligned by the positions it takes.
+  printSettings.sheetHeadings = 1;
+  useFormat({.sheetWidth = 120});
+  std::string out = printInUtf8(dir, console, "x\n", "r\u00e9sum\u00e9 \u65e5.txt");
+  std::size_t end = out.find("\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(out.substr(0, end).find("/r\u00e9sum\u00e9 \u65e5.txt, filed "), std::string::npos) << out;
+  EXPECT_EQ(textWidth(out.substr(0, end)), 120);
 }
 
 TEST_F(FileReader, Utf8IsDecidedFromTheFirstBlockAndReadAcrossBlocks) {

@@ -62,8 +62,17 @@ enum class StopState { Clear, WhileReading, DuringOutput };
 // The shared empty text of the line slots not in use; it is never written.
 extern char EmptyLine[1];
 
+// The character set of the text sent: code page 437 for ESC/P and PCL printers (and PC-8, the
+// same set), or UTF-8 for the page printer, which draws the characters themselves.
+enum class PrinterText { Cp437, Utf8 };
+
+// The size of CharStore: twice the geometry's capacity, with room for four bytes a position when
+// the text is UTF-8.
+std::size_t charStoreSize(const SheetGeometry& geometry, PrinterText text);
+
 struct PrintJob {
-  PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console);
+  PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console,
+           PrinterText text = PrinterText::Cp437);
 
   char* writePos;            // where the next byte is stored
   int lineIndex = 0;         // slot of the current line, 0 to columns x linesPerColumn
@@ -75,12 +84,13 @@ struct PrintJob {
   OutputWriter output;
   StopState stopRequested = StopState::Clear;
   bool troubleReported = false;  // an alert told the user of a file that was not printed, say
+  PrinterText printerText;
 
   // The sheet format, fixed for the run.
   int columns, linesPerColumn, columnWidth;
   int slots;  // columns x linesPerColumn: the sheet is full when lineIndex reaches it
-  // CharStore: twice the geometry's capacity; LineTable: one slot per line of the sheet and one
-  // for the line that follows a full sheet.
+  // CharStore: of charStoreSize; LineTable: one slot per line of the sheet and one for the line
+  // that follows a full sheet.
   char* charStore;
   char* storeEnd;
   std::vector<char*> lineTable;

@@ -24,7 +24,7 @@ PrintSettings initialPrintSettings() {
   s.pauseBetweenSheets = 0;
   s.columnDivider = 0;
   s.overwrite = 0;
-  s.textEncoding = AutoEncoding;
+  s.fileEncoding = AutoEncoding;
   return s;
 }
 

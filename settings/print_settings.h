@@ -18,7 +18,7 @@ enum StartFiles : std::int16_t { Continuous = 0, NewColumn = 1, NewSheet = 2 };
 enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
 // How the files' text is read: as UTF-8 when a file's first block is UTF-8 (code page 437 from
 // the first invalid sequence on), always as UTF-8, or as code page 437 bytes.
-enum TextEncoding : std::int16_t { AutoEncoding = 0, Utf8Encoding = 1, Cp437Encoding = 2 };
+enum FileEncoding : std::int16_t { AutoEncoding = 0, Utf8Encoding = 1, Cp437Encoding = 2 };
 
 constexpr int FileLineCount = 3;
 constexpr int FileLineLength = 72;       // characters a file-list line holds
@@ -42,7 +42,7 @@ struct PrintSettings {
   std::int16_t pauseBetweenSheets;
   std::int16_t columnDivider;  // index into DividerChoices
   std::int16_t overwrite;      // an existing output file may be replaced
-  std::int16_t textEncoding;   // a TextEncoding; the batch mode's --encoding
+  std::int16_t fileEncoding;   // a FileEncoding; the batch mode's --encoding
 };
 
 // The one record of the program, holding the initial values at start.

@@ -64,6 +64,25 @@ void appendUtf8(std::string& text, char32_t c) {
   text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
+int textWidth(std::string_view text) {
+  int width = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    Utf8Char c = static_cast<unsigned char>(text[at]) < 0x80 ? Utf8Char{0, 0} : decodeUtf8(text.substr(at));
+    if (c.length > 0) {
+      width += charWidth(c.code);
+      at += static_cast<std::size_t>(c.length);
+    } else {  // ASCII, or a byte of no valid sequence
+      ++width;
+      ++at;
+    }
+  }
+  return width;
+}
+
+std::string nameAsUtf8(std::string_view name) {
+  return isUtf8(name) ? std::string(name) : cp437ToUtf8(name);
+}
+
 std::string utf8ToCp437(std::string_view name) {
   if (!isUtf8(name)) return std::string(name);
   std::string text;

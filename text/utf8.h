@@ -33,6 +33,13 @@ char32_t combine(char32_t base, char32_t mark);
 
 void appendUtf8(std::string& text, char32_t c);
 
+// How many positions a UTF-8 text takes; each byte that is not part of a valid sequence, and
+// each control byte, takes one.
+int textWidth(std::string_view text);
+
+// A name in UTF-8: itself when it is UTF-8, otherwise its bytes taken as code page 437.
+std::string nameAsUtf8(std::string_view name);
+
 // A name as the code page 437 screen shows it. A name that is valid UTF-8 comes out as its
 // characters, each as its code page 437 byte or as "?" when it has none (a combining mark joins
 // the letter before it where code page 437 has the two as one); any other name is taken to be
