@@ -109,13 +109,13 @@ void combineWithLast(char32_t mark, PrintJob& job) {
 // A character of a UTF-8 file. A page printer takes it as it is. A printer takes code page 437:
 // its byte there, or a "?" for each position it takes, so that the columns stay in line.
 void storeUnicode(char32_t c, PrintJob& job, const PrintOption& option) {
-  int width = charWidth(c);
   if (job.printerText == PrinterText::Utf8) {
     std::string bytes;
     appendUtf8(bytes, c);
-    return storeCharacter(bytes, width, job, option);
+    return storeCharacter(bytes, charWidth(c), job, option);
   }
   if (std::uint8_t byte = unicodeToCp437(c)) return storeChar(byte, job, option);
+  int width = charWidth(c);
   if (width == 0) return combineWithLast(c, job);
   storeCharacter(std::string_view("??", 2).substr(0, static_cast<std::size_t>(width)), width, job, option);
 }
@@ -206,6 +206,13 @@ class InputFile {
 // A character of a UTF-8 file, from its first byte on. The bytes of an invalid sequence are each
 // taken as code page 437, and the byte that broke it is read again.
 void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& option) {
+  const unsigned char* start = in.begin() - 1;  // where the lead byte was read
+  Utf8Char whole =
+      decodeUtf8({reinterpret_cast<const char*>(start), static_cast<std::size_t>(in.end() - start)});
+  if (whole.length > 0) {  // as a rule the sequence is whole in the block
+    in.skipTo(start + whole.length);
+    return storeUnicode(whole.code, job, option);
+  }
   char bytes[4] = {static_cast<char>(lead)};
   int length = utf8SequenceLength(static_cast<unsigned char>(lead)), got = 1;
   while (got < length) {

@@ -1,10 +1,8 @@
 // Code page 437 as Unicode characters.
 #include "text/cp437.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
-#include <utility>
 
 namespace vellip {
 
@@ -20,12 +18,11 @@ constexpr std::u32string_view Cp437 =
     U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 static_assert(Cp437.size() == 256);
 
-// The upper half of the table by character, for the way back.
+// The way back for the upper half, indexed by character: all of them lie below U+2600.
+constexpr char32_t BackLimit = 0x2600;
 constexpr auto UpperHalfByCharacter = [] {
-  std::array<std::pair<char32_t, std::uint8_t>, 128> table{};
-  for (std::size_t i = 0; i < table.size(); ++i)
-    table[i] = {Cp437[0x80 + i], static_cast<std::uint8_t>(0x80 + i)};
-  std::sort(table.begin(), table.end());
+  std::array<std::uint8_t, BackLimit> table{};
+  for (std::size_t i = 0x80; i < Cp437.size(); ++i) table[Cp437[i]] = static_cast<std::uint8_t>(i);
   return table;
 }();
 
@@ -37,9 +34,7 @@ char32_t cp437ToUnicode(std::uint8_t c) {
 
 std::uint8_t unicodeToCp437(char32_t c) {
   if (c < 0x80) return static_cast<std::uint8_t>(c);
-  auto found = std::lower_bound(UpperHalfByCharacter.begin(), UpperHalfByCharacter.end(),
-                                std::pair{c, std::uint8_t{0}});
-  return found != UpperHalfByCharacter.end() && found->first == c ? found->second : 0;
+  return c < BackLimit ? UpperHalfByCharacter[c] : 0;
 }
 
 }  // namespace vellip
