@@ -47,6 +47,7 @@ void chooseFormat(const std::uint8_t* b) {
   printSettings.startFiles = static_cast<std::int16_t>((b[4] >> 4) % 3);
   printSettings.printSides = static_cast<std::int16_t>((b[4] >> 6) % 3);
   printSettings.columnDivider = static_cast<std::int16_t>(b[5] % 13);
+  printSettings.fileEncoding = static_cast<std::int16_t>(b[5] / 13 % 3);
   // Sheet ranges from -2 on, empty ones and open-ended ones among them.
   printSettings.firstSheet = b[6] % 8 - 2;
   printSettings.lastSheet = b[7] == 255 ? 99999 : printSettings.firstSheet + b[7] % 8 - 1;
