@@ -3,21 +3,25 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
+#include "driver/progress_line.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
+#include "options/configuration_places.h"
 #include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -25,9 +29,11 @@ namespace {
 
 constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2;
 
-// No screen: no key ever comes, a stop signal stops the run; alerts go to standard error.
+// No screen: no key ever comes, a stop signal stops the run; alerts go to standard error, and
+// so does the progress line when there is one.
 class BatchConsole : public PrintConsole {
  public:
+  explicit BatchConsole(ProgressLine* progress) : progress_(progress) {}
   int readEvent() override { return 0; }
   bool stopSignalled() override { return stopSignalArrived() != 0; }
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
@@ -35,11 +41,25 @@ class BatchConsole : public PrintConsole {
   void showPrompt(const char*) override {}
   void showPausePrompt(const char*) override {}
   void erasePausePrompt() override {}
-  void showAlert(const char* text) override { std::fprintf(stderr, "vellip: %s\n", text); }
+  void showAlert(const char* text) override {
+    if (progress_ != nullptr) progress_->erase();
+    std::fprintf(stderr, "vellip: %s\n", text);
+  }
+  // Without a terminal to look at, a look costs only the test of the stop signal: no pause
+  // between looks, so that a signal stops the run within a thousand bytes or rows.
+  PollRate pollRate() const override { return {TerminalPollRate.bytes, std::chrono::nanoseconds(0)}; }
+  void showProgress(const std::string& file, std::int32_t sheet, std::int32_t sheetsSent) override {
+    if (progress_ != nullptr) progress_->update(file, sheet, sheetsSent);
+  }
+
+ private:
+  ProgressLine* progress_;
 };
 
 enum OptionKey {
   OptOutput = 'o',
+  OptPrinter = 'P',
+  OptHelp = 'h',
   OptOption = 256,
   OptStartFiles,
   OptFormfeeds,
@@ -54,7 +74,8 @@ enum OptionKey {
   OptFirst,
   OptLast,
   OptOverwrite,
-  OptHelp,
+  OptConfig,
+  OptQuiet,
   OptVersion,
 };
 
@@ -74,6 +95,9 @@ const option LongOptions[] = {
     {"first", required_argument, nullptr, OptFirst},
     {"last", required_argument, nullptr, OptLast},
     {"overwrite", no_argument, nullptr, OptOverwrite},
+    {"printer", required_argument, nullptr, OptPrinter},
+    {"config", required_argument, nullptr, OptConfig},
+    {"quiet", no_argument, nullptr, OptQuiet},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
@@ -106,7 +130,8 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
 
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
-    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) + " characters: " + path};
+    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
+                     " characters: " + path};
   }
   std::strcpy(printSettings.outputPath, path);
   printSettings.sendTo = File;
@@ -114,58 +139,137 @@ void setOutput(const char* path) {
 
 enum class Request { Print, Help, Version };
 
-// Applies one option to the settings.
-Request applyOption(int key, const char* value) {
+// The command line of the batch mode: the options that change the settings, kept in order to be
+// applied over the stored values, and those that say how the run goes.
+struct BatchCommand {
+  Request request = Request::Print;
+  std::vector<std::pair<int, std::string>> settings;
+  std::vector<std::string> files;
+  std::string configFile;  // --config: the one configuration file read
+  PrintRunChoices choices{.printer = {}, .standardStreams = true};
+  bool quiet = false;
+};
+
+// Applies one option that changes the settings.
+void applySetting(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
-    case OptOutput: setOutput(value); break;
-    case OptOption: s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9)); break;
-    case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
-    case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
-    case OptSplit: s.splitLongLines = 1; break;
-    case OptNoSplit: s.splitLongLines = 0; break;
-    case OptBlankLines: s.printBlankLines = 1; break;
-    case OptNoBlankLines: s.printBlankLines = 0; break;
-    case OptHeadings: s.sheetHeadings = 1; break;
-    case OptNoHeadings: s.sheetHeadings = 0; break;
-    case OptDivider: s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12)); break;
-    case OptSides: s.printSides = parseWord("sides", value, {"both", "odd", "even"}); break;
-    case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
-    case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
-    case OptOverwrite: s.overwrite = 1; break;
-    case OptHelp: return Request::Help;
-    case OptVersion: return Request::Version;
-    default: throw UsageError{};  // getopt_long has said what is wrong
+    case OptOutput:
+      setOutput(value);
+      break;
+    case OptOption:
+      s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9));
+      break;
+    case OptStartFiles:
+      s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"});
+      break;
+    case OptFormfeeds:
+      s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"});
+      break;
+    case OptSplit:
+      s.splitLongLines = 1;
+      break;
+    case OptNoSplit:
+      s.splitLongLines = 0;
+      break;
+    case OptBlankLines:
+      s.printBlankLines = 1;
+      break;
+    case OptNoBlankLines:
+      s.printBlankLines = 0;
+      break;
+    case OptHeadings:
+      s.sheetHeadings = 1;
+      break;
+    case OptNoHeadings:
+      s.sheetHeadings = 0;
+      break;
+    case OptDivider:
+      s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12));
+      break;
+    case OptSides:
+      s.printSides = parseWord("sides", value, {"both", "odd", "even"});
+      break;
+    case OptFirst:
+      s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX);
+      break;
+    case OptLast:
+      s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX);
+      break;
+    case OptOverwrite:
+      s.overwrite = 1;
+      break;
   }
-  return Request::Print;
 }
 
-// Parses the options after "--print" into the settings; the names left are the files.
-Request parseOptions(int argc, const char* const* argv, std::vector<std::string>& files) {
+// Takes one option into the command.
+void takeOption(int key, const char* value, BatchCommand& command) {
+  auto ask = [&](Request request) {
+    if (command.request == Request::Print) command.request = request;
+  };
+  switch (key) {
+    case OptHelp:
+      ask(Request::Help);
+      break;
+    case OptVersion:
+      ask(Request::Version);
+      break;
+    case OptConfig:
+      command.configFile = value;
+      break;
+    case OptQuiet:
+      command.quiet = true;
+      break;
+    case OptPrinter:
+      if (*value == '\0') throw UsageError{"--printer takes the name of a printer"};
+      command.choices.printer = value;
+      break;
+    case '?':
+      throw UsageError{};  // getopt_long has said what is wrong
+    default:
+      command.settings.emplace_back(key, value == nullptr ? "" : value);
+  }
+}
+
+// Parses the batch mode's arguments; options may stand before and after the names, until "--".
+BatchCommand parseCommand(const std::vector<std::string>& arguments) {
   std::vector<char*> args{const_cast<char*>("vellip")};
-  for (int i = 2; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   optind = 0;  // starts getopt_long afresh
-  Request request = Request::Print;
+  BatchCommand command;
   int key;
-  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr)) != -1) {
-    Request asked = applyOption(key, optarg);
-    if (asked != Request::Print && request == Request::Print) request = asked;
+  // "-" in front: options after the names too, whatever POSIXLY_CORRECT says.
+  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "-ho:P:", LongOptions,
+                            nullptr)) != -1) {
+    if (key == 1) {
+      command.files.emplace_back(optarg);
+    } else {
+      takeOption(key, optarg, command);
+    }
   }
-  for (int i = optind; i < static_cast<int>(args.size()) - 1; ++i) files.emplace_back(args[i]);
-  return request;
+  for (int i = optind; i < static_cast<int>(args.size()) - 1; ++i) command.files.emplace_back(args[i]);
+  return command;
+}
+
+// Standard input is read once: named at most once, and by itself when no file is named and it
+// is not the terminal.
+void takeStandardInput(std::vector<std::string>& files) {
+  if (std::count(files.begin(), files.end(), StandardStreamName) > 1)
+    throw UsageError{"Standard input ('-') can be read only once."};
+  if (files.empty() && !isTerminal(stdin)) files.emplace_back(StandardStreamName);
 }
 
 // The checks of the print settings form, in its order; the first message found, or nothing.
 std::string checkRun(const std::vector<std::string>& files) {
   for (const std::string& name : files) {
-    if (findFiles(name).empty()) return "Can't find file " + name;
+    if (name != StandardStreamName && findFiles(name).empty()) return "Can't find file " + name;
   }
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
-  if (isDeviceName(path)) return {};
+  if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
     return "File exists.  Change name, or set 'Overwrite' to YES.";
   }
@@ -173,16 +277,33 @@ std::string checkRun(const std::vector<std::string>& files) {
   return {};
 }
 
-// Takes the stored options and settings from the program directory's VELLIP.CFG, without the
-// start-up prompt: a missing file leaves the built-in values. Answers a warning, or nothing.
-std::string readStoredValues() {
-  programDirectory = executableDirectory();
-  const std::string path = configurationPath();
-  if (pathKind(path.c_str()) == PathKind::Missing) return {};
+// Takes the stored options and settings from the first configuration file that exists, without
+// the start-up question: with none, the built-in values stand. A file named with --config must be
+// there. Answers a warning, or nothing.
+std::string readStoredValues(const std::string& configFile) {
+  const ConfigurationPlaces places = configurationPlaces(currentConfigurationSources(configFile));
+  std::string path = storedConfiguration(places);
+  if (path.empty() && !configFile.empty()) path = configFile;  // its absence is reported
+  if (path.empty()) return {};
   LoadResult result = readConfiguration(path);
   if (!result.error.empty()) return result.error + "; the built-in values are used.";
   if (result.valuesReplaced) return path + " holds values out of range; built-in values replace them.";
   return {};
+}
+
+// Whether the progress line is wanted: on a terminal, unless asked to be quiet or the output
+// itself goes to the terminal.
+bool showsProgress(bool quiet) {
+  if (quiet || !isTerminal(stderr)) return false;
+  return std::strcmp(printSettings.outputPath, StandardStreamName) != 0 || !isTerminal(stdout);
+}
+
+// Where the output went, for the summary.
+std::string destination(const PrintRunChoices& choices) {
+  std::string where = printSettings.outputPath;
+  if (where == StandardStreamName) return "standard output";
+  if (!choices.printer.empty() && isPrinterName(where)) where += " (printer " + choices.printer + ")";
+  return where;
 }
 
 int usage(const std::string& message) {
@@ -193,33 +314,42 @@ int usage(const std::string& message) {
 
 }  // namespace
 
-int runBatchPrint(int argc, const char* const* argv) {
-  const std::string warning = readStoredValues();  // the options given then apply over them
-  std::vector<std::string> files;
-  Request request;
+int runBatchPrint(const std::vector<std::string>& arguments) {
+  BatchCommand command;
   try {
-    request = parseOptions(argc, argv, files);
+    command = parseCommand(arguments);
   } catch (const UsageError& error) {
     return usage(error.message);
   }
-  if (request == Request::Help) {
+  if (command.request == Request::Help) {
     std::fputs(helpText(), stdout);
     return ExitPrinted;
   }
-  if (request == Request::Version) {
+  if (command.request == Request::Version) {
     std::puts(ProgramName);
     return ExitPrinted;
   }
+  const std::string warning = readStoredValues(command.configFile);  // the options given apply over it
+  try {
+    for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
+    takeStandardInput(command.files);
+  } catch (const UsageError& error) {
+    return usage(error.message);
+  }
   if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
-  if (files.empty()) return usage("Don't you want to print anything?");
-  if (std::string problem = checkRun(files); !problem.empty()) {
+  if (command.files.empty()) return usage("Don't you want to print anything?");
+  if (std::string problem = checkRun(command.files); !problem.empty()) {
     std::fprintf(stderr, "vellip: %s\n", problem.c_str());
     return ExitError;
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
-  BatchConsole console;
+  std::optional<ProgressLine> progress;
+  if (showsProgress(command.quiet)) progress.emplace(stderr);
+  BatchConsole console(progress ? &*progress : nullptr);
   catchStopSignals();
-  PrintRunReport report = runPrint(files, console);
+  const std::string where = destination(command.choices);
+  PrintRunReport report = runPrint(command.files, console, command.choices);
+  if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }

@@ -16,7 +16,9 @@ namespace {
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
 
 // The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+int low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
 
 bool sheetWanted(std::int32_t sheetNumber) {
   if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;
@@ -140,9 +142,11 @@ void printSheet(PrintJob& job, const PrintOption& option) {
     if (printSettings.sheetHeadings) sendHeading(job, option);
     sendColumns(job, option, divider);
     job.output.put('\f');
+    ++job.sheetsSent;
   }
   resetStore(job);
   showSheetProgress(job.console, "Building %ld", job.sheetNumber + 1);
+  job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
 }
 
 }  // namespace vellip
