@@ -69,16 +69,19 @@ void revealFileLines() {
   }
 }
 
-// The names beyond the three lines are not on the screen: a note on the Send to row counts them.
+// The names beyond the three lines are not on the screen: a note on the Send to row, between
+// the choice and the printer's name, counts them.
 void drawMoreFilesNote() {
-  constexpr int NoteColumn = 50, NoteWidth = 30;
+  constexpr int NoteColumn = 22;
+  constexpr std::size_t NoteWidth = 30;
   std::string note;
   if (!moreFiles.empty()) {
     note = "and " + std::to_string(moreFiles.size()) + (moreFiles.size() == 1 ? " more file" : " more files");
   }
+  note.resize(NoteWidth, ' ');
   setColors(7, 0);
   gotoPosition(5, NoteColumn);
-  putText(std::string(NoteWidth - note.size(), ' ') + note);
+  putText(note);
 }
 
 bool fileLinesEmpty() {
