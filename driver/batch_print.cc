@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "driver/progress_line.h"
@@ -21,7 +22,6 @@
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -130,8 +130,7 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
 
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
-    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
-                     " characters: " + path};
+    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) + " characters: " + path};
   }
   std::strcpy(printSettings.outputPath, path);
   printSettings.sendTo = File;
@@ -154,51 +153,21 @@ struct BatchCommand {
 void applySetting(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
-    case OptOutput:
-      setOutput(value);
-      break;
-    case OptOption:
-      s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9));
-      break;
-    case OptStartFiles:
-      s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"});
-      break;
-    case OptFormfeeds:
-      s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"});
-      break;
-    case OptSplit:
-      s.splitLongLines = 1;
-      break;
-    case OptNoSplit:
-      s.splitLongLines = 0;
-      break;
-    case OptBlankLines:
-      s.printBlankLines = 1;
-      break;
-    case OptNoBlankLines:
-      s.printBlankLines = 0;
-      break;
-    case OptHeadings:
-      s.sheetHeadings = 1;
-      break;
-    case OptNoHeadings:
-      s.sheetHeadings = 0;
-      break;
-    case OptDivider:
-      s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12));
-      break;
-    case OptSides:
-      s.printSides = parseWord("sides", value, {"both", "odd", "even"});
-      break;
-    case OptFirst:
-      s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX);
-      break;
-    case OptLast:
-      s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX);
-      break;
-    case OptOverwrite:
-      s.overwrite = 1;
-      break;
+    case OptOutput: setOutput(value); break;
+    case OptOption: s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9)); break;
+    case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
+    case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
+    case OptSplit: s.splitLongLines = 1; break;
+    case OptNoSplit: s.splitLongLines = 0; break;
+    case OptBlankLines: s.printBlankLines = 1; break;
+    case OptNoBlankLines: s.printBlankLines = 0; break;
+    case OptHeadings: s.sheetHeadings = 1; break;
+    case OptNoHeadings: s.sheetHeadings = 0; break;
+    case OptDivider: s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12)); break;
+    case OptSides: s.printSides = parseWord("sides", value, {"both", "odd", "even"}); break;
+    case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
+    case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
+    case OptOverwrite: s.overwrite = 1; break;
   }
 }
 
@@ -208,26 +177,16 @@ void takeOption(int key, const char* value, BatchCommand& command) {
     if (command.request == Request::Print) command.request = request;
   };
   switch (key) {
-    case OptHelp:
-      ask(Request::Help);
-      break;
-    case OptVersion:
-      ask(Request::Version);
-      break;
-    case OptConfig:
-      command.configFile = value;
-      break;
-    case OptQuiet:
-      command.quiet = true;
-      break;
+    case OptHelp: ask(Request::Help); break;
+    case OptVersion: ask(Request::Version); break;
+    case OptConfig: command.configFile = value; break;
+    case OptQuiet: command.quiet = true; break;
     case OptPrinter:
       if (*value == '\0') throw UsageError{"--printer takes the name of a printer"};
       command.choices.printer = value;
       break;
-    case '?':
-      throw UsageError{};  // getopt_long has said what is wrong
-    default:
-      command.settings.emplace_back(key, value == nullptr ? "" : value);
+    case '?': throw UsageError{};  // getopt_long has said what is wrong
+    default: command.settings.emplace_back(key, value == nullptr ? "" : value);
   }
 }
 
@@ -291,11 +250,9 @@ std::string readStoredValues(const std::string& configFile) {
   return {};
 }
 
-// Whether the progress line is wanted: on a terminal, unless asked to be quiet or the output
-// itself goes to the terminal.
-bool showsProgress(bool quiet) {
-  if (quiet || !isTerminal(stderr)) return false;
-  return std::strcmp(printSettings.outputPath, StandardStreamName) != 0 || !isTerminal(stdout);
+// Whether the output itself goes to the terminal, where a progress line would break into it.
+bool printsOnTheTerminal() {
+  return std::strcmp(printSettings.outputPath, StandardStreamName) == 0 && isTerminal(stdout);
 }
 
 // Where the output went, for the summary.
@@ -343,9 +300,10 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     return ExitError;
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
+  // On a terminal, unless asked to be quiet: the progress line and the summary.
   std::optional<ProgressLine> progress;
-  if (showsProgress(command.quiet)) progress.emplace(stderr);
-  BatchConsole console(progress ? &*progress : nullptr);
+  if (!command.quiet && isTerminal(stderr)) progress.emplace(stderr);
+  BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
   const std::string where = destination(command.choices);
   PrintRunReport report = runPrint(command.files, console, command.choices);
@@ -356,22 +314,28 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
 
 const char* helpText() {
   return R"(Usage: vellip [FILES [OUTPUT]]
-       vellip --print [OPTION...] FILE...
-       vellip --help | --version
+       vellip FILE FILE FILE...
+       vellip --print [OPTION...] [FILE...]
+       vellip -h | --help | --version
 
 VELLIP prints plain text files compactly, in two or three columns per sheet, or
 four as two double columns, on a printer switched to a condensed font.
 
 Without options it shows the print settings screen, with FILES as the file list
-and OUTPUT as the output file.
+and OUTPUT as the output file. With more than two arguments (as the shell
+expands vellip *.txt) every argument is a file; those that do not fit on the
+three lines of the file list are printed too, and counted on the screen.
 
 --print performs one print run without the screen and exits. Each FILE is a
-name or a wildcard pattern ('*' and '?' in its last component). It starts from
-the options and settings stored in VELLIP.CFG in the program's directory (the
-built-in ones when there is no such file; a file that cannot be read, or holds
-values out of range, is a warning), then applies the options given.
+name or a wildcard pattern ('*' and '?' in its last component); '-' reads
+standard input, as does a run without FILE when standard input is not a
+terminal. It starts from the stored options and settings (see FILES below; a
+file that cannot be read, or holds values out of range, is a warning), then
+applies the options given. Options may also follow the file names.
 
-  -o, --output=PATH        where the output goes (default PRN, the printer)
+  -o, --output=PATH        where the output goes (default PRN, the printer);
+                           '-' is standard output
+  -P, --printer=DEST       the printer (lp -d DEST) for PRN and LPT1 to LPT3
       --overwrite          replace an existing output file
       --option=N           printing option 0 to 9 (default the stored one, or 0)
       --start-files=continuous|column|sheet
@@ -388,14 +352,23 @@ values out of range, is a warning), then applies the options given.
       --sides=both|odd|even
                            which sheets are sent
       --first=N, --last=N  the range of sheets sent (default 1 to 99999)
-      --help               this text
+      --config=FILE        read the stored values from FILE alone
+      --quiet              no progress line and no summary on the terminal
+  -h, --help               this text
       --version            the program's name and version
       --                   ends the options
 
+On a terminal, a run that takes longer than about a second shows its progress
+on one line of standard error, and every run ends with a summary line.
+
 Output names: a file path, or a device name in any case, with or without a
-trailing colon: PRN, LPT1, LPT2, LPT3 (the default printer through lp),
-CON (the terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
+trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), CON (the
+terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
 Devices, FIFOs and paths such as /dev/null are opened, never replaced.
+
+Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
+~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared
+defaults; saves go to the user's file. VELLIP_CONFIG names another file.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
 signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).

@@ -199,15 +199,17 @@ TEST(BatchPrint, ReadsAndWritesPipes) {
   TempDir dir;
   dir.write("a.txt", "alpha\n");
   dir.write("b.txt", "bravo\n");
-  auto fromFiles = runVellip(
-      {.args = {"--print", "-o", "expected", "--no-headings", "--divider=10", "a.txt", "b.txt"}, .directory = dir.path()});
+  auto fromFiles =
+      runVellip({.args = {"--print", "-o", "expected", "--no-headings", "--divider=10", "a.txt", "b.txt"},
+                 .directory = dir.path()});
   ASSERT_EQ(fromFiles.status, 0) << fromFiles.err;
   const std::string expected = readFile(dir / "expected");
   struct Case {
     std::string pipeline;
   } cases[] = {
       {"printf 'alpha\\nbravo\\n' | $VELLIP --print -o - --no-headings --divider=10 | cat > got"},
-      {"printf 'bravo\\n' | $VELLIP --print a.txt - -o - --no-headings --divider=10 > got"},  // "-" among the files
+      {"printf 'bravo\\n' | $VELLIP --print a.txt - -o - --no-headings --divider=10 > got"},  // "-" among the
+                                                                                              // files
       {"printf 'alpha\\nbravo\\n' | $VELLIP --print --no-headings --divider=10 -o - - > got"},
   };
   for (const Case& c : cases) {
@@ -225,8 +227,9 @@ TEST(BatchPrint, ReadsAndWritesPipes) {
   auto headed = runVellip({.args = {"--print", "-o", "-"}, .input = "x\n", .directory = dir.path()});
   EXPECT_EQ(headed.status, 0) << headed.err;
   std::smatch stamps;
-  ASSERT_TRUE(std::regex_search(headed.out, stamps,
-                                std::regex(" \\(standard input\\), filed (\\S+ \\S+), printed (\\S+ \\S+), sheet 1")))
+  ASSERT_TRUE(
+      std::regex_search(headed.out, stamps,
+                        std::regex(" \\(standard input\\), filed (\\S+ \\S+), printed (\\S+ \\S+), sheet 1")))
       << headed.out;
   EXPECT_EQ(stamps[1], stamps[2]);
 }
@@ -256,9 +259,11 @@ TEST(BatchPrint, HelpDescribesBothModes) {
   auto help = runVellip({.args = {"--help"}});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, helpText());
-  EXPECT_NE(help.out.find("vellip --print [OPTION...] FILE..."), std::string::npos);
+  EXPECT_NE(help.out.find("vellip --print [OPTION...] [FILE...]"), std::string::npos);
   EXPECT_NE(help.out.find("PRN, LPT1"), std::string::npos);
+  EXPECT_NE(help.out.find("~/.config/vellip/VELLIP.CFG"), std::string::npos);
   EXPECT_EQ(runVellip({.args = {"--print", "--help"}}).out, helpText());
+  EXPECT_EQ(runVellip({.args = {"--print", "a.txt", "-h"}}).out, helpText());
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {

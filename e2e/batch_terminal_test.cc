@@ -58,7 +58,8 @@ TEST_F(BatchTerminal, ALongRunShowsItsProgressOnOneLineThenASummary) {
   close(writer);
   ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
   const std::string sheets = std::to_string((1 << 20) / 132 + 1);
-  EXPECT_TRUE(tmux.screen().starts_with("vellip: " + sheets + " sheets sent to out\nexit status 0")) << tmux.screen();
+  EXPECT_TRUE(tmux.screen().starts_with("vellip: " + sheets + " sheets sent to out\nexit status 0"))
+      << tmux.screen();
 }
 
 TEST_F(BatchTerminal, QuietShowsNothing) {
@@ -71,7 +72,8 @@ TEST_F(BatchTerminal, QuietShowsNothing) {
 TEST_F(BatchTerminal, NoFilesAndStandardInputTheTerminalAsksWhatToPrint) {
   start("-o out", "");
   ASSERT_TRUE(tmux.waitFor("exit status 2")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("vellip: Don't you want to print anything?"), std::string::npos) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("vellip: Don't you want to print anything?"), std::string::npos)
+      << tmux.screen();
 }
 
 }  // namespace

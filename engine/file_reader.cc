@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos_services.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -173,8 +173,8 @@ void storePlainBytes(InputFile& in, PrintJob& job) {
   if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job);
   unsigned char* p = in.begin();
   std::ptrdiff_t room = storeRoom(job);
-  std::ptrdiff_t fit =
-      std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos, job.pollCountdown - 1});
+  std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
+                                                 job.pollCountdown - 1});
   if (fit <= 0) return;
   std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
   std::memcpy(job.writePos, p, plain);

@@ -65,9 +65,9 @@ extern char EmptyLine[1];
 struct PrintJob {
   PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console);
 
-  char* writePos;                // where the next byte is stored
-  int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
-  std::int32_t linePos = 0;      // printing positions taken on the current line or overprint pass
+  char* writePos;            // where the next byte is stored
+  int lineIndex = 0;         // slot of the current line, 0 to columns x linesPerColumn
+  std::int32_t linePos = 0;  // printing positions taken on the current line or overprint pass
   std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
   std::int32_t sheetsSent = 0;   // of those, the ones the range and sides let through
   std::string printedStamp;      // MM/DD/YY HH:MM:SS of the start of the run
@@ -102,9 +102,7 @@ void advanceToNextColumn(PrintJob& job);
 inline std::ptrdiff_t storeRoom(const PrintJob& job) {
   return job.storeEnd - job.writePos - (job.slots - job.lineIndex + 2);
 }
-inline bool storeHasRoom(const PrintJob& job) {
-  return storeRoom(job) > 0;
-}
+inline bool storeHasRoom(const PrintJob& job) { return storeRoom(job) > 0; }
 
 // Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
 // other event is dropped. Answers whether the user confirmed the stop, or a stop signal came.

@@ -16,9 +16,7 @@ namespace {
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
 
 // The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
+int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
 bool sheetWanted(std::int32_t sheetNumber) {
   if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;

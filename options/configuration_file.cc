@@ -8,10 +8,10 @@
 #include <optional>
 #include <span>
 
+#include "platform/dos_services.h"
 #include "forms/screen_output.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {

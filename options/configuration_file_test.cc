@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "forms/text_screen.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
+#include "forms/text_screen.h"
 #include "settings/print_settings.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"

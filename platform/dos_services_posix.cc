@@ -250,16 +250,14 @@ void noteStopSignal(int signal) {
 
 void catchStopSignals() {
   stopSignal = 0;
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = noteStopSignal;
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-int stopSignalArrived() {
-  return stopSignal;
-}
+int stopSignalArrived() { return stopSignal; }
 
 std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error) {
   std::string device = deviceName(name);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_services.h"
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/dos_shell.h"
 #include "settings/print_settings.h"
 
