@@ -21,9 +21,14 @@ std::string directoryPrefix(const std::string& token) {
   return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
 }
 
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option) {
+void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
+                bool standardInput) {
   for (const std::string& token : tokens) {
     if (job.stopRequested != StopState::Clear) return;
+    if (standardInput && token == StandardStreamName) {
+      printStandardInput(job, option);
+      continue;
+    }
     std::string prefix = directoryPrefix(token);
     std::vector<std::string> matches = findFiles(token);
     if (matches.empty()) {  // the file was there when the list was checked, but is gone now
@@ -48,28 +53,36 @@ bool sheetGeometryPrintable(const SheetGeometry& g) {
 void clearFileList() {
   printSettings.overwrite = 0;
   std::memset(printSettings.fileLines, 0, sizeof printSettings.fileLines);
+  moreFiles.clear();
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
 bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* store, PrintConsole& console,
-             PrintRunReport& report) {
+             bool standardInput, PrintRunReport& report) {
   const PrintOption& option = currentOption();
   PrintJob job(sheetGeometry, store, output, console);
   writeControlCodes(job.output.stream(), option.resetCodes);
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
-  printFiles(tokens, job, option);
+  printFiles(tokens, job, option, standardInput);
   bool holdsText = job.lineIndex > 0 || job.linePos > 0;
   if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
+  report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
+}
+
+std::unique_ptr<Output> openOutput(const std::string& name, const PrintRunChoices& choices,
+                                   std::string& error) {
+  if (choices.standardStreams && name == StandardStreamName) return Output::standardOutput(error);
+  return Output::open(name.c_str(), choices.printer, error);
 }
 
 }  // namespace
 
 PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::string& outputName,
-                        PrintConsole& console) {
+                        PrintConsole& console, const PrintRunChoices& choices) {
   PrintRunReport report;
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
@@ -83,13 +96,14 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
     return report;
   }
   std::string error;
-  std::unique_ptr<Output> output = Output::open(outputName.c_str(), error);
+  std::unique_ptr<Output> output = openOutput(outputName, choices, error);
   if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
-  report.troubleReported = printTo(output->stream(), tokens, store.get(), console, report);
+  report.troubleReported =
+      printTo(output->stream(), tokens, store.get(), console, choices.standardStreams, report);
   if (!output->close(error)) {
     console.showAlert(error.c_str());
     report.troubleReported = true;

@@ -2,11 +2,12 @@
 // question, the print run started from the form, and the farewell.
 #include "driver/program_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "driver/batch_print.h"
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
@@ -15,8 +16,8 @@
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
 #include "options/configuration_file.h"
+#include "options/configuration_places.h"
 #include "options/print_option.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 #include "text/utf8.h"
@@ -27,10 +28,38 @@ namespace {
 
 constexpr int ExitUsage = 2;
 
-std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& text,
-                                   const char* argument) {
-  if (text.size() <= limit) return std::nullopt;
+std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& shown,
+                                   const std::string& argument) {
+  if (shown.size() <= limit) return std::nullopt;
   return std::string(what) + " is longer than " + std::to_string(limit) + " characters: " + argument;
+}
+
+// Whether the name can stand in a file-list line as one name of its own, as the screen shows it
+// and without loss: every character of it has its code page 437 form (or it is no UTF-8 name,
+// which shows as its bytes).
+bool fitsALine(const std::string& name) {
+  const std::string shown = utf8ToCp437(name);
+  return !name.empty() && shown.size() <= FileLineLength &&
+         shown.find_first_of(FileListDelimiters) == std::string::npos &&
+         (cp437ToUtf8(shown) == name || !isUtf8(name));
+}
+
+// The names in order into the three lines, one blank between them; from the first that does not
+// fit (too long, holding a delimiter, or no room left) on, the rest go to moreFiles.
+void fillFileList(const std::vector<std::string>& names) {
+  std::size_t next = 0;
+  for (int line = 0; line < FileLineCount && next < names.size(); ++line) {
+    char* text = printSettings.fileLines[line];
+    for (; next < names.size() && fitsALine(names[next]); ++next) {
+      const std::string shown = utf8ToCp437(names[next]);
+      std::size_t used = std::strlen(text), needed = shown.size() + (used > 0 ? 1 : 0);
+      if (used + needed > FileLineLength) break;
+      if (used > 0) std::strcat(text, " ");
+      std::strcat(text, shown.c_str());
+    }
+    if (next < names.size() && !fitsALine(names[next])) break;
+  }
+  moreFiles.assign(names.begin() + static_cast<std::ptrdiff_t>(next), names.end());
 }
 
 int usageError(const std::string& message) {
@@ -61,9 +90,8 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  std::vector<std::string> names;
-  for (const std::string& token : fileListTokens()) names.push_back(nameOnDisk(token));
-  const bool printed = !runPrint(names, nameOnDisk(printSettings.outputPath), console).notEnoughMemory;
+  const bool printed =
+      !runPrint(fileListTokens(), nameOnDisk(printSettings.outputPath), console).notEnoughMemory;
   textScreen().backend().holdEnd(false);
   return printed;
 }
@@ -83,7 +111,8 @@ void runMainLoop() {
 
 // The full-screen program after the command line has been taken.
 int runScreen() {
-  loadConfiguration();  // its questions go to the plain console, before the screen takes over
+  // Its questions go to the plain console, before the screen takes over.
+  loadConfiguration(configurationPlaces(currentConfigurationSources()));
   std::string error;
   if (!startTerminal(error)) {
     std::fprintf(stderr, "vellip: %s\n", error.c_str());
@@ -102,18 +131,22 @@ int runScreen() {
 
 }  // namespace
 
-std::optional<std::string> applyCommandLine(int argc, const char* const* argv) {
+std::optional<std::string> applyCommandLine(const std::vector<std::string>& names) {
+  if (names.size() > 2) {
+    fillFileList(names);
+    return std::nullopt;
+  }
   // The form holds text as the screen shows it.
-  const std::string files = argc > 1 ? utf8ToCp437(argv[1]) : "",
-                    output = argc > 2 ? utf8ToCp437(argv[2]) : "";
-  if (argc > 1) {
-    if (auto error = tooLong("The file list", FileLineLength, files, argv[1])) return error;
+  const std::string files = names.size() > 0 ? utf8ToCp437(names[0]) : "",
+                    output = names.size() > 1 ? utf8ToCp437(names[1]) : "";
+  if (names.size() > 0) {
+    if (auto error = tooLong("The file list", FileLineLength, files, names[0])) return error;
   }
-  if (argc > 2) {
-    if (auto error = tooLong("The output path", OutputPathLength, output, argv[2])) return error;
+  if (names.size() > 1) {
+    if (auto error = tooLong("The output path", OutputPathLength, output, names[1])) return error;
   }
-  if (argc > 1) std::strcpy(printSettings.fileLines[0], files.c_str());
-  if (argc > 2) {
+  if (names.size() > 0) std::strcpy(printSettings.fileLines[0], files.c_str());
+  if (names.size() > 1) {
     std::strcpy(printSettings.outputPath, output.c_str());
     printSettings.sendTo = File;
   }
@@ -121,20 +154,30 @@ std::optional<std::string> applyCommandLine(int argc, const char* const* argv) {
 }
 
 int runProgram(int argc, const char* const* argv) {
-  if (argc > 1 && argv[1][0] == '-') {
-    std::string_view first = argv[1];
-    if (first == "--print") return runBatchPrint(argc, argv);
-    if (first == "--help") {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto endOfOptions = std::find(args.begin(), args.end(), "--");
+  auto print = std::find(args.begin(), endOfOptions, "--print");
+  if (print != endOfOptions) {
+    std::vector<std::string> batchArgs(args.begin(), print);
+    batchArgs.insert(batchArgs.end(), print + 1, args.end());
+    return runBatchPrint(batchArgs);
+  }
+  std::vector<std::string> names;
+  for (auto arg = args.begin(); arg != endOfOptions; ++arg) {
+    if (*arg == "-h" || *arg == "--help") {
       std::fputs(helpText(), stdout);
       return 0;
     }
-    if (first != "--version") return usageError(std::string("unknown option ") + argv[1]);
-    std::printf("%s\n", ProgramName);
-    return 0;
+    if (*arg == "--version") {
+      std::printf("%s\n", ProgramName);
+      return 0;
+    }
+    if (arg->size() > 1 && arg->front() == '-') return usageError("unknown option " + *arg);
+    names.push_back(*arg);
   }
+  if (endOfOptions != args.end()) names.insert(names.end(), endOfOptions + 1, args.end());
   fillOptionChoices();
-  programDirectory = executableDirectory();
-  if (auto error = applyCommandLine(argc, argv)) return usageError(*error);
+  if (auto error = applyCommandLine(names)) return usageError(*error);
   return runScreen();
 }
 

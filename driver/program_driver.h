@@ -3,14 +3,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellip {
 
-// Copies the file list (argument 1) into the first file-list line and the output path
-// (argument 2) into outputPath, sending to File; further arguments are ignored. The names become
-// text as the screen shows it (a character that code page 437 lacks as "?"). An argument
-// longer than its field is refused: the answer is the message, and nothing is changed.
-std::optional<std::string> applyCommandLine(int argc, const char* const* argv);
+// With one or two names: copies the file list (the first) into the first file-list line and
+// the output path (the second) into outputPath, sending to File, as the screen shows them (a
+// character that code page 437 lacks as "?"); a name longer than its field is refused: the
+// answer is the message, and nothing is changed. With more (the shell has expanded a pattern),
+// every name is a file: they fill the three lines in order as the screen shows them, and from
+// the first that does not fit, or that the screen cannot show whole, on, the rest go to
+// moreFiles as they are.
+std::optional<std::string> applyCommandLine(const std::vector<std::string>& names);
 
 // The whole program: answers the exit status.
 int runProgram(int argc, const char* const* argv);

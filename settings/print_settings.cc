@@ -43,6 +43,8 @@ unsigned char dividerCharacter(int columnDivider) {
   return std::strlen(entry) == 1 ? static_cast<unsigned char>(entry[0]) : ' ';
 }
 
+std::vector<std::string> moreFiles;
+
 std::vector<std::string> fileListTokens() {
   std::string list = std::string(printSettings.fileLines[0]) + " " + printSettings.fileLines[1] + " " +
                      printSettings.fileLines[2];
@@ -50,9 +52,10 @@ std::vector<std::string> fileListTokens() {
   std::size_t at = list.find_first_not_of(FileListDelimiters);
   while (at != std::string::npos) {
     std::size_t end = list.find_first_of(FileListDelimiters, at);
-    tokens.push_back(list.substr(at, end - at));
+    tokens.push_back(nameOnDisk(list.substr(at, end - at)));
     at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
   }
+  tokens.insert(tokens.end(), moreFiles.begin(), moreFiles.end());
   return tokens;
 }
 

@@ -52,7 +52,13 @@ PrintSettings initialPrintSettings();
 // The file list splits into names at any run of these.
 inline constexpr const char* FileListDelimiters = " \t\n,";
 
-// The names of the file list: its three lines joined with blanks, split at the delimiters.
+// Names of the command line beyond what the three lines hold (the shell expanded a pattern into
+// more of them): the run takes them after the lines, and empties them with the lines.
+extern std::vector<std::string> moreFiles;
+
+// The names of the file list as on disk: its three lines joined with blanks, split at the
+// delimiters, each turned by nameOnDisk, then the names beyond them, which are names on disk
+// already.
 std::vector<std::string> fileListTokens();
 
 // A name or pattern as the form holds it (code page 437) turned into the name on disk: UTF-8, or
