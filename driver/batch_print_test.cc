@@ -156,7 +156,9 @@ void expectStopBySignal(int signal) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
   EXPECT_TRUE(out.ends_with("\r\n\f\x1B@"));
-  EXPECT_LT(out.size(), 4000000u);  // the whole file would make about 12 MB
+  // The 300,000 bytes read before the signal, what the pipe (64 KB) and the program's buffers
+  // (96 KB) held then, and the rest of a row or the sheet built so far: never the whole 9 MB.
+  EXPECT_LT(out.size(), 700000u);
 }
 
 TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {

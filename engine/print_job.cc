@@ -78,9 +78,15 @@ void advanceToNextColumn(PrintJob& job) {
   if (next <= job.slots) job.lineIndex = next;
 }
 
+bool takeStopSignal(PrintJob& job) {
+  if (job.stopSignalTaken || !job.console.stopSignalled()) return false;
+  job.stopSignalTaken = true;
+  return true;
+}
+
 bool pollStopRequest(PrintJob& job) {
   const int key = job.console.readEvent();
-  if (job.console.stopSignalled()) return true;
+  if (takeStopSignal(job)) return true;
   if (key != KeyF2) return false;
   job.console.showMessage("Stop printing? (y/n)");
   for (;;) {
