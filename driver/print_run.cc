@@ -59,8 +59,7 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
   printFiles(tokens, job, option);
-  bool holdsText = job.lineIndex > 0 || job.linePos > 0;
-  if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
+  if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   return job.troubleReported;

@@ -215,7 +215,7 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
     *job.writePos = '\0';
     job.linePos = 0;
     if (job.lineIndex == job.slots) printSheet(job, option);
-  } else if (printSettings.startFiles == NewSheet && (job.lineIndex > 0 || job.linePos > 0)) {
+  } else if (printSettings.startFiles == NewSheet && storeHoldsText(job)) {
     printSheet(job, option);
   }
 }

@@ -126,6 +126,13 @@ TEST_F(FileReader, StartFilesModes) {
       {"new sheet: each file on its own sheet, an empty one sends none", NewSheet, {"a\n", "", "b\n"},
        sheet({"a    |", "     |", "     |"}) + sheet({"b    |", "     |", "     |"})},
       {"new sheet: empty files send nothing", NewSheet, {"", ""}, ""},
+      {"new sheet: a file ending in a carriage return or backspaces keeps its text", NewSheet,
+       {"abc\r", "abc\b\b\b", "\r"},
+       sheet({"abc  \r     |", "     |", "     |"}) + sheet({"abc\b\b\b     |", "     |", "     |"})},
+      {"continuous: the last text after a carriage return is sent", Continuous, {"abc\r"},
+       sheet({"abc  \r     |", "     |", "     |"})},
+      {"continuous: a lone carriage return, backspace or zero byte sends no sheet", Continuous,
+       {"\r", std::string("\b\0", 2)}, ""},
       {"continuous: empty files send nothing", Continuous, {"", ""}, ""},
   };
   for (const ModeCase& c : cases) {

@@ -78,6 +78,14 @@ void advanceToNextColumn(PrintJob& job) {
   if (next <= job.slots) job.lineIndex = next;
 }
 
+bool storeHoldsText(const PrintJob& job) {
+  if (job.lineIndex > 0 || job.linePos > 0) return true;
+  for (const char* p = job.lineTable[job.lineIndex]; p < job.writePos; ++p) {
+    if (*p != '\r' && *p != '\b' && *p != '\0') return true;
+  }
+  return false;
+}
+
 bool takeStopSignal(PrintJob& job) {
   if (job.stopSignalTaken || !job.console.stopSignalled()) return false;
   job.stopSignalTaken = true;

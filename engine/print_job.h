@@ -104,6 +104,10 @@ inline std::ptrdiff_t storeRoom(const PrintJob& job) {
 }
 inline bool storeHasRoom(const PrintJob& job) { return storeRoom(job) > 0; }
 
+// Whether the store holds text to send: a line before the current one, a position taken, or a
+// printing byte on the current line (carriage returns, backspaces and zero bytes are not text).
+bool storeHoldsText(const PrintJob& job);
+
 // Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
 // other event is dropped. Answers whether the user confirmed the stop, or a stop signal came.
 bool pollStopRequest(PrintJob& job);
