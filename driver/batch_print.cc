@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
+#include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -104,6 +106,15 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
   throw UsageError{std::string("--") + name + " takes " + choices + ": " + text};
 }
 
+// The screen cannot choose an option without a name, and neither can --option.
+std::int16_t parseOptionNumber(const char* text) {
+  auto number = static_cast<std::int16_t>(parseNumber("option", text, 0, OptionCount - 1));
+  if (printOptions[number].optionName[0] == '\0') {
+    throw UsageError{"Option " + std::to_string(number) + " has no name, so it cannot be chosen."};
+  }
+  return number;
+}
+
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
     throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) + " characters: " + path};
@@ -119,7 +130,9 @@ Request applyOption(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
     case OptOutput: setOutput(value); break;
-    case OptOption: s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9)); break;
+    case OptOption:
+      s.optionNumber = parseOptionNumber(value);
+      break;
     case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
     case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
     case OptSplit: s.splitLongLines = 1; break;
@@ -167,7 +180,7 @@ std::string checkRun(const std::vector<std::string>& files) {
   const char* path = printSettings.outputPath;
   if (isDeviceName(path)) return {};
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
-    return "File exists.  Change name, or set 'Overwrite' to YES.";
+    return "File exists.  Change name, or use --overwrite.";
   }
   if (testWriteAccess(path) == WriteAccess::Denied) return "Can't write to the output file specified.";
   return {};
@@ -195,6 +208,8 @@ int usage(const std::string& message) {
 
 int runBatchPrint(int argc, const char* const* argv) {
   const std::string warning = readStoredValues();  // the options given then apply over them
+  // The screen's five-digit field ends at 99999; without --last the run goes on to the end.
+  printSettings.lastSheet = INT32_MAX;
   std::vector<std::string> files;
   Request request;
   try {
@@ -212,6 +227,9 @@ int runBatchPrint(int argc, const char* const* argv) {
   }
   if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
   if (files.empty()) return usage("Don't you want to print anything?");
+  if (printSettings.firstSheet > printSettings.lastSheet) {
+    std::fprintf(stderr, "vellip: First sheet is greater than last sheet.\n");
+  }
   if (std::string problem = checkRun(files); !problem.empty()) {
     std::fprintf(stderr, "vellip: %s\n", problem.c_str());
     return ExitError;
@@ -243,7 +261,8 @@ values out of range, is a warning), then applies the options given.
 
   -o, --output=PATH        where the output goes (default PRN, the printer)
       --overwrite          replace an existing output file
-      --option=N           printing option 0 to 9 (default the stored one, or 0)
+      --option=N           printing option 0 to 9 with a name (default the stored
+                           one, or 0)
       --start-files=continuous|column|sheet
                            how each file follows the one before
       --formfeeds=column|ignore
@@ -257,7 +276,7 @@ values out of range, is a warning), then applies the options given.
                            12 '!', 1 to 9 code page 437 glyphs)
       --sides=both|odd|even
                            which sheets are sent
-      --first=N, --last=N  the range of sheets sent (default 1 to 99999)
+      --first=N, --last=N  the range of sheets sent (default 1 to the last)
       --help               this text
       --version            the program's name and version
       --                   ends the options

@@ -1,6 +1,7 @@
 // The print run.
 #include "driver/print_run.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos_services.h"
@@ -21,21 +22,46 @@ std::string directoryPrefix(const std::string& token) {
   return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
 }
 
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option) {
+// Calls `take` with each file the tokens match, in order, each with its token's directory, while
+// it answers true. A token that matches nothing any more (the file was there when the list was
+// checked) is reported.
+template <class Take>
+void forEachFile(const std::vector<std::string>& tokens, PrintConsole& console, bool& troubleReported,
+                 Take take) {
   for (const std::string& token : tokens) {
-    if (job.stopRequested != StopState::Clear) return;
-    std::string prefix = directoryPrefix(token);
     std::vector<std::string> matches = findFiles(token);
-    if (matches.empty()) {  // the file was there when the list was checked, but is gone now
-      job.console.showAlert(("Can't find file " + token).c_str());
-      job.troubleReported = true;
+    if (matches.empty()) {
+      console.showAlert(("Can't find file " + token).c_str());
+      troubleReported = true;
     }
     for (const std::string& name : matches) {
-      if (job.stopRequested != StopState::Clear) return;
-      job.filePath = prefix + name;
-      printFile(job, option);
+      if (!take(directoryPrefix(token) + name)) return;
     }
   }
+}
+
+bool canRead(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in != nullptr) std::fclose(in);
+  return in != nullptr;
+}
+
+// Whether the run has anything it can print: a file of the list that can be read now.
+bool anyFileReadable(const std::vector<std::string>& tokens) {
+  for (const std::string& token : tokens) {
+    for (const std::string& name : findFiles(token)) {
+      if (canRead(directoryPrefix(token) + name)) return true;
+    }
+  }
+  return false;
+}
+
+void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option) {
+  forEachFile(tokens, job.console, job.troubleReported, [&](const std::string& path) {
+    job.filePath = path;
+    printFile(job, option);
+    return job.stopRequested == StopState::Clear;
+  });
 }
 
 // What the engine needs of a geometry to lay out sheets at all; the checks of the forms ask more
@@ -78,6 +104,14 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;
+    return report;
+  }
+  if (!anyFileReadable(tokens)) {  // the output is left as it is
+    forEachFile(tokens, console, report.troubleReported, [&](const std::string& path) {
+      console.showAlert(("Can't open file " + path).c_str());
+      return true;
+    });
+    report.troubleReported = true;
     return report;
   }
   std::string error;
