@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -130,9 +130,7 @@ Request applyOption(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
     case OptOutput: setOutput(value); break;
-    case OptOption:
-      s.optionNumber = parseOptionNumber(value);
-      break;
+    case OptOption: s.optionNumber = parseOptionNumber(value); break;
     case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
     case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
     case OptSplit: s.splitLongLines = 1; break;
