@@ -7,10 +7,10 @@
 #include <cstring>
 #include <span>
 
+#include "platform/dos_services.h"
 #include "forms/screen_output.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
