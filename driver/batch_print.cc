@@ -177,6 +177,7 @@ std::string checkRun(const std::vector<std::string>& files) {
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
   if (isDeviceName(path)) return {};
+  if (pathKind(path) == PathKind::Directory) return "Can't create the output file.";
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
     return "File exists.  Change name, or use --overwrite.";
   }

@@ -66,6 +66,7 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
   } cases[] = {
       {{"--print", "-o", "out", "a.txt", "missing*.txt"}, 1, "vellip: Can't find file missing*.txt\n"},
       {{"--print", "-o", "exists", "a.txt"}, 1, "vellip: File exists.  Change name, or use --overwrite.\n"},
+      {{"--print", "--overwrite", "-o", ".", "a.txt"}, 1, "vellip: Can't create the output file.\n"},
       {{"--print", "-o", "/dev/full", "a.txt"},
        1,
        "vellip: Error writing the output: No space left on device\n"},

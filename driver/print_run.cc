@@ -1,13 +1,16 @@
 // The print run.
 #include "driver/print_run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "forms/screen_output.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
@@ -15,6 +18,8 @@
 
 namespace vellip {
 namespace {
+
+constexpr std::size_t MessageRoom = 79;  // of the message row
 
 // Everything up to the token's last '/': the directory the matches are found in.
 std::string directoryPrefix(const std::string& token) {
@@ -71,6 +76,18 @@ bool sheetGeometryPrintable(const SheetGeometry& g) {
          g.capacity <= 99999;
 }
 
+// While the output is a FIFO that nobody reads yet: says so, and looks for F2 now and then.
+// Answers whether to go on waiting; a confirmed stop or a stop signal gives up.
+bool waitForReader(const char* path, PrintConsole& console) {
+  constexpr auto Pause = std::chrono::milliseconds(50);
+  console.showMessage(withName("Waiting for a reader of ", path, MessageRoom).c_str());
+  std::this_thread::sleep_for(Pause);
+  for (int event; (event = console.readEvent()) != 0;) {
+    if (event == KeyF2 && askStopPrinting(console)) return false;
+  }
+  return !console.stopSignalled();
+}
+
 void clearFileList() {
   printSettings.overwrite = 0;
   std::memset(printSettings.fileLines, 0, sizeof printSettings.fileLines);
@@ -115,16 +132,20 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     return report;
   }
   std::string error;
-  std::unique_ptr<Output> output = Output::open(printSettings.outputPath, error);
-  if (!output) {
+  const char* path = printSettings.outputPath;
+  std::unique_ptr<Output> output = Output::open(path, error, [&] { return waitForReader(path, console); });
+  if (!output && console.stopSignalled()) {
+    report.stopped = true;
+  } else if (!output) {
+    console.showAlert(error.c_str());
+    report.troubleReported = true;
+  }
+  if (!output) return report;
+  report.troubleReported = printTo(output->stream(), tokens, store.get(), console, report);
+  if (!output->close(error)) {  // the file list stays, so that the user can print again
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
-  }
-  report.troubleReported = printTo(output->stream(), tokens, store.get(), console, report);
-  if (!output->close(error)) {
-    console.showAlert(error.c_str());
-    report.troubleReported = true;
   }
   clearFileList();
   return report;

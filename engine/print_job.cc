@@ -95,13 +95,16 @@ bool takeStopSignal(PrintJob& job) {
 bool pollStopRequest(PrintJob& job) {
   const int key = job.console.readEvent();
   if (takeStopSignal(job)) return true;
-  if (key != KeyF2) return false;
-  job.console.showMessage("Stop printing? (y/n)");
+  return key == KeyF2 && askStopPrinting(job.console);
+}
+
+bool askStopPrinting(PrintConsole& console) {
+  console.showMessage("Stop printing? (y/n)");
   for (;;) {
-    int event = job.console.readEvent();
-    if (isYes(event) || job.console.stopSignalled()) return true;
+    int event = console.readEvent();
+    if (isYes(event) || console.stopSignalled()) return true;
     if (isNo(event)) return false;
-    if (event == 0) job.console.waitForInput();
+    if (event == 0) console.waitForInput();
   }
 }
 

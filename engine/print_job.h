@@ -111,6 +111,8 @@ bool storeHoldsText(const PrintJob& job);
 // Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
 // other event is dropped. Answers whether the user confirmed the stop, or a stop signal came.
 bool pollStopRequest(PrintJob& job);
+// Shows "Stop printing? (y/n)" and waits for Y or N (a stop signal counts as Y).
+bool askStopPrinting(PrintConsole& console);
 
 // Whether a stop signal has come that the run has not obeyed yet; it then counts as a confirmed
 // stop, once. Only a flag is read: cheap enough for every row.
