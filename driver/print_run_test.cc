@@ -90,10 +90,12 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::strcpy(printSettings.outputPath, fifo.c_str());
   std::strcpy(printSettings.fileLines[0], "a.txt");
-  console.events = {0, KeyF2, 'n', 0, KeyF2, 'y'};  // a look finds nothing, a stop is not confirmed, then it is
+  // A look finds nothing, a stop is not confirmed, then one is.
+  console.events = {0, KeyF2, 'n', 0, KeyF2, 'y'};
   print({"x\n"});
   EXPECT_TRUE(report.troubleReported);
-  EXPECT_EQ(std::count(console.log.begin(), console.log.end(), "message: Waiting for a reader of " + fifo), 3);
+  std::string waiting = "message: Waiting for a reader of " + fifo;
+  EXPECT_EQ(std::count(console.log.begin(), console.log.end(), waiting), 3);
   EXPECT_EQ(console.log.back(), "alert: Nobody reads " + fifo + "; nothing was sent.");
   EXPECT_STREQ(printSettings.fileLines[0], "a.txt");
 

@@ -254,7 +254,8 @@ void catchStopSignals() {
 
 int stopSignalArrived() { return stopSignal; }
 
-std::unique_ptr<Output> Output::open(const char* name, std::string& error, const WaitForReader& waitForReader) {
+std::unique_ptr<Output> Output::open(const char* name, std::string& error,
+                                     const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   std::FILE* spoolerErrors = nullptr;
@@ -274,8 +275,9 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error, const
     const char* path = device.empty() ? name : deviceFile(device);
     int fd = openForWriting(path, waitForReader);
     if (fd < 0) {
-      error = errno == ENXIO && isFifo(path) ? std::string("Nobody reads ") + name + "; nothing was sent."
-                                             : std::string("Cannot open ") + name + ": " + std::strerror(errno);
+      bool unread = errno == ENXIO && isFifo(path);
+      error = unread ? std::string("Nobody reads ") + name + "; nothing was sent."
+                     : std::string("Cannot open ") + name + ": " + std::strerror(errno);
       return nullptr;
     }
     stream = fdopen(fd, "wb");
