@@ -275,9 +275,10 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
     const char* path = device.empty() ? name : deviceFile(device);
     int fd = openForWriting(path, waitForReader);
     if (fd < 0) {
-      bool unread = errno == ENXIO && isFifo(path);
+      int openErrno = errno;
+      bool unread = openErrno == ENXIO && isFifo(path);
       error = unread ? std::string("Nobody reads ") + name + "; nothing was sent."
-                     : std::string("Cannot open ") + name + ": " + std::strerror(errno);
+                     : std::string("Cannot open ") + name + ": " + std::strerror(openErrno);
       return nullptr;
     }
     stream = fdopen(fd, "wb");
