@@ -27,20 +27,24 @@ std::string directoryPrefix(const std::string& token) {
   return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
 }
 
-// Calls `take` with each file the tokens match, in order, each with its token's directory, while
-// it answers true. A token that matches nothing any more (the file was there when the list was
-// checked) is reported.
+// Calls `take` with each file the tokens match, in order, each with its token's directory, and
+// with standard input where its name stands for it, while `take` answers true. A token that
+// matches nothing any more (the file was there when the list was checked) is reported.
 template <class Take>
-void forEachFile(const std::vector<std::string>& tokens, PrintConsole& console, bool& troubleReported,
-                 Take take) {
+void forEachFile(const std::vector<std::string>& tokens, bool standardInput, PrintConsole& console,
+                 bool& troubleReported, Take take) {
   for (const std::string& token : tokens) {
+    if (standardInput && token == StandardStreamName) {
+      if (!take(token, true)) return;
+      continue;
+    }
     std::vector<std::string> matches = findFiles(token);
     if (matches.empty()) {
       console.showAlert(("Can't find file " + token).c_str());
       troubleReported = true;
     }
     for (const std::string& name : matches) {
-      if (!take(directoryPrefix(token) + name)) return;
+      if (!take(directoryPrefix(token) + name, false)) return;
     }
   }
 }
@@ -51,9 +55,11 @@ bool canRead(const std::string& path) {
   return in != nullptr;
 }
 
-// Whether the run has anything it can print: a file of the list that can be read now.
-bool anyFileReadable(const std::vector<std::string>& tokens) {
+// Whether the run has anything it can print: standard input, or a file of the list that can be
+// read now.
+bool anyFileReadable(const std::vector<std::string>& tokens, bool standardInput) {
   for (const std::string& token : tokens) {
+    if (standardInput && token == StandardStreamName) return true;
     for (const std::string& name : findFiles(token)) {
       if (canRead(directoryPrefix(token) + name)) return true;
     }
@@ -61,12 +67,18 @@ bool anyFileReadable(const std::vector<std::string>& tokens) {
   return false;
 }
 
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option) {
-  forEachFile(tokens, job.console, job.troubleReported, [&](const std::string& path) {
-    job.filePath = path;
-    printFile(job, option);
-    return job.stopRequested == StopState::Clear;
-  });
+void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
+                bool standardInput) {
+  forEachFile(tokens, standardInput, job.console, job.troubleReported,
+              [&](const std::string& path, bool isStandardInput) {
+                if (isStandardInput) {
+                  printStandardInput(job, option);
+                } else {
+                  job.filePath = path;
+                  printFile(job, option);
+                }
+                return job.stopRequested == StopState::Clear;
+              });
 }
 
 // What the engine needs of a geometry to lay out sheets at all; the checks of the forms ask more
@@ -91,26 +103,37 @@ bool waitForReader(const char* path, PrintConsole& console) {
 void clearFileList() {
   printSettings.overwrite = 0;
   std::memset(printSettings.fileLines, 0, sizeof printSettings.fileLines);
+  moreFiles.clear();
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
 bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* store, PrintConsole& console,
-             PrintRunReport& report) {
+             bool standardInput, PrintRunReport& report) {
   const PrintOption& option = currentOption();
   PrintJob job(sheetGeometry, store, output, console);
   writeControlCodes(job.output.stream(), option.resetCodes);
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
-  printFiles(tokens, job, option);
+  printFiles(tokens, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
+  report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
+}
+
+std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, PrintConsole& console,
+                                   std::string& error) {
+  const char* path = printSettings.outputPath;
+  if (choices.standardStreams && std::strcmp(path, StandardStreamName) == 0)
+    return Output::standardOutput(error);
+  return Output::open(path, choices.printer, error, [&] { return waitForReader(path, console); });
 }
 
 }  // namespace
 
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console) {
+PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console,
+                        const PrintRunChoices& choices) {
   PrintRunReport report;
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
@@ -123,8 +146,8 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     report.notEnoughMemory = true;
     return report;
   }
-  if (!anyFileReadable(tokens)) {  // the output is left as it is
-    forEachFile(tokens, console, report.troubleReported, [&](const std::string& path) {
+  if (!anyFileReadable(tokens, choices.standardStreams)) {  // the output is left as it is
+    forEachFile(tokens, false, console, report.troubleReported, [&](const std::string& path, bool) {
       console.showAlert(("Can't open file " + path).c_str());
       return true;
     });
@@ -132,8 +155,7 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     return report;
   }
   std::string error;
-  const char* path = printSettings.outputPath;
-  std::unique_ptr<Output> output = Output::open(path, error, [&] { return waitForReader(path, console); });
+  std::unique_ptr<Output> output = openOutput(choices, console, error);
   if (!output && console.stopSignalled()) {
     report.stopped = true;
   } else if (!output) {
@@ -141,7 +163,8 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     report.troubleReported = true;
   }
   if (!output) return report;
-  report.troubleReported = printTo(output->stream(), tokens, store.get(), console, report);
+  report.troubleReported |=
+      printTo(output->stream(), tokens, store.get(), console, choices.standardStreams, report);
   if (!output->close(error)) {  // the file list stays, so that the user can print again
     console.showAlert(error.c_str());
     report.troubleReported = true;

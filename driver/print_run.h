@@ -14,11 +14,22 @@ struct PrintRunReport {
   bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
   bool troubleReported = false;  // an alert told of a file not printed or an output that failed
   bool stopped = false;          // the user confirmed a stop
+  int sheetsSent = 0;
 };
+
+// What the batch mode adds to a run.
+struct PrintRunChoices {
+  std::string printer;           // the spooler's destination for the printer devices; empty: lp's
+  bool standardStreams = false;  // "-" names standard input among the files, standard output as output
+};
+
+// The name of standard input among the files and of standard output as the output.
+inline constexpr const char* StandardStreamName = "-";
 
 // Prints every file that the tokens (names or wildcard patterns) match, with the current option
 // and the sheetGeometry computed for it, then empties the file list and sets Overwrite back to No.
 // The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console);
+PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console,
+                        const PrintRunChoices& choices = {});
 
 }  // namespace vellip
