@@ -93,6 +93,8 @@ bool printFromForm() {
   const bool printed =
       !runPrint(fileListTokens(), nameOnDisk(printSettings.outputPath), console).notEnoughMemory;
   textScreen().backend().holdEnd(false);
+  // The output may have gone to this very terminal (CON), over the screen.
+  textScreen().backend().repaintAll();
   return printed;
 }
 

@@ -145,11 +145,14 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
 void checkOutputFile(char* buffer) {
   const std::string onDisk = nameOnDisk(printSettings.outputPath);
   const char* path = onDisk.c_str();
-  bool special = isDeviceName(path) || pathKind(path) == PathKind::Other;
+  PathKind kind = isDeviceName(path) ? PathKind::Other : pathKind(path);
+  bool special = kind == PathKind::Other || kind == PathKind::Directory;
   WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
   showField(OverwriteField, !special && access == WriteAccess::Allowed);
   drawField(field(OverwriteField), 0);
-  if (access == WriteAccess::Denied) {
+  if (kind == PathKind::Directory) {  // no file can be created where a directory stands
+    say(buffer, "Can't create the output file.");
+  } else if (access == WriteAccess::Denied) {
     say(buffer, "Can't write to the output file specified.");
   } else if (special) {
     return;
