@@ -111,12 +111,13 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
              bool standardInput, PrintRunReport& report) {
   const PrintOption& option = currentOption();
   PrintJob job(sheetGeometry, store, output, console);
-  writeControlCodes(job.output.stream(), option.resetCodes);
-  writeControlCodes(job.output.stream(), option.setupCodes);
+  job.output.put(controlCodeBytes(option.resetCodes));
+  job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(systemDateTime());
   printFiles(tokens, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
-  writeControlCodes(job.output.stream(), option.resetCodes);
+  job.output.put(controlCodeBytes(option.resetCodes));
+  job.output.flush();
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;

@@ -1,4 +1,5 @@
 // The file reader and column filler.
+#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_services.h"
+#include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "settings/print_settings.h"
@@ -22,8 +23,10 @@ namespace vellip {
 namespace {
 
 constexpr std::size_t InputBufferSize = 1 << 16;
-// The bytes the reader interprets besides the zero byte; every other byte is ordinary.
-constexpr const char* InterpretedBytes = "\b\t\n\f\r\x1a";
+// The bytes the reader interprets, the zero byte among them; every other byte is ordinary.
+constexpr std::uint32_t InterpretedBytes = controlBit(0) | controlBit('\b') | controlBit('\t') |
+                                           controlBit('\n') | controlBit('\f') | controlBit('\r') |
+                                           controlBit(26);
 
 // How many of the `count` bytes from `p` are zero.
 std::size_t zeroRun(const unsigned char* p, std::size_t count) {
@@ -31,22 +34,6 @@ std::size_t zeroRun(const unsigned char* p, std::size_t count) {
   std::size_t run = 0;
   while (count - run >= sizeof Zeros && std::memcmp(p + run, Zeros, sizeof Zeros) == 0) run += sizeof Zeros;
   while (run < count && p[run] == 0) ++run;
-  return run;
-}
-
-// How many of the `count` bytes from `p` are ASCII: four words at a time, then word by word.
-std::size_t asciiRun(const unsigned char* p, std::size_t count) {
-  constexpr std::uint64_t HighBits = 0x8080808080808080u;
-  std::size_t run = 0;
-  for (std::uint64_t words[4]; count - run >= sizeof words; run += sizeof words) {
-    std::memcpy(words, p + run, sizeof words);
-    if (((words[0] | words[1] | words[2] | words[3]) & HighBits) != 0) break;
-  }
-  for (std::uint64_t word; count - run >= sizeof word; run += sizeof word) {
-    std::memcpy(&word, p + run, sizeof word);
-    if ((word & HighBits) != 0) break;
-  }
-  while (run < count && p[run] < 0x80) ++run;
   return run;
 }
 
@@ -127,8 +114,18 @@ void storeZero(PrintJob& job, const PrintOption& option) {
   storeByte(job, option, '\0');
 }
 
+// The blanks of a tab, at once when they fit on the line and in the store, else one by one
+// under the column width rule.
 void storeTab(PrintJob& job, const PrintOption& option) {
-  for (int blanks = 8 - job.linePos % 8; blanks > 0; --blanks) storeChar(' ', job, option);
+  const int blanks = 8 - job.linePos % 8;
+  if (job.stopRequested != StopState::DuringOutput && job.linePos <= job.columnWidth - blanks &&
+      storeRoom(job) >= blanks) {
+    std::memset(job.writePos, ' ', static_cast<std::size_t>(blanks));
+    job.writePos += blanks;
+    job.linePos += blanks;
+    return;
+  }
+  for (int left = blanks; left > 0; --left) storeChar(' ', job, option);
 }
 
 // A formfeed moves on to the top of the next column; the rows skipped print blank.
@@ -153,27 +150,10 @@ class InputFile {
   unsigned char* begin() { return data_ + at_; }
   const unsigned char* end() const { return data_ + size_; }
   void skipTo(const unsigned char* at) { at_ = static_cast<std::size_t>(at - data_); }
-  // How many of the `count` bytes from `p` (up to end()) come before the first zero or
-  // interpreted byte. A zero byte put after them for the search keeps it from running further.
-  static std::size_t plainSpan(unsigned char* p, std::size_t count) {
-    unsigned char after = p[count];
-    p[count] = '\0';
-    std::size_t span = std::strcspn(reinterpret_cast<const char*>(p), InterpretedBytes);
-    p[count] = after;
-    return span;
-  }
   bool refill() {
     at_ = 0;
     size_ = std::fread(data_, 1, InputBufferSize, in_);
-    nonAscii_ = nullptr;
     return size_ > 0;
-  }
-  // The first byte from `p` on that is not ASCII, or end(). Each is searched for once, so that
-  // the search goes over the block only once.
-  const unsigned char* nextNonAscii(const unsigned char* p) {
-    if (nonAscii_ == nullptr || nonAscii_ < p)
-      nonAscii_ = p + asciiRun(p, static_cast<std::size_t>(end() - p));
-    return nonAscii_;
   }
   bool failed() const { return std::ferror(in_) != 0; }
 
@@ -194,9 +174,8 @@ class InputFile {
 
  private:
   std::FILE* in_;
-  unsigned char data_[InputBufferSize + 1];  // the last byte is room for the search's stop
+  unsigned char data_[InputBufferSize];
   std::size_t at_ = 0, size_ = 0;
-  const unsigned char* nonAscii_ = nullptr;
   bool utf8_ = false, guessed_ = false;
 };
 
@@ -285,10 +264,8 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 
 // How many of the `count` bytes from `p` are ordinary and each one character of one position that
 // is stored as it is: in a UTF-8 file, or for a printer that takes UTF-8, only ASCII is.
-std::size_t plainRun(InputFile& in, const PrintJob& job, unsigned char* p, std::size_t count) {
-  if (in.utf8() || job.printerText == PrinterText::Utf8)
-    count = std::min(count, static_cast<std::size_t>(in.nextNonAscii(p) - p));
-  return count == 0 ? 0 : InputFile::plainSpan(p, count);
+std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
+  return spanOutside(p, count, {InterpretedBytes, in.utf8() || job.printerText == PrinterText::Utf8});
 }
 
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block

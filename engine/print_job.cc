@@ -18,23 +18,31 @@ bool isBlankLine(const char* text) {
   return *text == '\0';
 }
 
-bool isYes(int event) { return event == 'Y' || event == 'y'; }
-bool isNo(int event) { return event == 'N' || event == 'n'; }
+bool isYes(int event) {
+  return event == 'Y' || event == 'y';
+}
+bool isNo(int event) {
+  return event == 'N' || event == 'n';
+}
 
 }  // namespace
 
-void OutputWriter::putBlanks(int count) {
+void OutputWriter::putManyBlanks(int count) {
   while (count > 0) {
-    if (used_ == sizeof buffer_) flush();
-    std::size_t chunk = std::min(static_cast<std::size_t>(count), sizeof buffer_ - used_);
-    std::memset(buffer_ + used_, ' ', chunk);
+    if (used_ == BufferSize) flush();
+    std::size_t chunk = std::min(static_cast<std::size_t>(count), BufferSize - used_);
+    std::memset(buffer_.get() + used_, ' ', chunk);
     used_ += chunk;
     count -= static_cast<int>(chunk);
   }
 }
 
+void OutputWriter::send(const char* bytes, std::size_t count) {
+  if (std::fwrite(bytes, 1, count, stream_) != count || std::ferror(stream_) != 0) failed_ = true;
+}
+
 void OutputWriter::flush() {
-  if (used_ > 0) std::fwrite(buffer_, 1, used_, stream_);
+  if (used_ > 0) send(buffer_.get(), used_);
   used_ = 0;
 }
 

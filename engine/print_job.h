@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/print_console.h"
@@ -16,44 +18,52 @@ namespace vellip {
 struct PrintOption;
 struct SheetGeometry;
 
-// The print run's output stream with a buffer of its own in front, so that the many short pieces
-// of a row cost no more than copying them.
+// The print run's output stream with a large buffer of its own in front, so that the many short
+// pieces of a row cost no more than copying them and the output goes out in large blocks.
 class OutputWriter {
  public:
-  explicit OutputWriter(std::FILE* stream) : stream_(stream) {}
+  static constexpr std::size_t BufferSize = std::size_t{1} << 18;
+
+  explicit OutputWriter(std::FILE* stream) : stream_(stream), buffer_(new char[BufferSize]) {}
   ~OutputWriter() { flush(); }
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
 
   void put(const char* bytes, std::size_t count) {
-    if (count > sizeof buffer_ - used_) {
+    if (count > BufferSize - used_) {
       flush();
-      if (count > sizeof buffer_) {
-        std::fwrite(bytes, 1, count, stream_);
+      if (count > BufferSize) {
+        send(bytes, count);
         return;
       }
     }
-    std::memcpy(buffer_ + used_, bytes, count);
+    std::memcpy(buffer_.get() + used_, bytes, count);
     used_ += count;
   }
+  void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
   void put(char byte) {
-    if (used_ == sizeof buffer_) flush();
+    if (used_ == BufferSize) flush();
     buffer_[used_++] = byte;
   }
-  void putBlanks(int count);
-  // The stream itself, for writing to it directly, with everything put so far sent on.
-  std::FILE* stream() {
-    flush();
-    return stream_;
+  void putBlanks(int count) {
+    if (count <= 0) return;
+    if (static_cast<std::size_t>(count) > BufferSize - used_) return putManyBlanks(count);
+    std::memset(buffer_.get() + used_, ' ', static_cast<std::size_t>(count));
+    used_ += static_cast<std::size_t>(count);
   }
   void flush();
-  // Whether a write to the stream has failed (a full disk, a spooler gone).
-  bool failed() const { return std::ferror(stream_) != 0; }
+  // Whether a write to the stream has failed (a full disk, a spooler gone); known once the
+  // buffer has been sent on.
+  bool failed() const { return failed_; }
 
  private:
+  void putManyBlanks(int count);
+  void send(const char* bytes, std::size_t count);
+
   std::FILE* stream_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
-  char buffer_[1 << 15];
+  bool failed_ = false;
 };
 
 // DuringOutput also stands for an output that has failed: the run ends as after a stop.
@@ -113,7 +123,9 @@ void advanceToNextColumn(PrintJob& job);
 inline std::ptrdiff_t storeRoom(const PrintJob& job) {
   return job.storeEnd - job.writePos - (job.slots - job.lineIndex + 2);
 }
-inline bool storeHasRoom(const PrintJob& job) { return storeRoom(job) > 0; }
+inline bool storeHasRoom(const PrintJob& job) {
+  return storeRoom(job) > 0;
+}
 
 // Whether the store holds text to send: a line before the current one, a position taken, or a
 // printing byte on the current line (carriage returns, backspaces and zero bytes are not text).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
@@ -18,7 +19,9 @@ namespace {
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
 
 // The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+int low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
 
 bool sheetWanted(std::int32_t sheetNumber) {
   if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;
@@ -50,10 +53,10 @@ int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
 
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
-  writeControlCodes(job.output.stream(), option.underscoreOnCodes);
+  job.output.put(controlCodeBytes(option.underscoreOnCodes));
   job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());
-  writeControlCodes(job.output.stream(), option.underscoreOffCodes);
+  job.output.put(controlCodeBytes(option.underscoreOffCodes));
   job.output.put("\r\n", 2);
 }
 
@@ -78,10 +81,11 @@ Gutter gutter(const PrintJob& job, const PrintOption& option) {
 // and blanks to the column; every cell but the last is padded to the column width.
 void sendCell(PrintJob& job, char* text, int k, bool last, const Gutter& gutter) {
   int column = k * (job.columnWidth + gutter.width);
+  const char* limit = text == EmptyLine ? EmptyLine + 1 : job.storeEnd;  // the 0 byte stands before it
   bool first = true;
   for (char* pass = text; pass != nullptr; first = false) {
     int length = 0, backspaces = 0;
-    char* next = nextOverprintPass(pass, length, backspaces);
+    char* next = nextOverprintPass(pass, limit, length, backspaces);
     if (first) {
       if (k > 0) job.output.put(gutter.text.data(), gutter.text.size());
     } else {
@@ -147,17 +151,21 @@ std::string dividerText(int gutterWidth, unsigned char divider) {
   return text;
 }
 
-char* nextOverprintPass(char* pass, int& length, int& backspaces) {
-  char* end = pass;
+char* nextOverprintPass(char* pass, const char* limit, int& length, int& backspaces) {
+  constexpr ByteSet PassEnds = {controlBit(0) | controlBit('\b') | controlBit('\r'), false};
+  auto* end = reinterpret_cast<unsigned char*>(pass);
   backspaces = 0;
-  for (end += std::strcspn(end, "\r\b"); *end == '\b'; end += std::strcspn(end, "\r\b")) {
+  for (;;) {
+    end += spanOutside(end, static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(limit) - end),
+                       PassEnds);
+    if (*end != '\b') break;
     ++backspaces;
     ++end;
   }
-  length = static_cast<int>(end - pass);
+  length = static_cast<int>(reinterpret_cast<char*>(end) - pass);
   if (*end == '\0') return nullptr;
   *end = '\0';
-  return end + 1;
+  return reinterpret_cast<char*>(end) + 1;
 }
 
 void printSheet(PrintJob& job, const PrintOption& option) {

@@ -4,26 +4,30 @@
 namespace vellip {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-void writeControlCodes(std::FILE* output, const char* codes) {
+std::string controlCodeBytes(const char* codes) {
+  std::string bytes;
   for (const char* p = codes; *p != '\0'; ++p) {
     if (*p != '\\') {
-      std::fputc(static_cast<unsigned char>(*p), output);
+      bytes += *p;
       continue;
     }
     ++p;
-    if (*p == '\0') return;  // a lone backslash at the end stands for nothing
+    if (*p == '\0') break;  // a lone backslash at the end stands for nothing
     if (!isDigit(*p)) {
-      std::fputc(static_cast<unsigned char>(*p), output);
+      bytes += *p;
       continue;
     }
     int value = *p - '0';
     for (int digits = 1; digits < 3 && isDigit(p[1]); ++digits) value = value * 10 + (*++p - '0');
-    std::fputc(value & 0xFF, output);
+    bytes += static_cast<char>(value & 0xFF);
   }
+  return bytes;
 }
 
 }  // namespace vellip

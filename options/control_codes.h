@@ -3,11 +3,11 @@
 // character for that character alone, every other character for itself.
 #pragma once
 
-#include <cstdio>
+#include <string>
 
 namespace vellip {
 
-// Writes the bytes a code text stands for to the output; nothing for an empty text.
-void writeControlCodes(std::FILE* output, const char* codes);
+// The bytes a code text stands for; none for an empty text.
+std::string controlCodeBytes(const char* codes);
 
 }  // namespace vellip

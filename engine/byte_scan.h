@@ -1,0 +1,58 @@
+// The search for the bytes the engine interprets in a run of text: a few control bytes and, when
+// asked, the bytes 128 to 255. Text holds few of them, so the search goes 32 bytes at a time and
+// looks closer only at the control bytes and high bytes it finds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vellip {
+
+// A set of bytes: control bytes below 32, one bit each, and the bytes 128 to 255 as a whole.
+struct ByteSet {
+  std::uint32_t controls;
+  bool high;
+};
+
+constexpr std::uint32_t controlBit(unsigned char byte) {
+  return std::uint32_t{1} << byte;
+}
+
+inline bool inSet(ByteSet set, unsigned char byte) {
+  if (byte < 32) return (set.controls & controlBit(byte)) != 0;
+  return byte >= 0x80 && set.high;
+}
+
+// How many of the `count` bytes from `p` come before the first byte of `set`.
+inline std::size_t spanOutside(const unsigned char* p, std::size_t count, ByteSet set) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i highestControl = _mm_set1_epi8(31), zero = _mm_setzero_si128();
+  for (; count - at >= 32; at += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16));
+    // A control byte is one that 31 subtracted (saturating) leaves at zero.
+    std::uint32_t candidates =
+        static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(a, highestControl), zero))) |
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(b, highestControl), zero)))
+            << 16;
+    if (set.high) {
+      candidates |= static_cast<std::uint32_t>(_mm_movemask_epi8(a)) |
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(b)) << 16;
+    }
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctz(candidates));
+      if (inSet(set, p[i])) return i;
+    }
+  }
+#endif
+  while (at < count && !inSet(set, p[at])) ++at;
+  return at;
+}
+
+}  // namespace vellip
