@@ -1,5 +1,4 @@
 // The file reader and column filler.
-#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_services.h"
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
