@@ -62,6 +62,7 @@ PrintJob::PrintJob(const SheetGeometry& geometry, char* store, std::FILE* out, P
       charStore(store),
       storeEnd(store + charStoreSize(geometry, text)),
       lineTable(static_cast<std::size_t>(slots) + 1, static_cast<char*>(EmptyLine)),
+      lineLengths(lineTable.size()),
       console(printConsole),
       pollCountdown(printConsole.pollRate().bytes) {
   resetStore(*this);
@@ -74,6 +75,7 @@ void resetStore(PrintJob& job) {
   job.lineIndex = 0;
   job.linePos = 0;
   job.writePos = job.charStore;
+  job.storeHoldsPasses = false;
 }
 
 void endLine(PrintJob& job) {

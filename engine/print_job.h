@@ -106,6 +106,11 @@ struct PrintJob {
   char* charStore;
   char* storeEnd;
   std::vector<char*> lineTable;
+  // Whether a carriage return, backspace or zero byte has been stored since the store was
+  // emptied: only then do the lines have to be cut into passes. Without, the composer measures
+  // the lines by where they start, into lineLengths.
+  bool storeHoldsPasses = false;
+  std::vector<int> lineLengths;
 
   PrintConsole& console;
   int pollCountdown;

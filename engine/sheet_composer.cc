@@ -77,15 +77,31 @@ Gutter gutter(const PrintJob& job, const PrintOption& option) {
   return {text, width};
 }
 
+// In a store without passes or zero bytes the lines stand one after another, each ended by its 0
+// byte, the last one at writePos: a line ends where the next one starts. No line is read again.
+void measureLines(PrintJob& job) {
+  const char* nextStart = job.writePos + 1;
+  for (int slot = job.slots; slot >= 0; --slot) {
+    const char* start = job.lineTable[static_cast<std::size_t>(slot)];
+    if (start == EmptyLine) {
+      job.lineLengths[static_cast<std::size_t>(slot)] = 0;
+      continue;
+    }
+    job.lineLengths[static_cast<std::size_t>(slot)] = static_cast<int>(nextStart - 1 - start);
+    nextStart = start;
+  }
+}
+
 // One stored line as cell k of a row: each pass after the first goes back with a carriage return
 // and blanks to the column; every cell but the last is padded to the column width.
-void sendCell(PrintJob& job, char* text, int k, bool last, const Gutter& gutter) {
+void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
+  char* text = job.lineTable[static_cast<std::size_t>(slot)];
   int column = k * (job.columnWidth + gutter.width);
   const char* limit = text == EmptyLine ? EmptyLine + 1 : job.storeEnd;  // the 0 byte stands before it
   bool first = true;
   for (char* pass = text; pass != nullptr; first = false) {
-    int length = 0, backspaces = 0;
-    char* next = nextOverprintPass(pass, limit, length, backspaces);
+    int length = job.lineLengths[static_cast<std::size_t>(slot)], backspaces = 0;
+    char* next = job.storeHoldsPasses ? nextOverprintPass(pass, limit, length, backspaces) : nullptr;
     if (first) {
       if (k > 0) job.output.put(gutter.text.data(), gutter.text.size());
     } else {
@@ -116,7 +132,7 @@ bool endRow(PrintJob& job) {
 bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const Gutter& divider) {
   for (int i = first; i < end; ++i) {
     for (int k = 0; k < cellsPerRow; ++k) {
-      sendCell(job, job.lineTable[i + k * job.linesPerColumn], k, k == cellsPerRow - 1, divider);
+      sendCell(job, i + k * job.linesPerColumn, k, k == cellsPerRow - 1, divider);
     }
     if (!endRow(job)) return false;
   }
@@ -175,6 +191,7 @@ void printSheet(PrintJob& job, const PrintOption& option) {
   if (sheetWanted(job.sheetNumber)) {
     if (printSettings.pauseBetweenSheets) pauseForPrinter(job.console);
     if (printSettings.sheetHeadings) sendHeading(job, option);
+    if (!job.storeHoldsPasses) measureLines(job);
     sendColumns(job, option, divider);
     job.output.put('\f');
     ++job.sheetsSent;
