@@ -54,6 +54,8 @@ enum OptionKey {
   OptFirst,
   OptLast,
   OptOverwrite,
+  OptFormat,
+  OptPaper,
   OptHelp,
   OptVersion,
 };
@@ -74,6 +76,8 @@ const option LongOptions[] = {
     {"first", required_argument, nullptr, OptFirst},
     {"last", required_argument, nullptr, OptLast},
     {"overwrite", no_argument, nullptr, OptOverwrite},
+    {"format", required_argument, nullptr, OptFormat},
+    {"paper", required_argument, nullptr, OptPaper},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
@@ -114,8 +118,8 @@ void setOutput(const char* path) {
 
 enum class Request { Print, Help, Version };
 
-// Applies one option to the settings.
-Request applyOption(int key, const char* value) {
+// Applies one option to the settings, or to what is asked of the output.
+Request applyOption(int key, const char* value, OutputRequest& output) {
   PrintSettings& s = printSettings;
   switch (key) {
     case OptOutput: setOutput(value); break;
@@ -133,6 +137,10 @@ Request applyOption(int key, const char* value) {
     case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
     case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
     case OptOverwrite: s.overwrite = 1; break;
+    case OptFormat:
+      output.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
+      break;
+    case OptPaper: output.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"})); break;
     case OptHelp: return Request::Help;
     case OptVersion: return Request::Version;
     default: throw UsageError{};  // getopt_long has said what is wrong
@@ -141,7 +149,8 @@ Request applyOption(int key, const char* value) {
 }
 
 // Parses the options after "--print" into the settings; the names left are the files.
-Request parseOptions(int argc, const char* const* argv, std::vector<std::string>& files) {
+Request parseOptions(int argc, const char* const* argv, std::vector<std::string>& files,
+                     OutputRequest& output) {
   std::vector<char*> args{const_cast<char*>("vellip")};
   for (int i = 2; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
   args.push_back(nullptr);
@@ -149,7 +158,7 @@ Request parseOptions(int argc, const char* const* argv, std::vector<std::string>
   Request request = Request::Print;
   int key;
   while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr)) != -1) {
-    Request asked = applyOption(key, optarg);
+    Request asked = applyOption(key, optarg, output);
     if (asked != Request::Print && request == Request::Print) request = asked;
   }
   for (int i = optind; i < static_cast<int>(args.size()) - 1; ++i) files.emplace_back(args[i]);
@@ -196,9 +205,10 @@ int usage(const std::string& message) {
 int runBatchPrint(int argc, const char* const* argv) {
   const std::string warning = readStoredValues();  // the options given then apply over them
   std::vector<std::string> files;
+  OutputRequest output;
   Request request;
   try {
-    request = parseOptions(argc, argv, files);
+    request = parseOptions(argc, argv, files, output);
   } catch (const UsageError& error) {
     return usage(error.message);
   }
@@ -219,7 +229,7 @@ int runBatchPrint(int argc, const char* const* argv) {
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
   BatchConsole console;
   catchStopSignals();
-  PrintRunReport report = runPrint(files, console);
+  PrintRunReport report = runPrint(files, console, output);
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }
@@ -258,14 +268,23 @@ values out of range, is a warning), then applies the options given.
       --sides=both|odd|even
                            which sheets are sent
       --first=N, --last=N  the range of sheets sent (default 1 to 99999)
+      --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
+                           PostScript pages (default: by the output's name)
+      --paper=a4|letter    the paper of PDF and PostScript pages (default: the
+                           locale's, LC_PAPER)
       --help               this text
       --version            the program's name and version
       --                   ends the options
 
 Output names: a file path, or a device name in any case, with or without a
 trailing colon: PRN, LPT1, LPT2, LPT3 (the default printer through lp),
-CON (the terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
-Devices, FIFOs and paths such as /dev/null are opened, never replaced.
+PDF (the default printer through lp, as a PDF document), CON (the terminal),
+NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and
+paths such as /dev/null are opened, never replaced. A path ending in .pdf or
+.ps (any case) gets the sheets as PDF or PostScript pages in DejaVu Sans Mono,
+looking as the printer would print them, scaled to fill the paper.
+SOURCE_DATE_EPOCH, when set, stands for the current time (universal time) in
+headings and documents, so that the same input gives the same bytes.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
 signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).

@@ -1,15 +1,20 @@
 // The print run.
 #include "driver/print_run.h"
 
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
+#include "render/page_printer.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -66,9 +71,77 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
   return job.troubleReported;
 }
 
+bool endsWith(const char* path, const char* suffix) {
+  std::size_t length = std::strlen(path), suffixLength = std::strlen(suffix);
+  return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
+}
+
+// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
+int low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
+
+// Every row the composer sends for a sheet, the heading included, and the widest of them.
+PageLimits sheetCells(const PrintOption& option) {
+  const SheetGeometry& g = sheetGeometry;
+  int perRow = g.columns == 3 ? 3 : 2;
+  int rows =
+      g.columns == 4 ? 2 * g.linesPerColumn + std::max(low16(option.verticalGap), 0) : g.linesPerColumn;
+  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
+  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
+}
+
+// The printer's language, told by the bytes of the option's reset codes.
+PrinterLanguage optionLanguage(const PrintOption& option) {
+  char* bytes = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = open_memstream(&bytes, &length);
+  if (memory == nullptr) return PrinterLanguage::Escp;
+  writeControlCodes(memory, option.resetCodes);
+  std::fclose(memory);
+  PrinterLanguage language = printerLanguageOf(std::string_view(bytes, length));
+  std::free(bytes);
+  return language;
+}
+
+Paper localePaperChoice() {
+  PaperMillimetres paper = localePaper();
+  return paper.width == 216 && paper.height == 279 ? Paper::Letter : Paper::A4;
+}
+
+PagePrinterSetup pageSetup(OutputFormat format, const OutputRequest& request) {
+  const PrintOption& option = currentOption();
+  return {.format = format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
+          .paper = request.paper.value_or(localePaperChoice()),
+          .language = optionLanguage(option),
+          .encoding = TextEncoding::Cp437,
+          .sheet = sheetCells(option),
+          .documentTime = sourceDateEpoch()};
+}
+
+// Prints to the output, through the page printer when pages are asked for; answers whether an
+// alert told of trouble. A page printer that cannot start or finish leaves its `error`.
+bool printToOutput(Output& output, OutputFormat format, const OutputRequest& request,
+                   const std::vector<std::string>& tokens, char* store, PrintConsole& console,
+                   PrintRunReport& report, std::string& error) {
+  if (format == OutputFormat::Raw) return printTo(output.stream(), tokens, store, console, report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, request), error);
+  if (!pages) return false;
+  bool trouble = printTo(pages->stream(), tokens, store, console, report);
+  pages->close(error);
+  return trouble;
+}
+
 }  // namespace
 
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console) {
+OutputFormat outputFormatFor(const char* outputPath) {
+  if (isPdfDevice(outputPath) || endsWith(outputPath, ".pdf")) return OutputFormat::Pdf;
+  if (endsWith(outputPath, ".ps")) return OutputFormat::PostScript;
+  return OutputFormat::Raw;
+}
+
+PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console,
+                        const OutputRequest& request) {
   PrintRunReport report;
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
@@ -82,15 +155,24 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     return report;
   }
   std::string error;
+  OutputFormat format = request.format.value_or(outputFormatFor(printSettings.outputPath));
+  if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
+    console.showAlert(error.c_str());
+    report.troubleReported = true;
+    return report;
+  }
   std::unique_ptr<Output> output = Output::open(printSettings.outputPath, error);
   if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
-  report.troubleReported = printTo(output->stream(), tokens, store.get(), console, report);
-  if (!output->close(error)) {
-    console.showAlert(error.c_str());
+  std::string pageError;
+  report.troubleReported =
+      printToOutput(*output, format, request, tokens, store.get(), console, report, pageError);
+  // One alert for the output: the page printer's when it failed, since its writes went there.
+  if (!output->close(error) || !pageError.empty()) {
+    console.showAlert((pageError.empty() ? error : pageError).c_str());
     report.troubleReported = true;
   }
   clearFileList();

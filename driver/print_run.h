@@ -3,12 +3,28 @@
 // sheets, sends the last, partly filled sheet and the reset codes, and closes the output.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "render/page_drawer.h"
 
 namespace vellip {
 
 class PrintConsole;
+
+// Raw printer bytes, or pages drawn by the page printer.
+enum class OutputFormat { Raw, Pdf, PostScript };
+
+// What the output's name asks for: PDF for a name ending in ".pdf" (in any case) and for the device
+// PDF, PostScript for ".ps", raw bytes for every other name.
+OutputFormat outputFormatFor(const char* outputPath);
+
+// What batch mode's options choose over the output's name and the locale's paper.
+struct OutputRequest {
+  std::optional<OutputFormat> format;
+  std::optional<Paper> paper;
+};
 
 struct PrintRunReport {
   bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
@@ -19,6 +35,7 @@ struct PrintRunReport {
 // Prints every file that the tokens (names or wildcard patterns) match, with the current option
 // and the sheetGeometry computed for it, then empties the file list and sets Overwrite back to No.
 // The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console);
+PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console,
+                        const OutputRequest& request = {});
 
 }  // namespace vellip

@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,8 +49,8 @@ std::string upperCase(std::string_view text) {
 std::string deviceName(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   std::string upper = upperCase(name);
-  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "CON",
-                                            "NUL", "AUX",  "COM1", "COM2"};
+  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "PDF",
+                                            "CON", "NUL",  "AUX",  "COM1", "COM2"};
   for (const char* d : Devices) {
     if (upper == d) return upper;
   }
@@ -63,10 +65,10 @@ const char* deviceFile(const std::string& device) {
   return "/dev/ttyS0";  // AUX, COM1
 }
 
-// Starts the spooler "lp -s -o raw" reading from a pipe; answers the pipe's writing end, or -1
-// with errno set when lp could not be started. The child's exec error comes back through a
-// second pipe that closes by itself when exec succeeds.
-int startSpooler(pid_t& pid) {
+// Starts the spooler "lp -s -o raw" (or "lp -s" for a document the spooler converts) reading
+// from a pipe; answers the pipe's writing end, or -1 with errno set when lp could not be started.
+// The child's exec error comes back through a second pipe that closes by itself when exec succeeds.
+int startSpooler(bool raw, pid_t& pid) {
   int data[2], report[2];
   if (pipe2(data, O_CLOEXEC) != 0) return -1;
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -81,9 +83,10 @@ int startSpooler(pid_t& pid) {
     dup2(devnull, STDOUT_FILENO);
     dup2(devnull, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
-    char* const argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), const_cast<char*>("-o"),
-                          const_cast<char*>("raw"), nullptr};
-    execvp("lp", argv);
+    char* const rawJob[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), const_cast<char*>("-o"),
+                            const_cast<char*>("raw"), nullptr};
+    char* const documentJob[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), nullptr};
+    execvp("lp", raw ? rawJob : documentJob);
     int err = errno;
     (void)!write(report[1], &err, sizeof err);
     _exit(127);
@@ -154,7 +157,33 @@ std::string executableDirectory() {
 }
 
 DateTime systemDateTime() {
-  return toDateTime(std::time(nullptr));
+  std::optional<std::int64_t> epoch = sourceDateEpoch();
+  if (!epoch) return toDateTime(std::time(nullptr));
+  std::time_t when = static_cast<std::time_t>(*epoch);
+  std::tm t{};
+  gmtime_r(&when, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+std::optional<std::int64_t> sourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long long seconds = std::strtoll(text, &end, 10);
+  if (*end != '\0' || errno != 0) return std::nullopt;
+  return seconds;
+}
+
+PaperMillimetres localePaper() {
+  PaperMillimetres a4{210, 297};
+  locale_t paper = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr));
+  if (paper == static_cast<locale_t>(nullptr)) return a4;
+  // glibc answers the paper's measures as numbers in place of texts.
+  auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, paper)));
+  auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, paper)));
+  freelocale(paper);
+  return width > 0 && height > 0 ? PaperMillimetres{width, height} : a4;
 }
 
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
@@ -187,6 +216,10 @@ PathKind pathKind(const char* path) {
 
 bool isDeviceName(std::string_view name) {
   return !deviceName(name).empty();
+}
+
+bool isPdfDevice(std::string_view name) {
+  return deviceName(name) == "PDF";
 }
 
 void consoleWrite(std::string_view text) {
@@ -226,8 +259,8 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
   pid_t pid = 0;
   // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
-  if (device == "PRN" || device.starts_with("LPT")) {
-    int fd = startSpooler(pid);
+  if (device == "PRN" || device.starts_with("LPT") || device == "PDF") {
+    int fd = startSpooler(device != "PDF", pid);
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
       return nullptr;

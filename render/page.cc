@@ -46,6 +46,7 @@ void Page::print(int row, int column, Cell cell) {
     // At most one overstrike per cell of the page on average: memory stays bounded whatever comes.
     r.overstrikes.push_back({column, cell});
     ++overstrikeCount_;
+    held.underline |= cell.underline;
   }
 }
 
