@@ -114,6 +114,27 @@ TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
   EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;
 }
 
+TEST_F(PageOutput, TheDevicePdfHandsADocumentToTheSpooler) {
+  dir.write("bin/lp", "#!/bin/sh\necho \"$@\" > args\ncat > job\n");
+  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
+  for (const char* name : {"PDF", "pdf:"}) {
+    auto run = print({"-o", name}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir / "args"), "-s\n");  // not raw: the spooler's filters convert it
+    tool("qpdf", {"--check", dir / "job"});
+  }
+}
+
+TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
+  dir.write("a.txt", "plain \033Ebold\033F \033-1under\033-0\n");
+  auto run = print({"-o", "look.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string fonts = tool("pdffonts", {dir / "look.pdf"});
+  EXPECT_NE(fonts.find("+DejaVuSansMono-Bold "), std::string::npos) << fonts;
+  std::string text = tool("pdftotext", {"-layout", dir / "look.pdf", "-"});
+  EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
+}
+
 TEST_F(PageOutput, PclOptionsAreReadByTheirOwnGrammar) {
   auto run = print({"--option=5", "-o", "lj.pdf"});
   ASSERT_EQ(run.status, 0) << run.err;

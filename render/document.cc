@@ -7,10 +7,12 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <unordered_map>
 
 namespace vellip {
 namespace {
@@ -106,16 +108,57 @@ cairo_font_face_t* fontFace(int weight) {
   return face;
 }
 
+// A font fontconfig offers for a character that DejaVu Sans Mono lacks, in the weight asked for;
+// nothing when no font has it.
+FcPattern* matchFallback(int weight, char32_t c) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+  FcCharSet* characters = FcCharSetCreate();
+  FcCharSetAddChar(characters, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+  FcCharSetDestroy(characters);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  FcCharSet* offered = nullptr;
+  if (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &offered) == FcResultMatch &&
+      FcCharSetHasChar(offered, c)) {
+    return match;
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  return nullptr;
+}
+
+std::string fontKey(FcPattern* font) {
+  FcChar8* file = nullptr;
+  int index = 0;
+  FcPatternGetString(font, FC_FILE, 0, &file);
+  FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  return std::string(file == nullptr ? "" : reinterpret_cast<const char*>(file)) + ":" +
+         std::to_string(index);
+}
+
+// The most fallback fonts one document takes; characters past them show the missing-glyph box.
+constexpr std::size_t FallbackLimit = 32;
+
 }  // namespace
 
 struct Document::Parts {
   Sink sink;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  cairo_font_face_t* faces[2] = {};
-  cairo_scaled_font_t* scaled[2] = {};
-  // Glyph indexes of the characters below U+10000, -1 before the first look.
+  // Font 0 is the regular face, 1 the bold one, the others fallbacks.
+  std::vector<cairo_font_face_t*> faces;
+  std::vector<cairo_scaled_font_t*> scaled;
+  std::vector<std::string> keys;  // of the fallbacks, to find them again
+  double size = 1000;
+  // Per weight, the glyph of each character below U+10000 (font << 16 | index), -1 before the
+  // first look; those above in a map.
   std::vector<std::int32_t> glyphs[2];
+  std::unordered_map<char32_t, std::int32_t> farGlyphs[2];
   std::vector<cairo_glyph_t> buffer;
 
   ~Parts() {
@@ -125,31 +168,68 @@ struct Document::Parts {
     for (cairo_font_face_t* f : faces) cairo_font_face_destroy(f);
   }
 
-  void useFace(int weight, double size) {
-    cairo_scaled_font_destroy(scaled[weight]);
+  cairo_scaled_font_t* scaledFont(cairo_font_face_t* face) const {
     cairo_matrix_t matrix, identity;
     cairo_matrix_init_scale(&matrix, size, size);
     cairo_matrix_init_identity(&identity);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    scaled[weight] = cairo_scaled_font_create(faces[weight], &matrix, &identity, options);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &matrix, &identity, options);
     cairo_font_options_destroy(options);
+    return font;
   }
 
-  unsigned lookUp(int weight, char32_t c) {
-    FT_Face face = cairo_ft_scaled_font_lock_face(scaled[weight]);
+  void addFont(cairo_font_face_t* face) {
+    faces.push_back(face);
+    scaled.push_back(scaledFont(face));
+  }
+
+  void resize(double points) {
+    size = points;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      cairo_scaled_font_destroy(scaled[i]);
+      scaled[i] = scaledFont(faces[i]);
+    }
+  }
+
+  unsigned indexIn(std::size_t font, char32_t c) {
+    FT_Face face = cairo_ft_scaled_font_lock_face(scaled[font]);
     unsigned index = face == nullptr ? 0 : FT_Get_Char_Index(face, c);
-    cairo_ft_scaled_font_unlock_face(scaled[weight]);
+    cairo_ft_scaled_font_unlock_face(scaled[font]);
     return index;
   }
 
+  // The font of a fallback for the character, added at its first use; -1 when there is none.
+  int fallbackFor(int weight, char32_t c) {
+    FcPattern* match = matchFallback(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, c);
+    if (match == nullptr) return -1;
+    std::string key = fontKey(match);
+    auto known = std::find(keys.begin(), keys.end(), key);
+    int font = static_cast<int>(known - keys.begin()) + 2;
+    if (known == keys.end()) {
+      if (keys.size() == FallbackLimit) font = -1;
+      if (keys.size() < FallbackLimit) {
+        keys.push_back(key);
+        addFont(cairo_ft_font_face_create_for_pattern(match));
+      }
+    }
+    FcPatternDestroy(match);
+    return font;
+  }
+
+  std::int32_t lookUp(int weight, char32_t c) {
+    unsigned index = indexIn(static_cast<std::size_t>(weight), c);
+    if (index != 0 || c < 32) return static_cast<std::int32_t>(weight << 16 | index);
+    int font = fallbackFor(weight, c);
+    if (font < 0) return static_cast<std::int32_t>(weight << 16);  // the missing-glyph box
+    return static_cast<std::int32_t>(font << 16 | indexIn(static_cast<std::size_t>(font), c));
+  }
+
   FontMetrics measure() {
-    useFace(0, 1000);
-    useFace(1, 1000);
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(scaled[0], &extents);
-    FontMetrics m{extents.max_x_advance / 1000, extents.ascent / 1000, extents.descent / 1000, 0.1, 0.05};
+    FontMetrics m{extents.max_x_advance / size, extents.ascent / size, extents.descent / size, 0.1, 0.05};
     FT_Face face = cairo_ft_scaled_font_lock_face(scaled[0]);
     if (face != nullptr && face->units_per_EM > 0) {
       m.underlinePosition = -static_cast<double>(face->underline_position) / face->units_per_EM;
@@ -176,11 +256,13 @@ std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat for
                                            double height, std::optional<std::int64_t> documentTime,
                                            std::string& error) {
   auto parts = std::make_unique<Parts>();
-  parts->faces[0] = fontFace(FC_WEIGHT_REGULAR);
-  parts->faces[1] = fontFace(FC_WEIGHT_BOLD);
-  if (parts->faces[0] == nullptr || parts->faces[1] == nullptr) {
-    error = fontMissing();
-    return nullptr;
+  for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
+    cairo_font_face_t* face = fontFace(weight);
+    if (face == nullptr) {
+      error = fontMissing();
+      return nullptr;
+    }
+    parts->addFont(face);
   }
   parts->sink.output = output;
   if (format == DocumentFormat::Pdf) {
@@ -210,24 +292,28 @@ Document::Document(std::unique_ptr<Parts> parts, const FontMetrics& metrics)
 Document::~Document() = default;
 
 void Document::setFontSize(double points) {
-  parts_->useFace(0, points);
-  parts_->useFace(1, points);
+  parts_->resize(points);
 }
 
-unsigned Document::glyphIndex(FontWeight weight, char32_t c) {
+GlyphRef Document::glyph(FontWeight weight, char32_t c) {
   int w = weight == FontWeight::Bold ? 1 : 0;
-  if (c >= 0x10000) return parts_->lookUp(w, c);
-  std::int32_t& known = parts_->glyphs[w][c];
-  if (known < 0) known = static_cast<std::int32_t>(parts_->lookUp(w, c));
-  return static_cast<unsigned>(known);
+  std::int32_t* known = nullptr;
+  if (c < 0x10000) {
+    known = &parts_->glyphs[w][c];
+  } else {
+    auto [at, added] = parts_->farGlyphs[w].try_emplace(c, -1);
+    known = &at->second;
+  }
+  if (*known < 0) *known = parts_->lookUp(w, c);
+  return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
 }
 
-void Document::showGlyphs(FontWeight weight, const std::vector<PlacedGlyph>& glyphs) {
+void Document::showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
   std::vector<cairo_glyph_t>& buffer = parts_->buffer;
   buffer.resize(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) buffer[i] = {glyphs[i].index, glyphs[i].x, glyphs[i].y};
-  cairo_set_scaled_font(parts_->cr, parts_->scaled[weight == FontWeight::Bold ? 1 : 0]);
+  cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(font)]);
   cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
 }
 

@@ -16,6 +16,13 @@ namespace vellip {
 enum class DocumentFormat { Pdf, PostScript };
 enum class FontWeight { Regular, Bold };
 
+// A glyph of one of the document's fonts: DejaVu Sans Mono in its weight, or a font that
+// fontconfig offers for a character DejaVu Sans Mono lacks.
+struct GlyphRef {
+  int font;
+  unsigned index;
+};
+
 // One glyph of the font at a position in points from the page's top left (x at its left edge,
 // y on its baseline).
 struct PlacedGlyph {
@@ -49,9 +56,10 @@ class Document {
   // The size of the pages from the next one on.
   void setPageSize(double width, double height);
   void setFontSize(double points);
-  // The font's glyph for a character; 0 (the font's missing-glyph box) when it has none.
-  unsigned glyphIndex(FontWeight weight, char32_t c);
-  void showGlyphs(FontWeight weight, const std::vector<PlacedGlyph>& glyphs);
+  // The glyph for a character: from a fallback font when DejaVu Sans Mono lacks it, the
+  // missing-glyph box when no font has it.
+  GlyphRef glyph(FontWeight weight, char32_t c);
+  void showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
   void fillRectangle(double x, double y, double width, double height);
   void endPage();
   // Ends the document; false with `error` set when anything could not be written.

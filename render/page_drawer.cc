@@ -44,10 +44,20 @@ PageDrawer::PageDrawer(Document& document, const SheetLayout& layout) : document
 }
 
 void PageDrawer::placeGlyph(int row, int column, const Cell& cell) {
-  FontWeight weight = cell.bold ? FontWeight::Bold : FontWeight::Regular;
-  PlacedGlyph glyph{document_.glyphIndex(weight, cell.character), layout_.left + column * layout_.cellWidth,
-                    layout_.top + row * layout_.rowHeight + baseline_};
-  (cell.bold ? bold_ : regular_).push_back(glyph);
+  GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
+  if (byFont_.size() <= static_cast<std::size_t>(glyph.font))
+    byFont_.resize(static_cast<std::size_t>(glyph.font) + 1);
+  byFont_[static_cast<std::size_t>(glyph.font)].push_back(
+      {glyph.index, layout_.left + column * layout_.cellWidth,
+       layout_.top + row * layout_.rowHeight + baseline_});
+}
+
+// Shows the glyphs placed so far, one run per font, and empties the lists.
+void PageDrawer::showGlyphs() {
+  for (std::size_t font = 0; font < byFont_.size(); ++font) {
+    document_.showGlyphs(static_cast<int>(font), byFont_[font]);
+    byFont_[font].clear();
+  }
 }
 
 // One rule under each run of underlined cells.
@@ -69,25 +79,19 @@ void PageDrawer::drawUnderlines(const PageRow& row, int index) {
 
 void PageDrawer::pageDone(const Page& page) {
   if (document_.failed()) return;
-  regular_.clear();
-  bold_.clear();
   for (int r = 0; r < page.rowCount(); ++r) {
     const PageRow& row = page.row(r);
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       if (!isBlank(row.cells[c].character)) placeGlyph(r, static_cast<int>(c), row.cells[c]);
     }
   }
-  document_.showGlyphs(FontWeight::Regular, regular_);
-  document_.showGlyphs(FontWeight::Bold, bold_);
+  showGlyphs();
   // The glyphs struck over others come after them, so that they lie on top.
-  regular_.clear();
-  bold_.clear();
   for (int r = 0; r < page.rowCount(); ++r) {
     for (const Overstrike& o : page.row(r).overstrikes) placeGlyph(r, o.column, o.cell);
     drawUnderlines(page.row(r), r);
   }
-  document_.showGlyphs(FontWeight::Regular, regular_);
-  document_.showGlyphs(FontWeight::Bold, bold_);
+  showGlyphs();
   document_.endPage();
 }
 

@@ -47,7 +47,8 @@ class PageDrawer : public PageSink {
   SheetLayout layout_;
   double baseline_;  // of the first row, below its top
   double underlineOffset_, underlineThickness_;
-  std::vector<PlacedGlyph> regular_, bold_;
+  std::vector<std::vector<PlacedGlyph>> byFont_;  // the page's glyphs, by font
+  void showGlyphs();
 };
 
 }  // namespace vellip

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "text/cp437.h"
 
 namespace vellip {
 namespace {
@@ -75,6 +77,49 @@ TEST(PagePrinter, PostScriptTakesTheDocumentTime) {
   EXPECT_TRUE(ps.starts_with("%!PS-Adobe-3.0\n")) << ps.substr(0, 40);
   EXPECT_NE(ps.find("\n%%CreationDate: Tue Nov 14 22:13:20 2023\n"), std::string::npos) << ps.substr(0, 200);
   EXPECT_NE(ps.find("%%Pages: 1\n"), std::string::npos);
+}
+
+TEST(Document, DejaVuSansMonoHoldsEveryCodePage437Glyph) {
+  std::FILE* nowhere = std::fopen("/dev/null", "wb");
+  std::string error;
+  auto document = Document::create(nowhere, DocumentFormat::Pdf, 100, 100, {}, error);
+  ASSERT_TRUE(document) << error;
+  EXPECT_NEAR(document->metrics().advance, 0.602, 0.001);
+  for (int b = 1; b < 256; ++b) {
+    for (FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
+      GlyphRef glyph = document->glyph(weight, cp437ToUnicode(static_cast<std::uint8_t>(b)));
+      EXPECT_EQ(glyph.font, weight == FontWeight::Bold ? 1 : 0) << b;
+      EXPECT_NE(glyph.index, 0u) << b;
+    }
+  }
+  std::string ignored;
+  document->finish(ignored);
+  std::fclose(nowhere);
+}
+
+TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
+  testing::TempDir dir;
+  std::string path = dir / "out.pdf";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::string error;
+  PagePrinterSetup setup = smallSetup(DocumentFormat::Pdf);
+  setup.encoding = TextEncoding::Utf8;
+  auto printer = PagePrinter::open(out, setup, error);
+  ASSERT_TRUE(printer) << error;
+  // A smiling face is in DejaVu Sans, not in the monospaced face; Thai ko kai in neither.
+  std::fputs(
+      "a\xf0\x9f\x98\x80"
+      "b \xe0\xb8\x81\r\n\f",
+      printer->stream());
+  EXPECT_TRUE(printer->close(error)) << error;
+  std::fclose(out);
+  auto fonts = testing::runProgram("/usr/bin/pdffonts", {.args = {path}});
+  EXPECT_NE(fonts.out.find("+DejaVuSans "), std::string::npos) << fonts.out;
+  EXPECT_NE(fonts.out.find("+DejaVuSansMono "), std::string::npos) << fonts.out;
+  auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", path, "-"}});
+  EXPECT_NE(text.out.find("\xf0\x9f\x98\x80"), std::string::npos)
+      << text.out;  // searchable, drawn over its cell
+  EXPECT_NE(text.out.find("a b"), std::string::npos) << text.out;
 }
 
 }  // namespace
