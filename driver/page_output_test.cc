@@ -94,6 +94,18 @@ TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
   EXPECT_EQ(print({"--paper=a3", "-o", "x"}).status, 2);
 }
 
+TEST_F(PageOutput, TheLocaleChoosesThePaper) {
+  auto made = runProgram("/usr/bin/localedef", {.args = {"-i", "en_US", "-f", "UTF-8", dir / "en_US.UTF-8"}});
+  if (made.status != 0) GTEST_SKIP() << "no en_US locale source to build from: " << made.err;
+  std::vector<std::string> env{"LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"};
+  ASSERT_EQ(print({"-o", "us.pdf"}, env).status, 0);
+  EXPECT_NE(tool("pdfinfo", {dir / "us.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
+  ASSERT_EQ(print({"--paper=a4", "-o", "a4.pdf"}, env).status, 0);  // the option wins
+  EXPECT_NE(tool("pdfinfo", {dir / "a4.pdf"}).find("(A4)"), std::string::npos);
+  ASSERT_EQ(print({"-o", "c.pdf"}, {"LC_ALL=", "LC_PAPER=C"}).status, 0);
+  EXPECT_NE(tool("pdfinfo", {dir / "c.pdf"}).find("(A4)"), std::string::npos);
+}
+
 TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
   const char* names[] = {"r.pdf", "r.ps", "r.prn"};
   std::string first[3];
