@@ -30,6 +30,9 @@ class BatchConsole : public PrintConsole {
  public:
   int readEvent() override { return 0; }
   bool stopSignalled() override { return stopSignalArrived() != 0; }
+  // A look is only a flag to read: after every thousand bytes or rows, whatever the clock says, so
+  // that a signal stops the run within a thousand rows however fast the output takes them.
+  PollRate pollRate() const override { return {1000, std::chrono::nanoseconds(0)}; }
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
   void showMessage(const char*) override {}
   void showPrompt(const char*) override {}
