@@ -176,14 +176,18 @@ std::optional<std::int64_t> sourceDateEpoch() {
 }
 
 PaperMillimetres localePaper() {
-  PaperMillimetres a4{210, 297};
-  locale_t paper = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr));
-  if (paper == static_cast<locale_t>(nullptr)) return a4;
-  // glibc answers the paper's measures as numbers in place of texts.
-  auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, paper)));
-  auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, paper)));
-  freelocale(paper);
-  return width > 0 && height > 0 ? PaperMillimetres{width, height} : a4;
+  // The paper category alone is set from the environment for the look, then put back.
+  const char* current = setlocale(LC_PAPER, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  PaperMillimetres paper{210, 297};  // A4
+  if (setlocale(LC_PAPER, "") != nullptr) {
+    // glibc answers the paper's measures as numbers in place of texts.
+    auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+    auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+    if (width > 0 && height > 0) paper = {width, height};
+  }
+  setlocale(LC_PAPER, saved.c_str());
+  return paper;
 }
 
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
