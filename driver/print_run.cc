@@ -3,17 +3,18 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
 
@@ -26,9 +27,14 @@ std::string directoryPrefix(const std::string& token) {
   return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
 }
 
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option) {
+void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
+                bool standardInput) {
   for (const std::string& token : tokens) {
     if (job.stopRequested != StopState::Clear) return;
+    if (standardInput && token == StandardStreamName) {
+      printStandardInput(job, option);
+      continue;
+    }
     std::string prefix = directoryPrefix(token);
     std::vector<std::string> matches = findFiles(token);
     if (matches.empty()) {  // the file was there when the list was checked, but is gone now
@@ -53,22 +59,30 @@ bool sheetGeometryPrintable(const SheetGeometry& g) {
 void clearFileList() {
   printSettings.overwrite = 0;
   std::memset(printSettings.fileLines, 0, sizeof printSettings.fileLines);
+  moreFiles.clear();
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
 bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* store, PrintConsole& console,
-             PrintRunReport& report) {
+             bool standardInput, PrintRunReport& report) {
   const PrintOption& option = currentOption();
   PrintJob job(sheetGeometry, store, output, console);
   writeControlCodes(job.output.stream(), option.resetCodes);
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
-  printFiles(tokens, job, option);
+  printFiles(tokens, job, option, standardInput);
   bool holdsText = job.lineIndex > 0 || job.linePos > 0;
   if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
+  report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
+}
+
+std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, std::string& error) {
+  if (choices.standardStreams && std::strcmp(printSettings.outputPath, StandardStreamName) == 0)
+    return Output::standardOutput(error);
+  return Output::open(printSettings.outputPath, choices.printer, error);
 }
 
 bool endsWith(const char* path, const char* suffix) {
@@ -77,16 +91,13 @@ bool endsWith(const char* path, const char* suffix) {
 }
 
 // The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
+int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
 // Every row the composer sends for a sheet, the heading included, and the widest of them.
 PageLimits sheetCells(const PrintOption& option) {
   const SheetGeometry& g = sheetGeometry;
   int perRow = g.columns == 3 ? 3 : 2;
-  int rows =
-      g.columns == 4 ? 2 * g.linesPerColumn + std::max(low16(option.verticalGap), 0) : g.linesPerColumn;
+  int rows = g.columns == 4 ? 2 * g.linesPerColumn + std::max(low16(option.verticalGap), 0) : g.linesPerColumn;
   int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
   return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
 }
@@ -109,10 +120,10 @@ Paper localePaperChoice() {
   return paper.width == 216 && paper.height == 279 ? Paper::Letter : Paper::A4;
 }
 
-PagePrinterSetup pageSetup(OutputFormat format, const OutputRequest& request) {
+PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) {
   const PrintOption& option = currentOption();
   return {.format = format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
-          .paper = request.paper.value_or(localePaperChoice()),
+          .paper = choices.paper.value_or(localePaperChoice()),
           .language = optionLanguage(option),
           .encoding = TextEncoding::Cp437,
           .sheet = sheetCells(option),
@@ -121,13 +132,14 @@ PagePrinterSetup pageSetup(OutputFormat format, const OutputRequest& request) {
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. A page printer that cannot start or finish leaves its `error`.
-bool printToOutput(Output& output, OutputFormat format, const OutputRequest& request,
+bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& choices,
                    const std::vector<std::string>& tokens, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
-  if (format == OutputFormat::Raw) return printTo(output.stream(), tokens, store, console, report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, request), error);
+  if (format == OutputFormat::Raw)
+    return printTo(output.stream(), tokens, store, console, choices.standardStreams, report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble = printTo(pages->stream(), tokens, store, console, report);
+  bool trouble = printTo(pages->stream(), tokens, store, console, choices.standardStreams, report);
   pages->close(error);
   return trouble;
 }
@@ -141,7 +153,7 @@ OutputFormat outputFormatFor(const char* outputPath) {
 }
 
 PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console,
-                        const OutputRequest& request) {
+                        const PrintRunChoices& choices) {
   PrintRunReport report;
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
@@ -155,13 +167,13 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     return report;
   }
   std::string error;
-  OutputFormat format = request.format.value_or(outputFormatFor(printSettings.outputPath));
+  OutputFormat format = choices.format.value_or(outputFormatFor(printSettings.outputPath));
   if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = Output::open(printSettings.outputPath, error);
+  std::unique_ptr<Output> output = openOutput(choices, error);
   if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
@@ -169,7 +181,7 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
   }
   std::string pageError;
   report.troubleReported =
-      printToOutput(*output, format, request, tokens, store.get(), console, report, pageError);
+      printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
   // One alert for the output: the page printer's when it failed, since its writes went there.
   if (!output->close(error) || !pageError.empty()) {
     console.showAlert((pageError.empty() ? error : pageError).c_str());
