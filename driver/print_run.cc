@@ -4,14 +4,18 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "forms/screen_output.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
@@ -21,32 +25,66 @@
 namespace vellip {
 namespace {
 
+constexpr std::size_t MessageRoom = 79;  // of the message row
+
 // Everything up to the token's last '/': the directory the matches are found in.
 std::string directoryPrefix(const std::string& token) {
   std::size_t slash = token.rfind('/');
   return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
 }
 
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
-                bool standardInput) {
+// Calls `take` with each file the tokens match, in order, each with its token's directory, and
+// with standard input where its name stands for it, while `take` answers true. A token that
+// matches nothing any more (the file was there when the list was checked) is reported.
+template <class Take>
+void forEachFile(const std::vector<std::string>& tokens, bool standardInput, PrintConsole& console,
+                 bool& troubleReported, Take take) {
   for (const std::string& token : tokens) {
-    if (job.stopRequested != StopState::Clear) return;
     if (standardInput && token == StandardStreamName) {
-      printStandardInput(job, option);
+      if (!take(token, true)) return;
       continue;
     }
-    std::string prefix = directoryPrefix(token);
     std::vector<std::string> matches = findFiles(token);
-    if (matches.empty()) {  // the file was there when the list was checked, but is gone now
-      job.console.showAlert(("Can't find file " + token).c_str());
-      job.troubleReported = true;
+    if (matches.empty()) {
+      console.showAlert(("Can't find file " + token).c_str());
+      troubleReported = true;
     }
     for (const std::string& name : matches) {
-      if (job.stopRequested != StopState::Clear) return;
-      job.filePath = prefix + name;
-      printFile(job, option);
+      if (!take(directoryPrefix(token) + name, false)) return;
     }
   }
+}
+
+bool canRead(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in != nullptr) std::fclose(in);
+  return in != nullptr;
+}
+
+// Whether the run has anything it can print: standard input, or a file of the list that can be
+// read now.
+bool anyFileReadable(const std::vector<std::string>& tokens, bool standardInput) {
+  for (const std::string& token : tokens) {
+    if (standardInput && token == StandardStreamName) return true;
+    for (const std::string& name : findFiles(token)) {
+      if (canRead(directoryPrefix(token) + name)) return true;
+    }
+  }
+  return false;
+}
+
+void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
+                bool standardInput) {
+  forEachFile(tokens, standardInput, job.console, job.troubleReported,
+              [&](const std::string& path, bool isStandardInput) {
+                if (isStandardInput) {
+                  printStandardInput(job, option);
+                } else {
+                  job.filePath = path;
+                  printFile(job, option);
+                }
+                return job.stopRequested == StopState::Clear;
+              });
 }
 
 // What the engine needs of a geometry to lay out sheets at all; the checks of the forms ask more
@@ -54,6 +92,18 @@ void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const Pri
 bool sheetGeometryPrintable(const SheetGeometry& g) {
   return g.columns >= 2 && g.columns <= 4 && g.linesPerColumn > 0 && g.columnWidth > 0 && g.capacity > 0 &&
          g.capacity <= 99999;
+}
+
+// While the output is a FIFO that nobody reads yet: says so, and looks for F2 now and then.
+// Answers whether to go on waiting; a confirmed stop or a stop signal gives up.
+bool waitForReader(const char* path, PrintConsole& console) {
+  constexpr auto Pause = std::chrono::milliseconds(50);
+  console.showMessage(withName("Waiting for a reader of ", path, MessageRoom).c_str());
+  std::this_thread::sleep_for(Pause);
+  for (int event; (event = console.readEvent()) != 0;) {
+    if (event == KeyF2 && askStopPrinting(console)) return false;
+  }
+  return !console.stopSignalled();
 }
 
 void clearFileList() {
@@ -71,18 +121,19 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
   printFiles(tokens, job, option, standardInput);
-  bool holdsText = job.lineIndex > 0 || job.linePos > 0;
-  if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
+  if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
 }
 
-std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, std::string& error) {
-  if (choices.standardStreams && std::strcmp(printSettings.outputPath, StandardStreamName) == 0)
+std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, PrintConsole& console,
+                                   std::string& error) {
+  const char* path = printSettings.outputPath;
+  if (choices.standardStreams && std::strcmp(path, StandardStreamName) == 0)
     return Output::standardOutput(error);
-  return Output::open(printSettings.outputPath, choices.printer, error);
+  return Output::open(path, choices.printer, error, [&] { return waitForReader(path, console); });
 }
 
 bool endsWith(const char* path, const char* suffix) {
@@ -166,6 +217,14 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     report.notEnoughMemory = true;
     return report;
   }
+  if (!anyFileReadable(tokens, choices.standardStreams)) {  // the output is left as it is
+    forEachFile(tokens, false, console, report.troubleReported, [&](const std::string& path, bool) {
+      console.showAlert(("Can't open file " + path).c_str());
+      return true;
+    });
+    report.troubleReported = true;
+    return report;
+  }
   std::string error;
   OutputFormat format = choices.format.value_or(outputFormatFor(printSettings.outputPath));
   if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
@@ -173,19 +232,24 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = openOutput(choices, error);
-  if (!output) {
+  std::unique_ptr<Output> output = openOutput(choices, console, error);
+  if (!output && console.stopSignalled()) {
+    report.stopped = true;
+  } else if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
-    return report;
   }
+  if (!output) return report;
   std::string pageError;
-  report.troubleReported =
+  report.troubleReported |=
       printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
-  // One alert for the output: the page printer's when it failed, since its writes went there.
-  if (!output->close(error) || !pageError.empty()) {
+  bool closed = output->close(error);
+  // One alert for the output: the page printer's when it failed, since its writes went there. The
+  // file list stays, so that the user can print again.
+  if (!closed || !pageError.empty()) {
     console.showAlert((pageError.empty() ? error : pageError).c_str());
     report.troubleReported = true;
+    return report;
   }
   clearFileList();
   return report;
