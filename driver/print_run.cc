@@ -148,7 +148,8 @@ int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
 PageLimits sheetCells(const PrintOption& option) {
   const SheetGeometry& g = sheetGeometry;
   int perRow = g.columns == 3 ? 3 : 2;
-  int rows = g.columns == 4 ? 2 * g.linesPerColumn + std::max(low16(option.verticalGap), 0) : g.linesPerColumn;
+  int gap = std::max(low16(option.verticalGap), 0);
+  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
   int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
   return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
 }
