@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
 #include <signal.h>
@@ -59,8 +60,8 @@ std::string upperCase(std::string_view text) {
 std::string deviceName(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   std::string upper = upperCase(name);
-  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "CON",
-                                            "NUL", "AUX",  "COM1", "COM2"};
+  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "PDF",
+                                            "CON", "NUL",  "AUX",  "COM1", "COM2"};
   for (const char* d : Devices) {
     if (upper == d) return upper;
   }
@@ -77,9 +78,11 @@ const char* deviceFile(const std::string& device) {
 
 constexpr std::size_t OutputBufferSize = 1 << 16;
 
-// The spooler's command line: "lp -s -o raw", with "-d" and the destination when one is named.
-std::vector<std::string> spoolerCommand(const std::string& printer) {
-  std::vector<std::string> command{"lp", "-s", "-o", "raw"};
+// The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
+// "-d" and the destination when one is named.
+std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
+  std::vector<std::string> command{"lp", "-s"};
+  if (raw) command.insert(command.end(), {"-o", "raw"});
   if (!printer.empty()) command.insert(command.end(), {"-d", printer});
   return command;
 }
@@ -87,8 +90,8 @@ std::vector<std::string> spoolerCommand(const std::string& printer) {
 // Starts the spooler reading from a pipe, its error output going to `errors`; answers the pipe's
 // writing end, or -1 with errno set when lp could not be started. The child's exec error comes
 // back through a second pipe that closes by itself when exec succeeds.
-int startSpooler(const std::string& printer, pid_t& pid, int errors) {
-  std::vector<std::string> command = spoolerCommand(printer);
+int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
+  std::vector<std::string> command = spoolerCommand(printer, raw);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -232,7 +235,37 @@ bool isTerminal(std::FILE* stream) {
 }
 
 DateTime systemDateTime() {
-  return toDateTime(std::time(nullptr));
+  std::optional<std::int64_t> epoch = sourceDateEpoch();
+  if (!epoch) return toDateTime(std::time(nullptr));
+  std::time_t when = static_cast<std::time_t>(*epoch);
+  std::tm t{};
+  gmtime_r(&when, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+std::optional<std::int64_t> sourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long long seconds = std::strtoll(text, &end, 10);
+  if (*end != '\0' || errno != 0) return std::nullopt;
+  return seconds;
+}
+
+PaperMillimetres localePaper() {
+  // The paper category alone is set from the environment for the look, then put back.
+  const char* current = setlocale(LC_PAPER, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  PaperMillimetres paper{210, 297};  // A4
+  if (setlocale(LC_PAPER, "") != nullptr) {
+    // glibc answers the paper's measures as numbers in place of texts.
+    auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+    auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+    if (width > 0 && height > 0) paper = {width, height};
+  }
+  setlocale(LC_PAPER, saved.c_str());
+  return paper;
 }
 
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
@@ -270,8 +303,10 @@ bool isDeviceName(std::string_view name) {
 
 bool isPrinterName(std::string_view name) {
   std::string device = deviceName(name);
-  return device == "PRN" || device.starts_with("LPT");
+  return device == "PRN" || device.starts_with("LPT") || device == "PDF";
 }
+
+bool isPdfDevice(std::string_view name) { return deviceName(name) == "PDF"; }
 
 void consoleWrite(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -314,7 +349,8 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
     spoolerErrors = std::tmpfile();
-    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, pid, fileno(spoolerErrors));
+    bool raw = device != "PDF";
+    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
       if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
