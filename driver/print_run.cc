@@ -113,10 +113,10 @@ void clearFileList() {
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* store, PrintConsole& console,
-             bool standardInput, PrintRunReport& report) {
+bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& tokens, char* store,
+             PrintConsole& console, bool standardInput, PrintRunReport& report) {
   const PrintOption& option = currentOption();
-  PrintJob job(sheetGeometry, store, output, console);
+  PrintJob job(sheetGeometry, store, output, console, text);
   writeControlCodes(job.output.stream(), option.resetCodes);
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
@@ -176,7 +176,7 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
   return {.format = format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
           .paper = choices.paper.value_or(localePaperChoice()),
           .language = optionLanguage(option),
-          .encoding = TextEncoding::Cp437,
+          .encoding = TextEncoding::Utf8,
           .sheet = sheetCells(option),
           .documentTime = sourceDateEpoch()};
 }
@@ -187,10 +187,11 @@ bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& c
                    const std::vector<std::string>& tokens, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (format == OutputFormat::Raw)
-    return printTo(output.stream(), tokens, store, console, choices.standardStreams, report);
+    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams, report);
   std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble = printTo(pages->stream(), tokens, store, console, choices.standardStreams, report);
+  bool trouble =
+      printTo(pages->stream(), TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
   pages->close(error);
   return trouble;
 }
@@ -211,7 +212,10 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
     report.troubleReported = true;
     return report;
   }
-  MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, PrinterText::Cp437));
+  // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
+  OutputFormat format = choices.format.value_or(outputFormatFor(outputName.c_str()));
+  MemoryBlock store =
+      allocateBlock(charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;
@@ -226,7 +230,6 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
     return report;
   }
   std::string error;
-  OutputFormat format = choices.format.value_or(outputFormatFor(outputName.c_str()));
   if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
     console.showAlert(error.c_str());
     report.troubleReported = true;
