@@ -76,10 +76,12 @@ TEST_F(PageOutput, APdfOfTheSheetsPassesTheFieldsTools) {
 // the PDF's text in their columns, and the heading names the file as it is.
 TEST_F(PageOutput, Utf8TextShowsItsCharactersInTheirColumns) {
   std::string text;
-  for (int i = 1; i <= 66; ++i) text += i == 1 ? "caf\u00e9 \u250c\u2500\u2510 na\u00efve\n" : "plain " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 66; ++i)
+    text += i == 1 ? "caf\u00e9 \u250c\u2500\u2510 na\u00efve\n" : "plain " + std::to_string(i) + "\n";
   text += "r\u00e9sum\u00e9 \u2514\u2500\u2518\nright\n";
   dir.write("r\u00e9sum\u00e9.txt", text);
-  auto run = runVellip({.args = {"--print", "--divider=10", "-o", "u.pdf", "r\u00e9sum\u00e9.txt"}, .directory = dir.path()});
+  auto run = runVellip(
+      {.args = {"--print", "--divider=10", "-o", "u.pdf", "r\u00e9sum\u00e9.txt"}, .directory = dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   std::string layout = tool("pdftotext", {"-layout", dir / "u.pdf", "-"});
   EXPECT_NE(layout.find("r\u00e9sum\u00e9.txt, filed "), std::string::npos) << layout;

@@ -187,7 +187,8 @@ bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& c
                    const std::vector<std::string>& tokens, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (format == OutputFormat::Raw)
-    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams, report);
+    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
+                   report);
   std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
   bool trouble =
@@ -214,8 +215,8 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
   }
   // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
   OutputFormat format = choices.format.value_or(outputFormatFor(outputName.c_str()));
-  MemoryBlock store =
-      allocateBlock(charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
+  MemoryBlock store = allocateBlock(
+      charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;

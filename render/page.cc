@@ -56,7 +56,8 @@ void Page::print(int row, int column, Cell cell) {
 void Page::join(int row, int column, char32_t mark) {
   Cell held = cell(row, column);
   char32_t joined = combine(held.character, mark);
-  bool stored = row < rowCount_ && static_cast<std::size_t>(column) < rows_[static_cast<std::size_t>(row)].cells.size();
+  bool stored =
+      row < rowCount_ && static_cast<std::size_t>(column) < rows_[static_cast<std::size_t>(row)].cells.size();
   if (joined != 0 && stored) {
     rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)].character = joined;
   } else {

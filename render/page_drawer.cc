@@ -51,7 +51,8 @@ void PageDrawer::placeGlyph(int row, int column, const Cell& cell) {
   double x = layout_.left + column * layout_.cellWidth;
   if (cell.wide || glyph.fromFallback())
     x += ((cell.wide ? 2 : 1) * layout_.cellWidth - document_.advance(glyph)) / 2;
-  byFont_[static_cast<std::size_t>(glyph.font)].push_back({glyph.index, x, layout_.top + row * layout_.rowHeight + baseline_});
+  byFont_[static_cast<std::size_t>(glyph.font)].push_back(
+      {glyph.index, x, layout_.top + row * layout_.rowHeight + baseline_});
 }
 
 // Shows the glyphs placed so far, one run per font, and empties the lists.

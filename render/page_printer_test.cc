@@ -124,7 +124,8 @@ TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
   auto boxes = testing::runProgram("/usr/bin/pdftotext", {.args = {"-bbox", path, "-"}});
   auto left = [&](const std::string& word) {
     std::smatch m;
-    EXPECT_TRUE(std::regex_search(boxes.out, m, std::regex("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>" + word + "<")))
+    EXPECT_TRUE(std::regex_search(boxes.out, m,
+                                  std::regex("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>" + word + "<")))
         << boxes.out;
     return m.empty() ? std::pair{0.0, 0.0} : std::pair{std::stod(m[1]), std::stod(m[2])};
   };
