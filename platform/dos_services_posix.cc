@@ -32,15 +32,23 @@ std::string fnmatchPattern(std::string_view dosPattern) {
   return pattern;
 }
 
-// Names on disk are UTF-8, whatever the locale: a "?" stands for one character of a name, and a
-// name that is not UTF-8 is matched byte by byte.
-bool nameMatches(const std::string& pattern, const char* name) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  locale_t previous = utf8 != nullptr ? uselocale(utf8) : nullptr;
-  bool matches = fnmatch(pattern.c_str(), name, 0) == 0;
-  if (previous != nullptr) uselocale(previous);
-  return matches;
-}
+// Names on disk are UTF-8 whatever the locale: while names are matched the character type is
+// UTF-8, so that a "?" stands for one character of a name; a name that is not UTF-8 is matched
+// byte by byte. (newlocale would spare the global switch, but it leaks when LOCPATH is set.)
+class Utf8CharacterType {
+ public:
+  Utf8CharacterType() {
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    saved_ = current == nullptr ? "C" : current;
+    setlocale(LC_CTYPE, "C.UTF-8");
+  }
+  ~Utf8CharacterType() { setlocale(LC_CTYPE, saved_.c_str()); }
+  Utf8CharacterType(const Utf8CharacterType&) = delete;
+  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 DateTime toDateTime(std::time_t when) {
   std::tm t{};
@@ -181,8 +189,9 @@ std::vector<std::string> findFiles(std::string_view pattern) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return names;
   std::string match = fnmatchPattern(namePattern);
+  const Utf8CharacterType utf8;
   while (const dirent* entry = readdir(dir)) {
-    if (!nameMatches(match, entry->d_name)) continue;
+    if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
     if (pathKind((directory + "/" + entry->d_name).c_str()) == PathKind::RegularFile)
       names.emplace_back(entry->d_name);
   }
