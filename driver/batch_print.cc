@@ -79,6 +79,8 @@ enum OptionKey {
   OptEncoding,
   OptConfig,
   OptQuiet,
+  OptFormat,
+  OptPaper,
   OptVersion,
 };
 
@@ -102,6 +104,8 @@ const option LongOptions[] = {
     {"printer", required_argument, nullptr, OptPrinter},
     {"config", required_argument, nullptr, OptConfig},
     {"quiet", no_argument, nullptr, OptQuiet},
+    {"format", required_argument, nullptr, OptFormat},
+    {"paper", required_argument, nullptr, OptPaper},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
@@ -201,6 +205,10 @@ void takeOption(int key, const char* value, BatchCommand& command) {
       if (*value == '\0') throw UsageError{"--printer takes the name of a printer"};
       command.choices.printer = value;
       break;
+    case OptFormat:
+      command.choices.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
+      break;
+    case OptPaper: command.choices.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"})); break;
     case '?': throw UsageError{};  // getopt_long has said what is wrong
     default: command.settings.emplace_back(key, value == nullptr ? "" : value);
   }
@@ -357,7 +365,7 @@ applies the options given. Options may also follow the file names.
 
   -o, --output=PATH        where the output goes (default PRN, the printer);
                            '-' is standard output
-  -P, --printer=DEST       the printer (lp -d DEST) for PRN and LPT1 to LPT3
+  -P, --printer=DEST       the printer (lp -d DEST) for PRN, LPT1 to LPT3, PDF
       --overwrite          replace an existing output file
       --option=N           printing option 0 to 9 with a name (default the stored
                            one, or 0)
@@ -381,6 +389,10 @@ applies the options given. Options may also follow the file names.
                            UTF-8, as code page 437 from the first invalid
                            sequence on; utf-8 takes each invalid byte as code
                            page 437; cp437 reads bytes
+      --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
+                           PostScript pages (default: by the output's name)
+      --paper=a4|letter    the paper of PDF and PostScript pages (default: the
+                           locale's, LC_PAPER)
       --config=FILE        read the stored values from FILE alone
       --quiet              no progress line and no summary on the terminal
   -h, --help               this text
@@ -391,9 +403,14 @@ On a terminal, a run that takes longer than about a second shows its progress
 on one line of standard error, and every run ends with a summary line.
 
 Output names: a file path, or a device name in any case, with or without a
-trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), CON (the
-terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
-Devices, FIFOs and paths such as /dev/null are opened, never replaced.
+trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), PDF (the
+printer through lp, as a PDF document), CON (the terminal), NUL (nowhere),
+AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and paths such as
+/dev/null are opened, never replaced. A path ending in .pdf or .ps (any case)
+gets the sheets as PDF or PostScript pages in DejaVu Sans Mono, looking as the
+printer would print them, scaled to fill the paper. SOURCE_DATE_EPOCH, when
+set, stands for the current time (universal time) in headings and documents,
+so that the same input gives the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared

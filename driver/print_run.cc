@@ -1,7 +1,11 @@
 // The print run.
 #include "driver/print_run.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -14,6 +18,7 @@
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "render/page_printer.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -107,10 +112,10 @@ void clearFileList() {
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* store, PrintConsole& console,
-             bool standardInput, PrintRunReport& report) {
+bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& tokens, char* store,
+             PrintConsole& console, bool standardInput, PrintRunReport& report) {
   const PrintOption& option = currentOption();
-  PrintJob job(sheetGeometry, store, output, console);
+  PrintJob job(sheetGeometry, store, output, console, text);
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(systemDateTime());
@@ -130,7 +135,67 @@ std::unique_ptr<Output> openOutput(const std::string& name, const PrintRunChoice
   return Output::open(path, choices.printer, error, [&] { return waitForReader(path, console); });
 }
 
+bool endsWith(const char* path, const char* suffix) {
+  std::size_t length = std::strlen(path), suffixLength = std::strlen(suffix);
+  return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
+}
+
+// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
+int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+
+// Every row the composer sends for a sheet, the heading included, and the widest of them.
+PageLimits sheetCells(const PrintOption& option) {
+  const SheetGeometry& g = sheetGeometry;
+  int perRow = g.columns == 3 ? 3 : 2;
+  int gap = std::max(low16(option.verticalGap), 0);
+  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
+  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
+  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
+}
+
+// The printer's language, told by the bytes of the option's reset codes.
+PrinterLanguage optionLanguage(const PrintOption& option) {
+  return printerLanguageOf(controlCodeBytes(option.resetCodes));
+}
+
+Paper localePaperChoice() {
+  PaperMillimetres paper = localePaper();
+  return paper.width == 216 && paper.height == 279 ? Paper::Letter : Paper::A4;
+}
+
+PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) {
+  const PrintOption& option = currentOption();
+  return {.format = format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
+          .paper = choices.paper.value_or(localePaperChoice()),
+          .language = optionLanguage(option),
+          .encoding = TextEncoding::Utf8,
+          .sheet = sheetCells(option),
+          .documentTime = sourceDateEpoch()};
+}
+
+// Prints to the output, through the page printer when pages are asked for; answers whether an
+// alert told of trouble. A page printer that cannot start or finish leaves its `error`.
+bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& choices,
+                   const std::vector<std::string>& tokens, char* store, PrintConsole& console,
+                   PrintRunReport& report, std::string& error) {
+  if (format == OutputFormat::Raw)
+    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
+                   report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
+  if (!pages) return false;
+  bool trouble =
+      printTo(pages->stream(), TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
+  pages->close(error);
+  return trouble;
+}
+
 }  // namespace
+
+OutputFormat outputFormatFor(const char* outputPath) {
+  if (isPdfDevice(outputPath) || endsWith(outputPath, ".pdf")) return OutputFormat::Pdf;
+  if (endsWith(outputPath, ".ps")) return OutputFormat::PostScript;
+  return OutputFormat::Raw;
+}
 
 PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::string& outputName,
                         PrintConsole& console, const PrintRunChoices& choices) {
@@ -140,7 +205,10 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
     report.troubleReported = true;
     return report;
   }
-  MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, PrinterText::Cp437));
+  // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
+  OutputFormat format = choices.format.value_or(outputFormatFor(outputName.c_str()));
+  MemoryBlock store = allocateBlock(
+      charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;
@@ -155,6 +223,11 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
     return report;
   }
   std::string error;
+  if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
+    console.showAlert(error.c_str());
+    report.troubleReported = true;
+    return report;
+  }
   std::unique_ptr<Output> output = openOutput(outputName, choices, console, error);
   if (!output && console.stopSignalled()) {
     report.stopped = true;
@@ -163,10 +236,14 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
     report.troubleReported = true;
   }
   if (!output) return report;
+  std::string pageError;
   report.troubleReported |=
-      printTo(output->stream(), tokens, store.get(), console, choices.standardStreams, report);
-  if (!output->close(error)) {  // the file list stays, so that the user can print again
-    console.showAlert(error.c_str());
+      printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
+  bool closed = output->close(error);
+  // One alert for the output: the page printer's when it failed, since its writes went there. The
+  // file list stays, so that the user can print again.
+  if (!closed || !pageError.empty()) {
+    console.showAlert((pageError.empty() ? error : pageError).c_str());
     report.troubleReported = true;
     return report;
   }

@@ -102,6 +102,17 @@ TEST_F(MainScreen, PrintsTheSameBytesAsTheBatchMode) {
   EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "a.txt"}));
 }
 
+TEST_F(MainScreen, AnOutputNamedPdfGetsTheSheetsAsPdfPages) {
+  start("a.txt out.pdf");
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  auto check = testing::runProgram("/usr/bin/qpdf", {.args = {"--check", dir / "out.pdf"}});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", dir / "out.pdf", "-"}});
+  EXPECT_NE(text.out.find("first file"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("a.txt"), std::string::npos) << text.out;  // the heading
+}
+
 TEST_F(MainScreen, AWildcardListPrintsEveryMatchInOrder) {
   start("'*.txt' out.prn");
   tmux.keys("Tab Tab Tab Tab Tab Tab Tab Tab n F10");  // Start files is shown after the list

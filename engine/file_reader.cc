@@ -98,7 +98,7 @@ void combineWithLast(char32_t mark, PrintJob& job) {
 // A character of a UTF-8 file. A page printer takes it as it is. A printer takes code page 437:
 // its byte there, or a "?" for each position it takes, so that the columns stay in line.
 void storeUnicode(char32_t c, PrintJob& job, const PrintOption& option) {
-  if (job.printerText == PrinterText::Utf8) {
+  if (job.printerText == TextEncoding::Utf8) {
     std::string bytes;
     appendUtf8(bytes, c);
     return storeCharacter(bytes, charWidth(c), job, option);
@@ -267,7 +267,7 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 // How many of the `count` bytes from `p` are ordinary and each one character of one position that
 // is stored as it is: in a UTF-8 file, or for a printer that takes UTF-8, only ASCII is.
 std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
-  return spanOutside(p, count, {InterpretedBytes, in.utf8() || job.printerText == PrinterText::Utf8});
+  return spanOutside(p, count, {InterpretedBytes, in.utf8() || job.printerText == TextEncoding::Utf8});
 }
 
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block
@@ -337,7 +337,7 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 // The heading without its sheet number, naming the file in the printer's character set.
 std::string heading(const PrintJob& job, const std::string& filed, const std::string& printed) {
   const std::string name =
-      job.printerText == PrinterText::Utf8 ? nameAsUtf8(job.filePath) : utf8ToCp437(job.filePath);
+      job.printerText == TextEncoding::Utf8 ? nameAsUtf8(job.filePath) : utf8ToCp437(job.filePath);
   return name + ", filed " + filed + ", printed " + printed + ", sheet ";
 }
 
@@ -364,7 +364,7 @@ std::string formatStamp(const DateTime& when) {
 }
 
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
-  if (byte >= 0x80 && job.printerText == PrinterText::Utf8) {
+  if (byte >= 0x80 && job.printerText == TextEncoding::Utf8) {
     std::string bytes;
     appendUtf8(bytes, cp437ToUnicode(byte));
     return storeCharacter(bytes, 1, job, option);

@@ -157,9 +157,9 @@ std::string printInUtf8(testing::TempDir& dir, testing::ScriptedConsole& console
   char* bytes = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&bytes, &size);
-  std::vector<char> store(charStoreSize(sheetGeometry, PrinterText::Utf8));
+  std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Utf8));
   {
-    PrintJob job(sheetGeometry, store.data(), out, console, PrinterText::Utf8);
+    PrintJob job(sheetGeometry, store.data(), out, console, TextEncoding::Utf8);
     job.filePath = dir.write(name, text);
     printFile(job, printOptions[6]);
     if (job.lineIndex > 0 || job.linePos > 0) printSheet(job, printOptions[6]);

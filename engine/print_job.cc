@@ -46,12 +46,12 @@ void OutputWriter::flush() {
   used_ = 0;
 }
 
-std::size_t charStoreSize(const SheetGeometry& geometry, PrinterText text) {
-  return 2 * static_cast<std::size_t>(geometry.capacity) * (text == PrinterText::Utf8 ? 4 : 1);
+std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text) {
+  return 2 * static_cast<std::size_t>(geometry.capacity) * (text == TextEncoding::Utf8 ? 4 : 1);
 }
 
 PrintJob::PrintJob(const SheetGeometry& geometry, char* store, std::FILE* out, PrintConsole& printConsole,
-                   PrinterText text)
+                   TextEncoding text)
     : writePos(store),
       output(out),
       printerText(text),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/print_console.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -72,17 +73,13 @@ enum class StopState { Clear, WhileReading, DuringOutput };
 // The shared empty text of the line slots not in use; it is never written.
 extern char EmptyLine[1];
 
-// The character set of the text sent: code page 437 for ESC/P and PCL printers (and PC-8, the
-// same set), or UTF-8 for the page printer, which draws the characters themselves.
-enum class PrinterText { Cp437, Utf8 };
-
 // The size of CharStore: twice the geometry's capacity, with room for four bytes a position when
 // the text is UTF-8.
-std::size_t charStoreSize(const SheetGeometry& geometry, PrinterText text);
+std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text);
 
 struct PrintJob {
   PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console,
-           PrinterText text = PrinterText::Cp437);
+           TextEncoding text = TextEncoding::Cp437);
 
   char* writePos;                // where the next byte is stored
   int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
@@ -96,7 +93,9 @@ struct PrintJob {
   StopState stopRequested = StopState::Clear;
   bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once
   bool troubleReported = false;  // an alert told the user of a file that was not printed, say
-  PrinterText printerText;
+  // The character set of the text sent: code page 437 for ESC/P and PCL printers (and PC-8, the
+  // same set), or UTF-8 for the page printer, which draws the characters themselves.
+  TextEncoding printerText;
 
   // The sheet format, fixed for the run.
   int columns, linesPerColumn, columnWidth;

@@ -47,7 +47,7 @@ void pauseForPrinter(PrintConsole& console) {
 // How many positions a text of the store takes on paper: a backspace and the character it backs
 // over take none of their own.
 int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
-  int positions = job.printerText == PrinterText::Utf8 ? textWidth(text) : static_cast<int>(text.size());
+  int positions = job.printerText == TextEncoding::Utf8 ? textWidth(text) : static_cast<int>(text.size());
   return positions - 2 * backspaces;
 }
 
@@ -69,7 +69,7 @@ struct Gutter {
 Gutter gutter(const PrintJob& job, const PrintOption& option) {
   std::string text = dividerText(low16(option.gutterWidth), dividerCharacter(printSettings.columnDivider));
   const int width = static_cast<int>(text.size());
-  if (job.printerText == PrinterText::Utf8) {
+  if (job.printerText == TextEncoding::Utf8) {
     std::string utf8;
     for (char byte : text) appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     text = utf8;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -44,8 +45,18 @@ struct DateTime {
   int month, day, hour, minute, second;
 };
 
-// The system's date and time, local time.
+// The system's date and time, local time; with SOURCE_DATE_EPOCH set, that time instead (in
+// universal time, so that the same input gives the same bytes anywhere).
 DateTime systemDateTime();
+// SOURCE_DATE_EPOCH, the seconds since 1970 that stand for now in reproducible output, when it is
+// set to a number.
+std::optional<std::int64_t> sourceDateEpoch();
+
+// The paper of the user's locale (LC_PAPER), in millimetres; A4 when the locale does not say.
+struct PaperMillimetres {
+  int width, height;
+};
+PaperMillimetres localePaper();
 
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
@@ -65,11 +76,13 @@ enum class PathKind { Missing, RegularFile, Directory, Other };
 // else (a device, a FIFO) that the program may open but never creates, empties or deletes.
 PathKind pathKind(const char* path);
 
-// Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2), in any
-// case, with or without a trailing colon.
+// Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2) or PDF, in
+// any case, with or without a trailing colon.
 bool isDeviceName(std::string_view name);
 // Whether the name is one of the device names that reach the printer through the spooler.
 bool isPrinterName(std::string_view name);
+// Whether the name is the device PDF: the printer, taking a PDF document.
+bool isPdfDevice(std::string_view name);
 
 // Console line output and input, used before the screen starts.
 void consoleWrite(std::string_view text);
@@ -85,8 +98,9 @@ void catchStopSignals();
 int stopSignalArrived();
 
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
-// LPT3 the printer through the spooler (lp, raw), CON the terminal, NUL nowhere, AUX and COM1
-// /dev/ttyS0, COM2 /dev/ttyS1. Every other name is a path, opened as "wb".
+// LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
+// document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
+// COM2 /dev/ttyS1. Every other name is a path, opened as "wb".
 class Output {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to

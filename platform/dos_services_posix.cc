@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
 #include <signal.h>
@@ -31,15 +32,23 @@ std::string fnmatchPattern(std::string_view dosPattern) {
   return pattern;
 }
 
-// Names on disk are UTF-8, whatever the locale: a "?" stands for one character of a name, and a
-// name that is not UTF-8 is matched byte by byte.
-bool nameMatches(const std::string& pattern, const char* name) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  locale_t previous = utf8 != nullptr ? uselocale(utf8) : nullptr;
-  bool matches = fnmatch(pattern.c_str(), name, 0) == 0;
-  if (previous != nullptr) uselocale(previous);
-  return matches;
-}
+// Names on disk are UTF-8 whatever the locale: while names are matched the character type is
+// UTF-8, so that a "?" stands for one character of a name; a name that is not UTF-8 is matched
+// byte by byte. (newlocale would spare the global switch, but it leaks when LOCPATH is set.)
+class Utf8CharacterType {
+ public:
+  Utf8CharacterType() {
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    saved_ = current == nullptr ? "C" : current;
+    setlocale(LC_CTYPE, "C.UTF-8");
+  }
+  ~Utf8CharacterType() { setlocale(LC_CTYPE, saved_.c_str()); }
+  Utf8CharacterType(const Utf8CharacterType&) = delete;
+  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 DateTime toDateTime(std::time_t when) {
   std::tm t{};
@@ -59,8 +68,8 @@ std::string upperCase(std::string_view text) {
 std::string deviceName(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   std::string upper = upperCase(name);
-  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "CON",
-                                            "NUL", "AUX",  "COM1", "COM2"};
+  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "PDF",
+                                            "CON", "NUL",  "AUX",  "COM1", "COM2"};
   for (const char* d : Devices) {
     if (upper == d) return upper;
   }
@@ -77,9 +86,11 @@ const char* deviceFile(const std::string& device) {
 
 constexpr std::size_t OutputBufferSize = 1 << 16;
 
-// The spooler's command line: "lp -s -o raw", with "-d" and the destination when one is named.
-std::vector<std::string> spoolerCommand(const std::string& printer) {
-  std::vector<std::string> command{"lp", "-s", "-o", "raw"};
+// The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
+// "-d" and the destination when one is named.
+std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
+  std::vector<std::string> command{"lp", "-s"};
+  if (raw) command.insert(command.end(), {"-o", "raw"});
   if (!printer.empty()) command.insert(command.end(), {"-d", printer});
   return command;
 }
@@ -87,8 +98,8 @@ std::vector<std::string> spoolerCommand(const std::string& printer) {
 // Starts the spooler reading from a pipe, its error output going to `errors`; answers the pipe's
 // writing end, or -1 with errno set when lp could not be started. The child's exec error comes
 // back through a second pipe that closes by itself when exec succeeds.
-int startSpooler(const std::string& printer, pid_t& pid, int errors) {
-  std::vector<std::string> command = spoolerCommand(printer);
+int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
+  std::vector<std::string> command = spoolerCommand(printer, raw);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -178,8 +189,9 @@ std::vector<std::string> findFiles(std::string_view pattern) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return names;
   std::string match = fnmatchPattern(namePattern);
+  const Utf8CharacterType utf8;
   while (const dirent* entry = readdir(dir)) {
-    if (!nameMatches(match, entry->d_name)) continue;
+    if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
     if (pathKind((directory + "/" + entry->d_name).c_str()) == PathKind::RegularFile)
       names.emplace_back(entry->d_name);
   }
@@ -232,7 +244,37 @@ bool isTerminal(std::FILE* stream) {
 }
 
 DateTime systemDateTime() {
-  return toDateTime(std::time(nullptr));
+  std::optional<std::int64_t> epoch = sourceDateEpoch();
+  if (!epoch) return toDateTime(std::time(nullptr));
+  std::time_t when = static_cast<std::time_t>(*epoch);
+  std::tm t{};
+  gmtime_r(&when, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+std::optional<std::int64_t> sourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long long seconds = std::strtoll(text, &end, 10);
+  if (*end != '\0' || errno != 0) return std::nullopt;
+  return seconds;
+}
+
+PaperMillimetres localePaper() {
+  // The paper category alone is set from the environment for the look, then put back.
+  const char* current = setlocale(LC_PAPER, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  PaperMillimetres paper{210, 297};  // A4
+  if (setlocale(LC_PAPER, "") != nullptr) {
+    // glibc answers the paper's measures as numbers in place of texts.
+    auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+    auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+    if (width > 0 && height > 0) paper = {width, height};
+  }
+  setlocale(LC_PAPER, saved.c_str());
+  return paper;
 }
 
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
@@ -270,8 +312,10 @@ bool isDeviceName(std::string_view name) {
 
 bool isPrinterName(std::string_view name) {
   std::string device = deviceName(name);
-  return device == "PRN" || device.starts_with("LPT");
+  return device == "PRN" || device.starts_with("LPT") || device == "PDF";
 }
+
+bool isPdfDevice(std::string_view name) { return deviceName(name) == "PDF"; }
 
 void consoleWrite(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -314,7 +358,8 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
     spoolerErrors = std::tmpfile();
-    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, pid, fileno(spoolerErrors));
+    bool raw = device != "PDF";
+    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
       if (spoolerErrors != nullptr) std::fclose(spoolerErrors);

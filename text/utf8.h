@@ -8,6 +8,10 @@
 
 namespace vellip {
 
+// The character set of the text in a byte stream: code page 437 (each byte a character), or UTF-8
+// (a valid sequence is one character; a byte of no valid sequence is taken as code page 437).
+enum class TextEncoding { Cp437, Utf8 };
+
 // How many bytes the sequence that starts with this byte has: 1 to 4, or 0 for a byte that
 // starts none (a continuation byte, or a byte that UTF-8 never uses).
 int utf8SequenceLength(unsigned char lead);

@@ -51,7 +51,9 @@ TEST(Utf8, WidthsAsATerminalCountsThem) {
   EXPECT_EQ(charWidth(U'\u0301'), 0);
   EXPECT_EQ(combine(U'e', U'\u0301'), U'é');
   EXPECT_EQ(combine(U'x', U'\u0301'), 0u);
-  EXPECT_EQ(textWidth("caf\xC3\xA9 \xE6\x97\xA5" "e\xCC\x81\b"), 9);
+  EXPECT_EQ(textWidth("caf\xC3\xA9 \xE6\x97\xA5"
+                      "e\xCC\x81\b"),
+            9);
   EXPECT_EQ(textWidth("\xE9\xC3"), 2);  // bytes of no valid sequence take one position each
   EXPECT_EQ(nameAsUtf8("r\xC3\xA9sum\xC3\xA9"), "r\xC3\xA9sum\xC3\xA9");
   EXPECT_EQ(nameAsUtf8("caf\xE9"), "caf\xCE\x98");  // code page 437 0xE9 is a theta
