@@ -30,6 +30,7 @@ struct PrintRunReport {
   bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
   bool troubleReported = false;  // an alert told of a file not printed or an output that failed
   bool stopped = false;          // the user confirmed a stop
+  int sheetsSent = 0;
 };
 
 // Prints every file that the tokens (names or wildcard patterns) match, with the current option

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "driver/batch_print.h"
-#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
@@ -17,6 +16,7 @@
 #include "forms/text_screen.h"
 #include "options/configuration_file.h"
 #include "options/print_option.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
@@ -48,6 +48,13 @@ bool askYesNo(const char* question) {
   }
 }
 
+// "3 sheets sent to out.prn", after a run that no alert has spoken of.
+std::string sentReport(const PrintRunReport& report, const std::string& where) {
+  std::string sheets = std::to_string(report.sheetsSent) + (report.sheetsSent == 1 ? " sheet" : " sheets");
+  std::string text = (report.stopped ? "Stopped: " : "") + sheets + " sent to ";
+  return withName(text, where, 79);
+}
+
 // One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
 // the program must end (the line store could not be had).
 bool printFromForm() {
@@ -59,9 +66,11 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const bool printed = !runPrint(fileListTokens(), console).notEnoughMemory;
+  const PrintRunReport report = runPrint(fileListTokens(), console);
   textScreen().backend().holdEnd(false);
-  return printed;
+  if (!report.troubleReported && !report.notEnoughMemory)
+    runReport = sentReport(report, printSettings.outputPath);
+  return !report.notEnoughMemory;
 }
 
 // The main loop: the form, then a print run or the quit question, until the user quits.

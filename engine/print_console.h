@@ -36,6 +36,9 @@ class PrintConsole {
   // A problem the user must see (a file that cannot be read, an output that fails).
   virtual void showAlert(const char* text) = 0;
   virtual PollRate pollRate() const { return TerminalPollRate; }
+  // Whether Pause between sheets waits for the user here; a console that only shows the sheets
+  // has no printer to feed.
+  virtual bool pausesForPrinter() const { return true; }
   // Whether a stop signal (or the loss of the terminal) asks the run to end as after a
   // confirmed stop: after the current row, with the sheet's formfeed and the reset codes.
   virtual bool stopSignalled() { return false; }

@@ -1,0 +1,26 @@
+// A whole run through the engine, from the option's reset codes to the last sheet: what a print
+// run sends to its output and what the sheet view reads sheet by sheet. Also the shape of the
+// sheets the run composes, as the page printer needs it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render/page.h"
+#include "render/stream_interpreter.h"
+
+namespace vellip {
+
+struct PrintJob;
+struct PrintOption;
+
+// Sends the option's reset and setup codes, every file that the tokens (names or wildcard
+// patterns) match, the last, partly filled sheet and the reset codes again to the job's output.
+void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& tokens);
+
+// Every row the composer sends for a sheet, the heading included, and the widest of them.
+PageLimits sheetCells(const PrintOption& option);
+// The printer's language, told by the bytes of the option's reset codes.
+PrinterLanguage optionLanguage(const PrintOption& option);
+
+}  // namespace vellip
