@@ -3,11 +3,13 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
+#include "driver/progress_line.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
+#include "options/configuration_places.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 
@@ -25,9 +29,11 @@ namespace {
 
 constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2;
 
-// No screen: no key ever comes, a stop signal stops the run; alerts go to standard error.
+// No screen: no key ever comes, a stop signal stops the run; alerts go to standard error, and
+// so does the progress line when there is one.
 class BatchConsole : public PrintConsole {
  public:
+  explicit BatchConsole(ProgressLine* progress) : progress_(progress) {}
   int readEvent() override { return 0; }
   bool stopSignalled() override { return stopSignalArrived() != 0; }
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
@@ -35,11 +41,25 @@ class BatchConsole : public PrintConsole {
   void showPrompt(const char*) override {}
   void showPausePrompt(const char*) override {}
   void erasePausePrompt() override {}
-  void showAlert(const char* text) override { std::fprintf(stderr, "vellip: %s\n", text); }
+  void showAlert(const char* text) override {
+    if (progress_ != nullptr) progress_->erase();
+    std::fprintf(stderr, "vellip: %s\n", text);
+  }
+  // Without a terminal to look at, a look costs only the test of the stop signal: no pause
+  // between looks, so that a signal stops the run within a thousand bytes or rows.
+  PollRate pollRate() const override { return {TerminalPollRate.bytes, std::chrono::nanoseconds(0)}; }
+  void showProgress(const std::string& file, std::int32_t sheet, std::int32_t sheetsSent) override {
+    if (progress_ != nullptr) progress_->update(file, sheet, sheetsSent);
+  }
+
+ private:
+  ProgressLine* progress_;
 };
 
 enum OptionKey {
   OptOutput = 'o',
+  OptPrinter = 'P',
+  OptHelp = 'h',
   OptOption = 256,
   OptStartFiles,
   OptFormfeeds,
@@ -54,9 +74,10 @@ enum OptionKey {
   OptFirst,
   OptLast,
   OptOverwrite,
+  OptConfig,
+  OptQuiet,
   OptFormat,
   OptPaper,
-  OptHelp,
   OptVersion,
 };
 
@@ -76,6 +97,9 @@ const option LongOptions[] = {
     {"first", required_argument, nullptr, OptFirst},
     {"last", required_argument, nullptr, OptLast},
     {"overwrite", no_argument, nullptr, OptOverwrite},
+    {"printer", required_argument, nullptr, OptPrinter},
+    {"config", required_argument, nullptr, OptConfig},
+    {"quiet", no_argument, nullptr, OptQuiet},
     {"format", required_argument, nullptr, OptFormat},
     {"paper", required_argument, nullptr, OptPaper},
     {"help", no_argument, nullptr, OptHelp},
@@ -118,8 +142,19 @@ void setOutput(const char* path) {
 
 enum class Request { Print, Help, Version };
 
-// Applies one option to the settings, or to what is asked of the output.
-Request applyOption(int key, const char* value, OutputRequest& output) {
+// The command line of the batch mode: the options that change the settings, kept in order to be
+// applied over the stored values, and those that say how the run goes.
+struct BatchCommand {
+  Request request = Request::Print;
+  std::vector<std::pair<int, std::string>> settings;
+  std::vector<std::string> files;
+  std::string configFile;  // --config: the one configuration file read
+  PrintRunChoices choices{.printer = {}, .standardStreams = true};
+  bool quiet = false;
+};
+
+// Applies one option that changes the settings.
+void applySetting(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
     case OptOutput: setOutput(value); break;
@@ -137,44 +172,71 @@ Request applyOption(int key, const char* value, OutputRequest& output) {
     case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
     case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
     case OptOverwrite: s.overwrite = 1; break;
-    case OptFormat:
-      output.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
-      break;
-    case OptPaper: output.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"})); break;
-    case OptHelp: return Request::Help;
-    case OptVersion: return Request::Version;
-    default: throw UsageError{};  // getopt_long has said what is wrong
   }
-  return Request::Print;
 }
 
-// Parses the options after "--print" into the settings; the names left are the files.
-Request parseOptions(int argc, const char* const* argv, std::vector<std::string>& files,
-                     OutputRequest& output) {
+// Takes one option into the command.
+void takeOption(int key, const char* value, BatchCommand& command) {
+  auto ask = [&](Request request) {
+    if (command.request == Request::Print) command.request = request;
+  };
+  switch (key) {
+    case OptHelp: ask(Request::Help); break;
+    case OptVersion: ask(Request::Version); break;
+    case OptConfig: command.configFile = value; break;
+    case OptQuiet: command.quiet = true; break;
+    case OptPrinter:
+      if (*value == '\0') throw UsageError{"--printer takes the name of a printer"};
+      command.choices.printer = value;
+      break;
+    case OptFormat:
+      command.choices.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
+      break;
+    case OptPaper: command.choices.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"})); break;
+    case '?': throw UsageError{};  // getopt_long has said what is wrong
+    default: command.settings.emplace_back(key, value == nullptr ? "" : value);
+  }
+}
+
+// Parses the batch mode's arguments; options may stand before and after the names, until "--".
+BatchCommand parseCommand(const std::vector<std::string>& arguments) {
   std::vector<char*> args{const_cast<char*>("vellip")};
-  for (int i = 2; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   optind = 0;  // starts getopt_long afresh
-  Request request = Request::Print;
+  BatchCommand command;
   int key;
-  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr)) != -1) {
-    Request asked = applyOption(key, optarg, output);
-    if (asked != Request::Print && request == Request::Print) request = asked;
+  // "-" in front: options after the names too, whatever POSIXLY_CORRECT says.
+  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "-ho:P:", LongOptions,
+                            nullptr)) != -1) {
+    if (key == 1) {
+      command.files.emplace_back(optarg);
+    } else {
+      takeOption(key, optarg, command);
+    }
   }
-  for (int i = optind; i < static_cast<int>(args.size()) - 1; ++i) files.emplace_back(args[i]);
-  return request;
+  for (int i = optind; i < static_cast<int>(args.size()) - 1; ++i) command.files.emplace_back(args[i]);
+  return command;
+}
+
+// Standard input is read once: named at most once, and by itself when no file is named and it
+// is not the terminal.
+void takeStandardInput(std::vector<std::string>& files) {
+  if (std::count(files.begin(), files.end(), StandardStreamName) > 1)
+    throw UsageError{"Standard input ('-') can be read only once."};
+  if (files.empty() && !isTerminal(stdin)) files.emplace_back(StandardStreamName);
 }
 
 // The checks of the print settings form, in its order; the first message found, or nothing.
 std::string checkRun(const std::vector<std::string>& files) {
   for (const std::string& name : files) {
-    if (findFiles(name).empty()) return "Can't find file " + name;
+    if (name != StandardStreamName && findFiles(name).empty()) return "Can't find file " + name;
   }
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
-  if (isDeviceName(path)) return {};
+  if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
     return "File exists.  Change name, or set 'Overwrite' to YES.";
   }
@@ -182,16 +244,31 @@ std::string checkRun(const std::vector<std::string>& files) {
   return {};
 }
 
-// Takes the stored options and settings from the program directory's VELLIP.CFG, without the
-// start-up prompt: a missing file leaves the built-in values. Answers a warning, or nothing.
-std::string readStoredValues() {
-  programDirectory = executableDirectory();
-  const std::string path = configurationPath();
-  if (pathKind(path.c_str()) == PathKind::Missing) return {};
+// Takes the stored options and settings from the first configuration file that exists, without
+// the start-up question: with none, the built-in values stand. A file named with --config must be
+// there. Answers a warning, or nothing.
+std::string readStoredValues(const std::string& configFile) {
+  const ConfigurationPlaces places = configurationPlaces(currentConfigurationSources(configFile));
+  std::string path = storedConfiguration(places);
+  if (path.empty() && !configFile.empty()) path = configFile;  // its absence is reported
+  if (path.empty()) return {};
   LoadResult result = readConfiguration(path);
   if (!result.error.empty()) return result.error + "; the built-in values are used.";
   if (result.valuesReplaced) return path + " holds values out of range; built-in values replace them.";
   return {};
+}
+
+// Whether the output itself goes to the terminal, where a progress line would break into it.
+bool printsOnTheTerminal() {
+  return std::strcmp(printSettings.outputPath, StandardStreamName) == 0 && isTerminal(stdout);
+}
+
+// Where the output went, for the summary.
+std::string destination(const PrintRunChoices& choices) {
+  std::string where = printSettings.outputPath;
+  if (where == StandardStreamName) return "standard output";
+  if (!choices.printer.empty() && isPrinterName(where)) where += " (printer " + choices.printer + ")";
+  return where;
 }
 
 int usage(const std::string& message) {
@@ -202,56 +279,71 @@ int usage(const std::string& message) {
 
 }  // namespace
 
-int runBatchPrint(int argc, const char* const* argv) {
-  const std::string warning = readStoredValues();  // the options given then apply over them
-  std::vector<std::string> files;
-  OutputRequest output;
-  Request request;
+int runBatchPrint(const std::vector<std::string>& arguments) {
+  BatchCommand command;
   try {
-    request = parseOptions(argc, argv, files, output);
+    command = parseCommand(arguments);
   } catch (const UsageError& error) {
     return usage(error.message);
   }
-  if (request == Request::Help) {
+  if (command.request == Request::Help) {
     std::fputs(helpText(), stdout);
     return ExitPrinted;
   }
-  if (request == Request::Version) {
+  if (command.request == Request::Version) {
     std::puts(ProgramName);
     return ExitPrinted;
   }
+  const std::string warning = readStoredValues(command.configFile);  // the options given apply over it
+  try {
+    for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
+    takeStandardInput(command.files);
+  } catch (const UsageError& error) {
+    return usage(error.message);
+  }
   if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
-  if (files.empty()) return usage("Don't you want to print anything?");
-  if (std::string problem = checkRun(files); !problem.empty()) {
+  if (command.files.empty()) return usage("Don't you want to print anything?");
+  if (std::string problem = checkRun(command.files); !problem.empty()) {
     std::fprintf(stderr, "vellip: %s\n", problem.c_str());
     return ExitError;
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
-  BatchConsole console;
+  // On a terminal, unless asked to be quiet: the progress line and the summary.
+  std::optional<ProgressLine> progress;
+  if (!command.quiet && isTerminal(stderr)) progress.emplace(stderr);
+  BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
-  PrintRunReport report = runPrint(files, console, output);
+  const std::string where = destination(command.choices);
+  PrintRunReport report = runPrint(command.files, console, command.choices);
+  if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }
 
 const char* helpText() {
   return R"(Usage: vellip [FILES [OUTPUT]]
-       vellip --print [OPTION...] FILE...
-       vellip --help | --version
+       vellip FILE FILE FILE...
+       vellip --print [OPTION...] [FILE...]
+       vellip -h | --help | --version
 
 VELLIP prints plain text files compactly, in two or three columns per sheet, or
 four as two double columns, on a printer switched to a condensed font.
 
 Without options it shows the print settings screen, with FILES as the file list
-and OUTPUT as the output file.
+and OUTPUT as the output file. With more than two arguments (as the shell
+expands vellip *.txt) every argument is a file; those that do not fit on the
+three lines of the file list are printed too, and counted on the screen.
 
 --print performs one print run without the screen and exits. Each FILE is a
-name or a wildcard pattern ('*' and '?' in its last component). It starts from
-the options and settings stored in VELLIP.CFG in the program's directory (the
-built-in ones when there is no such file; a file that cannot be read, or holds
-values out of range, is a warning), then applies the options given.
+name or a wildcard pattern ('*' and '?' in its last component); '-' reads
+standard input, as does a run without FILE when standard input is not a
+terminal. It starts from the stored options and settings (see FILES below; a
+file that cannot be read, or holds values out of range, is a warning), then
+applies the options given. Options may also follow the file names.
 
-  -o, --output=PATH        where the output goes (default PRN, the printer)
+  -o, --output=PATH        where the output goes (default PRN, the printer);
+                           '-' is standard output
+  -P, --printer=DEST       the printer (lp -d DEST) for PRN, LPT1 to LPT3, PDF
       --overwrite          replace an existing output file
       --option=N           printing option 0 to 9 (default the stored one, or 0)
       --start-files=continuous|column|sheet
@@ -272,19 +364,28 @@ values out of range, is a warning), then applies the options given.
                            PostScript pages (default: by the output's name)
       --paper=a4|letter    the paper of PDF and PostScript pages (default: the
                            locale's, LC_PAPER)
-      --help               this text
+      --config=FILE        read the stored values from FILE alone
+      --quiet              no progress line and no summary on the terminal
+  -h, --help               this text
       --version            the program's name and version
       --                   ends the options
 
+On a terminal, a run that takes longer than about a second shows its progress
+on one line of standard error, and every run ends with a summary line.
+
 Output names: a file path, or a device name in any case, with or without a
-trailing colon: PRN, LPT1, LPT2, LPT3 (the default printer through lp),
-PDF (the default printer through lp, as a PDF document), CON (the terminal),
-NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and
-paths such as /dev/null are opened, never replaced. A path ending in .pdf or
-.ps (any case) gets the sheets as PDF or PostScript pages in DejaVu Sans Mono,
-looking as the printer would print them, scaled to fill the paper.
-SOURCE_DATE_EPOCH, when set, stands for the current time (universal time) in
-headings and documents, so that the same input gives the same bytes.
+trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), PDF (the
+printer through lp, as a PDF document), CON (the terminal), NUL (nowhere),
+AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and paths such as
+/dev/null are opened, never replaced. A path ending in .pdf or .ps (any case)
+gets the sheets as PDF or PostScript pages in DejaVu Sans Mono, looking as the
+printer would print them, scaled to fill the paper. SOURCE_DATE_EPOCH, when
+set, stands for the current time (universal time) in headings and documents,
+so that the same input gives the same bytes.
+
+Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
+~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared
+defaults; saves go to the user's file. VELLIP_CONFIG names another file.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
 signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).

@@ -135,6 +135,13 @@ TEST_F(PageOutput, TheDevicePdfHandsADocumentToTheSpooler) {
     EXPECT_EQ(readFile(dir / "args"), "-s\n");  // not raw: the spooler's filters convert it
     tool("qpdf", {"--check", dir / "job"});
   }
+  auto named = print({"-P", "office", "-o", "PDF"}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(readFile(dir / "args"), "-s -d office\n");
+  // To standard output, as the format option asks.
+  auto piped = print({"--format=pdf", "-o", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
 }
 
 TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +30,23 @@ bool sheetGeometryPrintable(const SheetGeometry& g) {
 void clearFileList() {
   printSettings.overwrite = 0;
   std::memset(printSettings.fileLines, 0, sizeof printSettings.fileLines);
+  moreFiles.clear();
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
 bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* store, PrintConsole& console,
-             PrintRunReport& report) {
+             bool standardInput, PrintRunReport& report) {
   PrintJob job(sheetGeometry, store, output, console);
-  printAll(job, currentOption(), tokens);
+  printAll(job, currentOption(), tokens, standardInput);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
+}
+
+std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, std::string& error) {
+  if (choices.standardStreams && std::strcmp(printSettings.outputPath, StandardStreamName) == 0)
+    return Output::standardOutput(error);
+  return Output::open(printSettings.outputPath, choices.printer, error);
 }
 
 bool endsWith(const char* path, const char* suffix) {
@@ -51,10 +59,10 @@ Paper localePaperChoice() {
   return paper.width == 216 && paper.height == 279 ? Paper::Letter : Paper::A4;
 }
 
-PagePrinterSetup pageSetup(OutputFormat format, const OutputRequest& request) {
+PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) {
   const PrintOption& option = currentOption();
   return {.format = format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
-          .paper = request.paper.value_or(localePaperChoice()),
+          .paper = choices.paper.value_or(localePaperChoice()),
           .language = optionLanguage(option),
           .encoding = TextEncoding::Cp437,
           .sheet = sheetCells(option),
@@ -63,13 +71,14 @@ PagePrinterSetup pageSetup(OutputFormat format, const OutputRequest& request) {
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. A page printer that cannot start or finish leaves its `error`.
-bool printToOutput(Output& output, OutputFormat format, const OutputRequest& request,
+bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& choices,
                    const std::vector<std::string>& tokens, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
-  if (format == OutputFormat::Raw) return printTo(output.stream(), tokens, store, console, report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, request), error);
+  if (format == OutputFormat::Raw)
+    return printTo(output.stream(), tokens, store, console, choices.standardStreams, report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble = printTo(pages->stream(), tokens, store, console, report);
+  bool trouble = printTo(pages->stream(), tokens, store, console, choices.standardStreams, report);
   pages->close(error);
   return trouble;
 }
@@ -83,7 +92,7 @@ OutputFormat outputFormatFor(const char* outputPath) {
 }
 
 PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console,
-                        const OutputRequest& request) {
+                        const PrintRunChoices& choices) {
   PrintRunReport report;
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
@@ -97,13 +106,13 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     return report;
   }
   std::string error;
-  OutputFormat format = request.format.value_or(outputFormatFor(printSettings.outputPath));
+  OutputFormat format = choices.format.value_or(outputFormatFor(printSettings.outputPath));
   if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = Output::open(printSettings.outputPath, error);
+  std::unique_ptr<Output> output = openOutput(choices, error);
   if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
@@ -111,7 +120,7 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
   }
   std::string pageError;
   report.troubleReported =
-      printToOutput(*output, format, request, tokens, store.get(), console, report, pageError);
+      printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
   // One alert for the output: the page printer's when it failed, since its writes went there.
   if (!output->close(error) || !pageError.empty()) {
     console.showAlert((pageError.empty() ? error : pageError).c_str());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/print_all.h"
 #include "render/page_drawer.h"
 
 namespace vellip {
@@ -20,12 +21,6 @@ enum class OutputFormat { Raw, Pdf, PostScript };
 // PDF, PostScript for ".ps", raw bytes for every other name.
 OutputFormat outputFormatFor(const char* outputPath);
 
-// What batch mode's options choose over the output's name and the locale's paper.
-struct OutputRequest {
-  std::optional<OutputFormat> format;
-  std::optional<Paper> paper;
-};
-
 struct PrintRunReport {
   bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
   bool troubleReported = false;  // an alert told of a file not printed or an output that failed
@@ -33,10 +28,18 @@ struct PrintRunReport {
   int sheetsSent = 0;
 };
 
+// What the batch mode adds to a run.
+struct PrintRunChoices {
+  std::string printer;           // the spooler's destination for the printer devices; empty: lp's
+  bool standardStreams = false;  // "-" names standard input among the files, standard output as output
+  std::optional<OutputFormat> format = {};  // over what the output's name says
+  std::optional<Paper> paper = {};          // over the locale's paper
+};
+
 // Prints every file that the tokens (names or wildcard patterns) match, with the current option
 // and the sheetGeometry computed for it, then empties the file list and sets Overwrite back to No.
 // The caller shows the run's key bar.
 PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console,
-                        const OutputRequest& request = {});
+                        const PrintRunChoices& choices = {});
 
 }  // namespace vellip

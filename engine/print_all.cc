@@ -24,9 +24,14 @@ std::string directoryPrefix(const std::string& token) {
   return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
 }
 
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option) {
+void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
+                bool standardInput) {
   for (const std::string& token : tokens) {
     if (job.stopRequested != StopState::Clear) return;
+    if (standardInput && token == StandardStreamName) {
+      printStandardInput(job, option);
+      continue;
+    }
     std::string prefix = directoryPrefix(token);
     std::vector<std::string> matches = findFiles(token);
     if (matches.empty()) {  // the file was there when the list was checked, but is gone now
@@ -48,11 +53,12 @@ int low16(std::int32_t value) {
 
 }  // namespace
 
-void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& tokens) {
+void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& tokens,
+              bool standardInput) {
   writeControlCodes(job.output.stream(), option.resetCodes);
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
-  printFiles(tokens, job, option);
+  printFiles(tokens, job, option, standardInput);
   bool holdsText = job.lineIndex > 0 || job.linePos > 0;
   if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);

@@ -14,9 +14,14 @@ namespace vellip {
 struct PrintJob;
 struct PrintOption;
 
+// The name of standard input among the files and of standard output as the output.
+inline constexpr const char* StandardStreamName = "-";
+
 // Sends the option's reset and setup codes, every file that the tokens (names or wildcard
 // patterns) match, the last, partly filled sheet and the reset codes again to the job's output.
-void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& tokens);
+// With `standardInput`, the token "-" reads standard input.
+void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& tokens,
+              bool standardInput = false);
 
 // Every row the composer sends for a sheet, the heading included, and the widest of them.
 PageLimits sheetCells(const PrintOption& option);

@@ -147,6 +147,7 @@ void printSheet(PrintJob& job, const PrintOption& option) {
   }
   resetStore(job);
   showSheetProgress(job.console, "Building %ld", job.sheetNumber + 1);
+  job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
 }
 
 }  // namespace vellip

@@ -224,6 +224,12 @@ void CursesBackend::leave() {
   if (!active_) return;
   def_prog_mode();
   endwin();
+  // The normal screen still shows what was there before the program started: the shell's
+  // prompt starts on a clear one.
+  if (const char* clear = tigetstr("clear"); clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
+    putp(clear);
+    std::fflush(stdout);
+  }
 }
 
 void CursesBackend::comeBack() {

@@ -27,6 +27,17 @@ std::string currentDirectory();
 // cannot tell.
 std::string executableDirectory();
 
+// The user's home directory: HOME when it is set, else the one the user database names; empty
+// when neither tells.
+std::string homeDirectory();
+
+// Creates the directory and every missing directory above it, each with the mode given (less
+// the umask); false when one cannot be created. A directory that exists is left as it is.
+bool createDirectories(const std::string& path, unsigned mode);
+
+// Whether the stream is a terminal.
+bool isTerminal(std::FILE* stream);
+
 struct DateTime {
   int year;  // four digits
   int month, day, hour, minute, second;
@@ -66,7 +77,9 @@ PathKind pathKind(const char* path);
 // Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2) or PDF, in
 // any case, with or without a trailing colon.
 bool isDeviceName(std::string_view name);
-// Whether the name is the device PDF: the default printer, taking a PDF document.
+// Whether the name is one of the device names that reach the printer through the spooler.
+bool isPrinterName(std::string_view name);
+// Whether the name is the device PDF: the printer, taking a PDF document.
 bool isPdfDevice(std::string_view name);
 
 // Console line output and input, used before the screen starts.
@@ -83,13 +96,17 @@ void catchStopSignals();
 int stopSignalArrived();
 
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
-// LPT3 the default printer through the spooler (lp, raw), PDF the same printer through the
-// spooler as a document that its filters convert, CON the terminal, NUL nowhere, AUX and
-// COM1 /dev/ttyS0, COM2 /dev/ttyS1. Every other name is a path, opened as "wb".
+// LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
+// document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
+// COM2 /dev/ttyS1. Every other name is a path, opened as "wb".
 class Output {
  public:
   // Opens the output; on failure answers nothing and sets `error` to a message for the user.
-  static std::unique_ptr<Output> open(const char* name, std::string& error);
+  // `printer` names the spooler's destination (lp -d); empty, lp chooses (LPDEST, PRINTER, the
+  // default printer).
+  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error);
+  // The program's standard output; closing it leaves the program's own stream open.
+  static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;

@@ -4,6 +4,7 @@
 #include <fnmatch.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,10 +66,25 @@ const char* deviceFile(const std::string& device) {
   return "/dev/ttyS0";  // AUX, COM1
 }
 
-// Starts the spooler "lp -s -o raw" (or "lp -s" for a document the spooler converts) reading
-// from a pipe; answers the pipe's writing end, or -1 with errno set when lp could not be started.
-// The child's exec error comes back through a second pipe that closes by itself when exec succeeds.
-int startSpooler(bool raw, pid_t& pid) {
+constexpr std::size_t OutputBufferSize = 1 << 16;
+
+// The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
+// "-d" and the destination when one is named.
+std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
+  std::vector<std::string> command{"lp", "-s"};
+  if (raw) command.insert(command.end(), {"-o", "raw"});
+  if (!printer.empty()) command.insert(command.end(), {"-d", printer});
+  return command;
+}
+
+// Starts the spooler reading from a pipe; answers the pipe's writing end, or -1 with errno set
+// when lp could not be started. The child's exec error comes back through a second pipe that
+// closes by itself when exec succeeds.
+int startSpooler(const std::string& printer, bool raw, pid_t& pid) {
+  std::vector<std::string> command = spoolerCommand(printer, raw);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   int data[2], report[2];
   if (pipe2(data, O_CLOEXEC) != 0) return -1;
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -83,10 +99,7 @@ int startSpooler(bool raw, pid_t& pid) {
     dup2(devnull, STDOUT_FILENO);
     dup2(devnull, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
-    char* const rawJob[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), const_cast<char*>("-o"),
-                            const_cast<char*>("raw"), nullptr};
-    char* const documentJob[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), nullptr};
-    execvp("lp", raw ? rawJob : documentJob);
+    execvp("lp", argv.data());
     int err = errno;
     (void)!write(report[1], &err, sizeof err);
     _exit(127);
@@ -156,6 +169,28 @@ std::string executableDirectory() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
+std::string homeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  const passwd* user = getpwuid(getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+bool createDirectories(const std::string& path, unsigned mode) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    std::string directory = path.substr(0, end);
+    if (!directory.empty() && mkdir(directory.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+      return false;
+    if (end == std::string::npos) break;
+  }
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
+}
+
 DateTime systemDateTime() {
   std::optional<std::int64_t> epoch = sourceDateEpoch();
   if (!epoch) return toDateTime(std::time(nullptr));
@@ -176,14 +211,18 @@ std::optional<std::int64_t> sourceDateEpoch() {
 }
 
 PaperMillimetres localePaper() {
-  PaperMillimetres a4{210, 297};
-  locale_t paper = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr));
-  if (paper == static_cast<locale_t>(nullptr)) return a4;
-  // glibc answers the paper's measures as numbers in place of texts.
-  auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, paper)));
-  auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, paper)));
-  freelocale(paper);
-  return width > 0 && height > 0 ? PaperMillimetres{width, height} : a4;
+  // The paper category alone is set from the environment for the look, then put back.
+  const char* current = setlocale(LC_PAPER, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  PaperMillimetres paper{210, 297};  // A4
+  if (setlocale(LC_PAPER, "") != nullptr) {
+    // glibc answers the paper's measures as numbers in place of texts.
+    auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+    auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+    if (width > 0 && height > 0) paper = {width, height};
+  }
+  setlocale(LC_PAPER, saved.c_str());
+  return paper;
 }
 
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
@@ -218,9 +257,12 @@ bool isDeviceName(std::string_view name) {
   return !deviceName(name).empty();
 }
 
-bool isPdfDevice(std::string_view name) {
-  return deviceName(name) == "PDF";
+bool isPrinterName(std::string_view name) {
+  std::string device = deviceName(name);
+  return device == "PRN" || device.starts_with("LPT") || device == "PDF";
 }
+
+bool isPdfDevice(std::string_view name) { return deviceName(name) == "PDF"; }
 
 void consoleWrite(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -253,14 +295,14 @@ void catchStopSignals() {
 
 int stopSignalArrived() { return stopSignal; }
 
-std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
+std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   pid_t pid = 0;
   // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
-  if (device == "PRN" || device.starts_with("LPT") || device == "PDF") {
-    int fd = startSpooler(device != "PDF", pid);
+  if (isPrinterName(device)) {
+    int fd = startSpooler(printer, device != "PDF", pid);
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
       return nullptr;
@@ -274,9 +316,22 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
       return nullptr;
     }
   }
-  static constexpr std::size_t BufferSize = 1 << 16;
-  std::setvbuf(stream, nullptr, _IOFBF, BufferSize);
+  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
   return std::unique_ptr<Output>(new Output(stream, pid));
+}
+
+std::unique_ptr<Output> Output::standardOutput(std::string& error) {
+  signal(SIGPIPE, SIG_IGN);
+  std::fflush(stdout);
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (stream == nullptr) {
+    error = std::string("Cannot write to standard output: ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
+  return std::unique_ptr<Output>(new Output(stream, 0));
 }
 
 bool Output::close(std::string& error) {

@@ -184,7 +184,7 @@ TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
   TempDir dir;
   std::string path = dir.write("out.prn", "old contents that are longer");
   std::string error;
-  auto out = Output::open(path.c_str(), error);
+  auto out = Output::open(path.c_str(), "", error);
   ASSERT_TRUE(out) << error;
   std::fwrite("a\r\nb\x1a\x00\x0c", 1, 7, out->stream());
   EXPECT_TRUE(out->close(error)) << error;
@@ -194,17 +194,17 @@ TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
 TEST(Output, FailuresToOpenAndToWriteAreReported) {
   TempDir dir;
   std::string error;
-  EXPECT_FALSE(Output::open((dir / "no/such/dir/out").c_str(), error));
+  EXPECT_FALSE(Output::open((dir / "no/such/dir/out").c_str(), "", error));
   EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
 
   error.clear();
-  auto full = Output::open("/dev/full", error);
+  auto full = Output::open("/dev/full", "", error);
   ASSERT_TRUE(full) << error;
   std::fputs("more than nothing", full->stream());
   EXPECT_FALSE(full->close(error));
   EXPECT_NE(error.find("No space"), std::string::npos) << error;
 
-  auto nul = Output::open("nul:", error);
+  auto nul = Output::open("nul:", "", error);
   ASSERT_TRUE(nul);
   std::fputs("discarded", nul->stream());
   error.clear();
@@ -231,19 +231,26 @@ TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
       "\x1b@\x1b!\x05text\r\n\x0c\xb3\x00"
       "end",
       17);
-  for (const char* name : {"PRN", "lpt2:"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    const char* printer;
+    const char* args;
+  } cases[] = {{"PRN", "", "-s -o raw\n"},
+               {"lpt2:", "", "-s -o raw\n"},
+               {"LPT1", "big laser", "-s -o raw -d big laser\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::string error;
-    auto out = Output::open(name, error);
+    auto out = Output::open(c.name, c.printer, error);
     ASSERT_TRUE(out) << error;
     std::fwrite(bytes.data(), 1, bytes.size(), out->stream());
     EXPECT_TRUE(out->close(error)) << error;
-    EXPECT_EQ(readFile(spool_ / "args"), "-s -o raw\n");
+    EXPECT_EQ(readFile(spool_ / "args"), c.args);
     EXPECT_EQ(readFile(spool_ / "data"), bytes);
   }
   // The device PDF hands a document to the spooler, which converts it for the printer.
   std::string error;
-  auto out = Output::open("pdf", error);
+  auto out = Output::open("pdf", "", error);
   ASSERT_TRUE(out) << error;
   std::fputs("%PDF-1.5", out->stream());
   EXPECT_TRUE(out->close(error)) << error;
@@ -254,7 +261,7 @@ TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
 TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
   installLp("exit 3\n");
   std::string error;
-  auto out = Output::open("PRN", error);
+  auto out = Output::open("PRN", "", error);
   ASSERT_TRUE(out) << error;
   std::string sheet(1 << 20, 'x');  // more than a pipe holds: the writes meet a closed pipe
   std::fwrite(sheet.data(), 1, sheet.size(), out->stream());
@@ -262,7 +269,7 @@ TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
   EXPECT_FALSE(error.empty());
 
   installLp("cat > /dev/null; exit 1\n");
-  out = Output::open("PRN", error);
+  out = Output::open("PRN", "", error);
   ASSERT_TRUE(out) << error;
   std::fputs("short job", out->stream());
   error.clear();
@@ -273,7 +280,7 @@ TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
 TEST_F(Spooler, AMissingLpIsReportedWhenOpening) {
   setenv("PATH", bin_.path().c_str(), 1);  // an empty directory: no lp anywhere
   std::string error;
-  EXPECT_FALSE(Output::open("PRN", error));
+  EXPECT_FALSE(Output::open("PRN", "", error));
   EXPECT_EQ(error, "Cannot start the printer spooler lp: No such file or directory");
 }
 
@@ -299,6 +306,33 @@ TEST(Memory, ABlockComesInFullOrNotAtAll) {
   ASSERT_TRUE(block);
   block[199997] = 1;
   EXPECT_FALSE(allocateBlock(SIZE_MAX / 2));
+}
+
+TEST(Directories, MissingOnesAreCreatedWithTheModeGiven) {
+  TempDir dir;
+  EXPECT_TRUE(createDirectories(dir / "a/b/c", 0700));
+  struct stat st {};
+  for (const char* made : {"a", "a/b", "a/b/c"}) {
+    ASSERT_EQ(stat((dir / made).c_str(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  chmod((dir / "a").c_str(), 0755);
+  EXPECT_TRUE(createDirectories(dir / "a/b", 0700));  // there already: left as it is
+  ASSERT_EQ(stat((dir / "a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  dir.write("file", "");
+  EXPECT_FALSE(createDirectories(dir / "file", 0700));
+  EXPECT_FALSE(createDirectories(dir / "file/below", 0700));
+}
+
+TEST(Directories, HomeIsHomeElseTheUserDatabases) {
+  std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", "/somewhere/home", 1);
+  EXPECT_EQ(homeDirectory(), "/somewhere/home");
+  unsetenv("HOME");
+  EXPECT_FALSE(homeDirectory().empty());
+  setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(ProgramDirectory, IsTheExecutablesDirectoryEndingInSlash) {

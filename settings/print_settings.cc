@@ -39,6 +39,8 @@ unsigned char dividerCharacter(int columnDivider) {
   return std::strlen(entry) == 1 ? static_cast<unsigned char>(entry[0]) : ' ';
 }
 
+std::vector<std::string> moreFiles;
+
 std::vector<std::string> fileListTokens() {
   std::string list = std::string(printSettings.fileLines[0]) + " " + printSettings.fileLines[1] + " " +
                      printSettings.fileLines[2];
@@ -49,6 +51,7 @@ std::vector<std::string> fileListTokens() {
     tokens.push_back(list.substr(at, end - at));
     at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
   }
+  tokens.insert(tokens.end(), moreFiles.begin(), moreFiles.end());
   return tokens;
 }
 

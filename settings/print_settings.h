@@ -48,7 +48,12 @@ PrintSettings initialPrintSettings();
 // The file list splits into names at any run of these.
 inline constexpr const char* FileListDelimiters = " \t\n,";
 
-// The names of the file list: its three lines joined with blanks, split at the delimiters.
+// Names of the command line beyond what the three lines hold (the shell expanded a pattern into
+// more of them): the run takes them after the lines, and empties them with the lines.
+extern std::vector<std::string> moreFiles;
+
+// The names of the file list: its three lines joined with blanks, split at the delimiters, then
+// the names beyond them.
 std::vector<std::string> fileListTokens();
 
 extern const std::array<const char*, 2> SendToChoices;

@@ -70,8 +70,35 @@ void revealFileLines() {
   }
 }
 
+// The names beyond the three lines are not on the screen: a note on the Send to row, between
+// the choice and the printer's name, counts them.
+void drawMoreFilesNote() {
+  constexpr int NoteColumn = 22;
+  constexpr std::size_t NoteWidth = 30;
+  std::string note;
+  if (!moreFiles.empty()) {
+    note = "and " + std::to_string(moreFiles.size()) + (moreFiles.size() == 1 ? " more file" : " more files");
+  }
+  note.resize(NoteWidth, ' ');
+  setColors(7, 0);
+  gotoPosition(5, NoteColumn);
+  putText(note);
+}
+
+bool fileLinesEmpty() {
+  for (const char* line : printSettings.fileLines) {
+    if (line[std::strspn(line, FileListDelimiters)] != '\0') return false;
+  }
+  return true;
+}
+
 // Every name of the list must match a file; Start files matters only for more than one file.
+// Emptying the three lines empties the list: the names beyond them go too.
 void checkFileList(std::int16_t reason, char* buffer) {
+  if (!moreFiles.empty() && fileLinesEmpty()) {
+    moreFiles.clear();
+    drawMoreFilesNote();
+  }
   std::vector<std::string> names = fileListTokens();
   int found = 0;
   for (const std::string& name : names) {
@@ -396,6 +423,7 @@ void drawPrintSettingsScreen() {
   gotoPosition(1, 40 - static_cast<int>(title.size()) / 2);
   putText(title);
   drawBox(2, 6, 64, 17, 79);
+  drawMoreFilesNote();
 }
 
 void saveDefaults() {

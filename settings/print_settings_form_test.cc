@@ -97,6 +97,25 @@ TEST_F(SettingsForm, FirstScreenShowsTheInitialSettings) {
        key("F2")});
 }
 
+// Names beyond the three lines are counted beside Send to; emptying the lines drops them too.
+TEST_F(SettingsForm, NamesBeyondTheLinesAreCountedAndGoWithTheLines) {
+  list("a.txt");
+  moreFiles = {"b.txt", "a.txt"};
+  run({check([] {
+         EXPECT_EQ(row(5).substr(1, 50), "Send to Printer     and 2 more files              ");
+         EXPECT_EQ(row(5).substr(71, 8), "Epson FX");
+       }),
+       key("C-Y"), key("Tab"), check([] {
+         EXPECT_EQ(row(5).substr(21, 30), std::string(30, ' '));
+         EXPECT_TRUE(moreFiles.empty());
+       }),
+       key("F2")});
+  moreFiles = {"gone.txt"};
+  list("a.txt");
+  run({key("F10"), check([] { EXPECT_EQ(message(), "Hey! Can't find file gone.txt"); }), key("F2")});
+  moreFiles.clear();
+}
+
 TEST_F(SettingsForm, TheTwentyFirstCharacterShowsTheNextLine) {
   run({text(std::string(20, 'x')), check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 0); }), text("y"),
        check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 1); }), key("C-Y"), key("Tab"),
