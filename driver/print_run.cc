@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
 

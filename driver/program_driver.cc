@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/batch_print.h"
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/progress_line.h"
 #include "driver/screen_console.h"
@@ -18,7 +19,6 @@
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
