@@ -193,9 +193,29 @@ void clampScroll(View& view) {
   view.left = std::clamp(view.left, 0, std::max(sheet.columns - ScreenColumns, 0));
 }
 
+void finish(View& view, ViewResult result) {
+  view.result = result;
+  view.done = true;
+}
+
+// Finds the shown sheet again after a failed step, which may have composed the run anew: a run that
+// now sends fewer sheets (a file changed meanwhile) shows its last one, one that sends none ends.
+void findShownSheet(View& view) {
+  view.sheet = view.sheets.at(view.place);
+  if (view.sheet == nullptr && view.sheets.known() > 0) {
+    view.place = view.sheets.known();
+    view.sheet = view.sheets.at(view.place);
+  }
+  if (view.sheet == nullptr) return finish(view, ViewResult::Back);
+  clampScroll(view);
+}
+
 bool goTo(View& view, int place) {
   const Sheet* sheet = view.sheets.at(place);
-  if (sheet == nullptr) return false;
+  if (sheet == nullptr) {
+    findShownSheet(view);
+    return false;
+  }
   view.sheet = sheet;
   view.place = place;
   clampScroll(view);
@@ -203,7 +223,7 @@ bool goTo(View& view, int place) {
 }
 
 void step(View& view, int by) {
-  if (!goTo(view, view.place + by)) {
+  if (!goTo(view, view.place + by) && !view.done) {
     view.note = by < 0 ? "This is the first sheet sent." : "This is the last sheet sent.";
     beep();
   }
@@ -212,8 +232,8 @@ void step(View& view, int by) {
 void jumpToTyped(View& view) {
   std::int32_t number = std::stoi(view.typed);
   view.typed.clear();
-  goTo(view, view.sheets.placeOf(number));
-  if (view.sheet->number != number) view.note = "Sheet " + std::to_string(number) + " is not sent.";
+  if (goTo(view, view.sheets.placeOf(number)) && view.sheet->number != number)
+    view.note = "Sheet " + std::to_string(number) + " is not sent.";
 }
 
 void scroll(View& view, int rows, int columns) {
@@ -248,11 +268,6 @@ void showViewHelp() {
     if (event != 0 && event <= 256) return;
     if (event == 0) waitForInput();
   }
-}
-
-void finish(View& view, ViewResult result) {
-  view.result = result;
-  view.done = true;
 }
 
 // A click on the key bar stands for its key; elsewhere it does nothing.

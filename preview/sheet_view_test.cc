@@ -204,6 +204,21 @@ TEST_F(SheetView, SheetsFurtherBackThanTheKeptOnesAreComposedAgain) {
   EXPECT_EQ(sheets.placeOf(99), 40);
 }
 
+TEST_F(SheetView, ARunThatNowSendsFewerSheetsShowsItsLastOne) {
+  std::string file = dir.write("long", numbered(6 * 40));
+  Script script = {text("40"), key("Enter"), check([&] { dir.write("long", numbered(6 * 10)); })};
+  // F5 from sheet 40 down past the kept sheets composes the shortened file anew.
+  for (int i = 0; i < 16; ++i) script.push_back(key("F5"));
+  script.push_back(check([] {
+    EXPECT_EQ(trimmed(24).substr(0, 24), "Sheet 10 \xFA 10 of 10 sent");
+    EXPECT_EQ(row(1).substr(0, 4), "n55 ");
+  }));
+  script.push_back(key("F2"));
+  ScriptedScreen screen(std::move(script));
+  viewSheets({file});
+  EXPECT_TRUE(screen.backend.finished());
+}
+
 TEST_F(SheetView, AFileThatIsGoneShowsTheAlertOfAPrintRun) {
   std::vector<std::string> tokens = {dir / "gone", dir.write("here", "here\n")};
   ScriptedScreen screen({check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
