@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
+#include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 
@@ -132,6 +134,15 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
   throw UsageError{std::string("--") + name + " takes " + choices + ": " + text};
 }
 
+// The screen cannot choose an option without a name, and neither can --option.
+std::int16_t parseOptionNumber(const char* text) {
+  auto number = static_cast<std::int16_t>(parseNumber("option", text, 0, OptionCount - 1));
+  if (printOptions[number].optionName[0] == '\0') {
+    throw UsageError{"Option " + std::to_string(number) + " has no name, so it cannot be chosen."};
+  }
+  return number;
+}
+
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
     throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) + " characters: " + path};
@@ -158,7 +169,7 @@ void applySetting(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
     case OptOutput: setOutput(value); break;
-    case OptOption: s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9)); break;
+    case OptOption: s.optionNumber = parseOptionNumber(value); break;
     case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
     case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
     case OptSplit: s.splitLongLines = 1; break;
@@ -237,8 +248,9 @@ std::string checkRun(const std::vector<std::string>& files) {
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
   if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
+  if (pathKind(path) == PathKind::Directory) return "Can't create the output file.";
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
-    return "File exists.  Change name, or set 'Overwrite' to YES.";
+    return "File exists.  Change name, or use --overwrite.";
   }
   if (testWriteAccess(path) == WriteAccess::Denied) return "Can't write to the output file specified.";
   return {};
@@ -295,6 +307,8 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     return ExitPrinted;
   }
   const std::string warning = readStoredValues(command.configFile);  // the options given apply over it
+  // The screen's five-digit field ends at 99999; without --last the run goes on to the end.
+  printSettings.lastSheet = INT32_MAX;
   try {
     for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
     takeStandardInput(command.files);
@@ -303,6 +317,9 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   }
   if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
   if (command.files.empty()) return usage("Don't you want to print anything?");
+  if (printSettings.firstSheet > printSettings.lastSheet) {
+    std::fprintf(stderr, "vellip: First sheet is greater than last sheet.\n");
+  }
   if (std::string problem = checkRun(command.files); !problem.empty()) {
     std::fprintf(stderr, "vellip: %s\n", problem.c_str());
     return ExitError;
@@ -345,7 +362,8 @@ applies the options given. Options may also follow the file names.
                            '-' is standard output
   -P, --printer=DEST       the printer (lp -d DEST) for PRN, LPT1 to LPT3, PDF
       --overwrite          replace an existing output file
-      --option=N           printing option 0 to 9 (default the stored one, or 0)
+      --option=N           printing option 0 to 9 with a name (default the stored
+                           one, or 0)
       --start-files=continuous|column|sheet
                            how each file follows the one before
       --formfeeds=column|ignore
@@ -359,7 +377,7 @@ applies the options given. Options may also follow the file names.
                            12 '!', 1 to 9 code page 437 glyphs)
       --sides=both|odd|even
                            which sheets are sent
-      --first=N, --last=N  the range of sheets sent (default 1 to 99999)
+      --first=N, --last=N  the range of sheets sent (default 1 to the last)
       --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
                            PostScript pages (default: by the output's name)
       --paper=a4|letter    the paper of PDF and PostScript pages (default: the

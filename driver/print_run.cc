@@ -4,14 +4,18 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
+#include "forms/screen_output.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "render/page_printer.h"
@@ -20,11 +24,43 @@
 namespace vellip {
 namespace {
 
+constexpr std::size_t MessageRoom = 79;  // of the message row
+
+bool canRead(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in != nullptr) std::fclose(in);
+  return in != nullptr;
+}
+
+// Whether the run has anything it can print: standard input, or a file of the list that can be
+// read now.
+bool anyFileReadable(const std::vector<std::string>& tokens, bool standardInput) {
+  for (const std::string& token : tokens) {
+    if (standardInput && token == StandardStreamName) return true;
+    for (const std::string& name : findFiles(token)) {
+      if (canRead(directoryPrefix(token) + name)) return true;
+    }
+  }
+  return false;
+}
+
 // What the engine needs of a geometry to lay out sheets at all; the checks of the forms ask more
 // of an option, and tests print tiny sheets that those checks refuse.
 bool sheetGeometryPrintable(const SheetGeometry& g) {
   return g.columns >= 2 && g.columns <= 4 && g.linesPerColumn > 0 && g.columnWidth > 0 && g.capacity > 0 &&
          g.capacity <= 99999;
+}
+
+// While the output is a FIFO that nobody reads yet: says so, and looks for F2 now and then.
+// Answers whether to go on waiting; a confirmed stop or a stop signal gives up.
+bool waitForReader(const char* path, PrintConsole& console) {
+  constexpr auto Pause = std::chrono::milliseconds(50);
+  console.showMessage(withName("Waiting for a reader of ", path, MessageRoom).c_str());
+  std::this_thread::sleep_for(Pause);
+  for (int event; (event = console.readEvent()) != 0;) {
+    if (event == KeyF2 && askStopPrinting(console)) return false;
+  }
+  return !console.stopSignalled();
 }
 
 void clearFileList() {
@@ -43,10 +79,12 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
   return job.troubleReported;
 }
 
-std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, std::string& error) {
-  if (choices.standardStreams && std::strcmp(printSettings.outputPath, StandardStreamName) == 0)
+std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, PrintConsole& console,
+                                   std::string& error) {
+  const char* path = printSettings.outputPath;
+  if (choices.standardStreams && std::strcmp(path, StandardStreamName) == 0)
     return Output::standardOutput(error);
-  return Output::open(printSettings.outputPath, choices.printer, error);
+  return Output::open(path, choices.printer, error, [&] { return waitForReader(path, console); });
 }
 
 bool endsWith(const char* path, const char* suffix) {
@@ -105,6 +143,14 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     report.notEnoughMemory = true;
     return report;
   }
+  if (!anyFileReadable(tokens, choices.standardStreams)) {  // the output is left as it is
+    forEachFile(tokens, false, console, report.troubleReported, [&](const std::string& path, bool) {
+      console.showAlert(("Can't open file " + path).c_str());
+      return true;
+    });
+    report.troubleReported = true;
+    return report;
+  }
   std::string error;
   OutputFormat format = choices.format.value_or(outputFormatFor(printSettings.outputPath));
   if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
@@ -112,19 +158,24 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = openOutput(choices, error);
-  if (!output) {
+  std::unique_ptr<Output> output = openOutput(choices, console, error);
+  if (!output && console.stopSignalled()) {
+    report.stopped = true;
+  } else if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
-    return report;
   }
+  if (!output) return report;
   std::string pageError;
-  report.troubleReported =
+  report.troubleReported |=
       printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
-  // One alert for the output: the page printer's when it failed, since its writes went there.
-  if (!output->close(error) || !pageError.empty()) {
+  bool closed = output->close(error);
+  // One alert for the output: the page printer's when it failed, since its writes went there. The
+  // file list stays, so that the user can print again.
+  if (!closed || !pageError.empty()) {
     console.showAlert((pageError.empty() ? error : pageError).c_str());
     report.troubleReported = true;
+    return report;
   }
   clearFileList();
   return report;

@@ -92,6 +92,8 @@ bool printFromForm() {
   textScreen().backend().holdEnd(true);
   const PrintRunReport report = runPrint(fileListTokens(), console);
   textScreen().backend().holdEnd(false);
+  // The output may have gone to this very terminal (CON), over the screen.
+  textScreen().backend().repaintAll();
   if (!report.troubleReported && !report.notEnoughMemory)
     runReport = sentReport(report, printSettings.outputPath);
   return !report.notEnoughMemory;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,10 +69,10 @@ WriteAccess testWriteAccess(const char* path);
 // Removes a file; false when it could not be removed.
 bool deleteFile(const char* path);
 
-enum class PathKind { Missing, RegularFile, Other };
+enum class PathKind { Missing, RegularFile, Directory, Other };
 
-// What a path names, following symbolic links: nothing, a regular file, or something else
-// (a directory, a device, a FIFO) that the program may open but never creates, empties or deletes.
+// What a path names, following symbolic links: nothing, a regular file, a directory, or something
+// else (a device, a FIFO) that the program may open but never creates, empties or deletes.
 PathKind pathKind(const char* path);
 
 // Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2) or PDF, in
@@ -101,10 +102,15 @@ int stopSignalArrived();
 // COM2 /dev/ttyS1. Every other name is a path, opened as "wb".
 class Output {
  public:
+  // Called again and again while the output is a FIFO that nobody reads yet; answers false to
+  // give up waiting.
+  using WaitForReader = std::function<bool()>;
   // Opens the output; on failure answers nothing and sets `error` to a message for the user.
   // `printer` names the spooler's destination (lp -d); empty, lp chooses (LPDEST, PRINTER, the
-  // default printer).
-  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error);
+  // default printer). Without a waiter, the open of a FIFO that nobody reads waits until a reader
+  // comes, as a shell's would.
+  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error,
+                                      const WaitForReader& waitForReader = {});
   // The program's standard output; closing it leaves the program's own stream open.
   static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output();
@@ -113,13 +119,16 @@ class Output {
 
   std::FILE* stream() const { return stream_; }
   // Flushes and closes, and waits for the spooler; false with `error` set when any write failed
-  // or the spooler did not take the job.
+  // or the spooler did not take the job (then the first line it wrote on its error output, when
+  // it wrote one).
   bool close(std::string& error);
 
  private:
-  Output(std::FILE* stream, int spoolerPid) : stream_(stream), spoolerPid_(spoolerPid) {}
+  Output(std::FILE* stream, int spoolerPid, std::FILE* spoolerErrors)
+      : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
   std::FILE* stream_;
-  int spoolerPid_;  // 0 when the output is not the spooler
+  int spoolerPid_;             // 0 when the output is not the spooler
+  std::FILE* spoolerErrors_;   // what the spooler writes on its error output, or null
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by

@@ -77,10 +77,10 @@ std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
   return command;
 }
 
-// Starts the spooler reading from a pipe; answers the pipe's writing end, or -1 with errno set
-// when lp could not be started. The child's exec error comes back through a second pipe that
-// closes by itself when exec succeeds.
-int startSpooler(const std::string& printer, bool raw, pid_t& pid) {
+// Starts the spooler reading from a pipe, its error output going to `errors`; answers the pipe's
+// writing end, or -1 with errno set when lp could not be started. The child's exec error comes
+// back through a second pipe that closes by itself when exec succeeds.
+int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
   std::vector<std::string> command = spoolerCommand(printer, raw);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
@@ -97,7 +97,7 @@ int startSpooler(const std::string& printer, bool raw, pid_t& pid) {
     dup2(data[0], STDIN_FILENO);
     int devnull = ::open("/dev/null", O_WRONLY);
     dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
+    dup2(errors, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
     execvp("lp", argv.data());
     int err = errno;
@@ -125,6 +125,39 @@ int startSpooler(const std::string& printer, bool raw, pid_t& pid) {
     return -1;
   }
   return data[1];
+}
+
+bool isFifo(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Opens a path for writing as "wb" does. The open of a FIFO that nobody reads yet does not block
+// when there is a waiter: it is tried again for as long as the waiter answers true.
+int openForWriting(const char* path, const Output::WaitForReader& waitForReader) {
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  if (!waitForReader) return ::open(path, flags, 0666);
+  for (;;) {
+    int fd = ::open(path, flags | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // the writes may wait for the reader
+      return fd;
+    }
+    if (errno != ENXIO || !isFifo(path)) return -1;
+    if (!waitForReader()) {
+      errno = ENXIO;
+      return -1;
+    }
+  }
+}
+
+// The first line the spooler wrote on its error output, without its line end.
+std::string firstLine(std::FILE* text) {
+  char line[200] = "";
+  std::rewind(text);
+  if (std::fgets(line, sizeof line, text) == nullptr) return {};
+  line[std::strcspn(line, "\r\n")] = '\0';
+  return line;
 }
 
 }  // namespace
@@ -250,7 +283,8 @@ PathKind pathKind(const char* path) {
     // A dangling symbolic link is something, not nothing: it is never replaced.
     return lstat(path, &link) == 0 ? PathKind::Other : PathKind::Missing;
   }
-  return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+  if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
+  return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
 }
 
 bool isDeviceName(std::string_view name) {
@@ -295,29 +329,38 @@ void catchStopSignals() {
 
 int stopSignalArrived() { return stopSignal; }
 
-std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error) {
+std::unique_ptr<Output> Output::open(const char* name, const std::string& printer,
+                                     std::string& error, const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
+  std::FILE* spoolerErrors = nullptr;
   pid_t pid = 0;
   // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
-    int fd = startSpooler(printer, device != "PDF", pid);
+    spoolerErrors = std::tmpfile();
+    bool raw = device != "PDF";
+    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
+      if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
       return nullptr;
     }
     stream = fdopen(fd, "wb");
   } else {
     const char* path = device.empty() ? name : deviceFile(device);
-    stream = std::fopen(path, "wb");
-    if (stream == nullptr) {
-      error = std::string("Cannot open ") + name + ": " + std::strerror(errno);
+    int fd = openForWriting(path, waitForReader);
+    if (fd < 0) {
+      int openErrno = errno;
+      bool unread = openErrno == ENXIO && isFifo(path);
+      error = unread ? std::string("Nobody reads ") + name + "; nothing was sent."
+                     : std::string("Cannot open ") + name + ": " + std::strerror(openErrno);
       return nullptr;
     }
+    stream = fdopen(fd, "wb");
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  return std::unique_ptr<Output>(new Output(stream, pid));
+  return std::unique_ptr<Output>(new Output(stream, pid, spoolerErrors));
 }
 
 std::unique_ptr<Output> Output::standardOutput(std::string& error) {
@@ -331,7 +374,7 @@ std::unique_ptr<Output> Output::standardOutput(std::string& error) {
     return nullptr;
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  return std::unique_ptr<Output>(new Output(stream, 0));
+  return std::unique_ptr<Output>(new Output(stream, 0, nullptr));
 }
 
 bool Output::close(std::string& error) {
@@ -347,10 +390,14 @@ bool Output::close(std::string& error) {
     while (waitpid(spoolerPid_, &status, 0) < 0 && errno == EINTR) {
     }
     spoolerPid_ = 0;
-    if (written && closed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-      error = "The printer spooler lp did not take the job.";
-      return false;
-    }
+    std::string said = firstLine(spoolerErrors_);
+    std::fclose(spoolerErrors_);
+    spoolerErrors_ = nullptr;
+    // What the spooler says of a job it refused tells more than the pipe it left.
+    bool refused = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (refused && !said.empty()) error = said;
+    if (refused && said.empty() && written && closed) error = "The printer spooler lp did not take the job.";
+    if (refused) return false;
   }
   return written && closed;
 }

@@ -140,7 +140,7 @@ TEST(PathKinds, OnlyRegularFilesCountAsFiles) {
       {file, PathKind::RegularFile},        {dir / "file-link", PathKind::RegularFile},
       {dir / "missing", PathKind::Missing}, {"/dev/null", PathKind::Other},
       {dir / "null-link", PathKind::Other}, {dir / "fifo", PathKind::Other},
-      {dir.path(), PathKind::Other},        {dir / "dangling", PathKind::Other},
+      {dir.path(), PathKind::Directory},        {dir / "dangling", PathKind::Other},
   };
   for (const Case& c : cases) EXPECT_EQ(pathKind(c.path.c_str()), c.kind) << c.path;
 }

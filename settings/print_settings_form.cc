@@ -144,11 +144,14 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
 // a link to one is left as it is. A read-only file is never touched, also not by root.
 void checkOutputFile(char* buffer) {
   const char* path = printSettings.outputPath;
-  bool special = isDeviceName(path) || pathKind(path) == PathKind::Other;
+  PathKind kind = isDeviceName(path) ? PathKind::Other : pathKind(path);
+  bool special = kind == PathKind::Other || kind == PathKind::Directory;
   WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
   showField(OverwriteField, !special && access == WriteAccess::Allowed);
   drawField(field(OverwriteField), 0);
-  if (access == WriteAccess::Denied) {
+  if (kind == PathKind::Directory) {  // no file can be created where a directory stands
+    say(buffer, "Can't create the output file.");
+  } else if (access == WriteAccess::Denied) {
     say(buffer, "Can't write to the output file specified.");
   } else if (special) {
     return;
