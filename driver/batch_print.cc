@@ -50,6 +50,8 @@ class BatchConsole : public PrintConsole {
   // Without a terminal to look at, a look costs only the test of the stop signal: no pause
   // between looks, so that a signal stops the run within a thousand bytes or rows.
   PollRate pollRate() const override { return {TerminalPollRate.bytes, std::chrono::nanoseconds(0)}; }
+  // The output of a run without a screen goes out in large blocks; it ends whole with the run.
+  bool sendsEverySheet() const override { return false; }
   void showProgress(const std::string& file, std::int32_t sheet, std::int32_t sheetsSent) override {
     if (progress_ != nullptr) progress_->update(file, sheet, sheetsSent);
   }

@@ -189,12 +189,13 @@ void printSheet(PrintJob& job, const PrintOption& option) {
   ++job.sheetNumber;
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
   if (sheetWanted(job.sheetNumber)) {
-    if (printSettings.pauseBetweenSheets) pauseForPrinter(job.console);
+    if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
     if (printSettings.sheetHeadings) sendHeading(job, option);
     if (!job.storeHoldsPasses) measureLines(job);
     sendColumns(job, option, divider);
     job.output.put('\f');
     ++job.sheetsSent;
+    if (job.console.sendsEverySheet()) job.output.flush();
   }
   resetStore(job);
   showSheetProgress(job.console, "Building %ld", job.sheetNumber + 1);
