@@ -41,6 +41,7 @@ class BatchConsole : public PrintConsole {
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
   void showMessage(const char*) override {}
   void showPrompt(const char*) override {}
+  bool showsMessages() const override { return false; }
   void showPausePrompt(const char*) override {}
   void erasePausePrompt() override {}
   void showAlert(const char* text) override {

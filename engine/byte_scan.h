@@ -27,12 +27,14 @@ inline bool inSet(ByteSet set, unsigned char byte) {
   return byte >= 0x80 && set.high;
 }
 
-// How many of the `count` bytes from `p` come before the first byte of `set`.
-inline std::size_t spanOutside(const unsigned char* p, std::size_t count, ByteSet set) {
+// How many of the `count` bytes from `p` come before the first byte of `set`. The search may read
+// on up to `readable` bytes from `p` (at least `count`), so that it goes 32 bytes at a time to the
+// end of a short run as well.
+inline std::size_t spanOutside(const unsigned char* p, std::size_t count, std::size_t readable, ByteSet set) {
   std::size_t at = 0;
 #if defined(__SSE2__)
   const __m128i highestControl = _mm_set1_epi8(31), zero = _mm_setzero_si128();
-  for (; count - at >= 32; at += 32) {
+  for (; at < count && readable - at >= 32; at += 32) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16));
     // A control byte is one that 31 subtracted (saturating) leaves at zero.
@@ -47,12 +49,12 @@ inline std::size_t spanOutside(const unsigned char* p, std::size_t count, ByteSe
     }
     for (; candidates != 0; candidates &= candidates - 1) {
       const std::size_t i = at + static_cast<std::size_t>(__builtin_ctz(candidates));
-      if (inSet(set, p[i])) return i;
+      if (inSet(set, p[i])) return i < count ? i : count;
     }
   }
 #endif
   while (at < count && !inSet(set, p[at])) ++at;
-  return at;
+  return at < count ? at : count;
 }
 
 }  // namespace vellip

@@ -267,7 +267,8 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 // How many of the `count` bytes from `p` are ordinary and each one character of one position that
 // is stored as it is: in a UTF-8 file, or for a printer that takes UTF-8, only ASCII is.
 std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
-  return spanOutside(p, count, {InterpretedBytes, in.utf8() || job.printerText == TextEncoding::Utf8});
+  return spanOutside(p, count, static_cast<std::size_t>(in.end() - p),
+                     {InterpretedBytes, in.utf8() || job.printerText == TextEncoding::Utf8});
 }
 
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block
@@ -343,8 +344,10 @@ std::string heading(const PrintJob& job, const std::string& filed, const std::st
 
 // Reads the open file into the store, then applies the Start files setting.
 bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
-  job.console.showPrompt((job.filePath + ":").c_str());
-  job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
+  if (job.console.showsMessages()) {
+    job.console.showPrompt((job.filePath + ":").c_str());
+    job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
+  }
   job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);

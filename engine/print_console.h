@@ -32,6 +32,8 @@ class PrintConsole {
   // A progress text on the message row (row 24) and on the prompt row (row 23).
   virtual void showMessage(const char* text) = 0;
   virtual void showPrompt(const char* text) = 0;
+  // Whether those two show anything: where they do not, their texts are not even built.
+  virtual bool showsMessages() const { return true; }
   // The pause prompt, written in blinking green right after the text on the message row;
   // erasing writes as many blanks at the same place.
   virtual void showPausePrompt(const char* text) = 0;

@@ -153,6 +153,7 @@ void sendColumns(PrintJob& job, const PrintOption& option, const Gutter& divider
 }
 
 void showSheetProgress(PrintConsole& console, const char* format, std::int32_t number) {
+  if (!console.showsMessages()) return;
   char text[40];
   std::snprintf(text, sizeof text, format, static_cast<long>(number));
   console.showMessage(text);
@@ -172,8 +173,8 @@ char* nextOverprintPass(char* pass, const char* limit, int& length, int& backspa
   auto* end = reinterpret_cast<unsigned char*>(pass);
   backspaces = 0;
   for (;;) {
-    end += spanOutside(end, static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(limit) - end),
-                       PassEnds);
+    const auto rest = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(limit) - end);
+    end += spanOutside(end, rest, rest, PassEnds);
     if (*end != '\b') break;
     ++backspaces;
     ++end;

@@ -53,6 +53,7 @@ class SheetSource::Run : public PrintConsole, public PageSink {
   void waitForInput() override {}
   void showMessage(const char*) override {}
   void showPrompt(const char*) override {}
+  bool showsMessages() const override { return false; }
   void showPausePrompt(const char*) override {}
   void erasePausePrompt() override {}
   void showAlert(const char* text) override {
