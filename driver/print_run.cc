@@ -13,10 +13,9 @@
 
 #include "platform/dos_services.h"
 #include "engine/file_reader.h"
+#include "engine/print_all.h"
 #include "engine/print_job.h"
-#include "engine/sheet_composer.h"
 #include "forms/screen_output.h"
-#include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "render/page_printer.h"
@@ -26,34 +25,6 @@ namespace vellip {
 namespace {
 
 constexpr std::size_t MessageRoom = 79;  // of the message row
-
-// Everything up to the token's last '/': the directory the matches are found in.
-std::string directoryPrefix(const std::string& token) {
-  std::size_t slash = token.rfind('/');
-  return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
-}
-
-// Calls `take` with each file the tokens match, in order, each with its token's directory, and
-// with standard input where its name stands for it, while `take` answers true. A token that
-// matches nothing any more (the file was there when the list was checked) is reported.
-template <class Take>
-void forEachFile(const std::vector<std::string>& tokens, bool standardInput, PrintConsole& console,
-                 bool& troubleReported, Take take) {
-  for (const std::string& token : tokens) {
-    if (standardInput && token == StandardStreamName) {
-      if (!take(token, true)) return;
-      continue;
-    }
-    std::vector<std::string> matches = findFiles(token);
-    if (matches.empty()) {
-      console.showAlert(("Can't find file " + token).c_str());
-      troubleReported = true;
-    }
-    for (const std::string& name : matches) {
-      if (!take(directoryPrefix(token) + name, false)) return;
-    }
-  }
-}
 
 bool canRead(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -71,20 +42,6 @@ bool anyFileReadable(const std::vector<std::string>& tokens, bool standardInput)
     }
   }
   return false;
-}
-
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
-                bool standardInput) {
-  forEachFile(tokens, standardInput, job.console, job.troubleReported,
-              [&](const std::string& path, bool isStandardInput) {
-                if (isStandardInput) {
-                  printStandardInput(job, option);
-                } else {
-                  job.filePath = path;
-                  printFile(job, option);
-                }
-                return job.stopRequested == StopState::Clear;
-              });
 }
 
 // What the engine needs of a geometry to lay out sheets at all; the checks of the forms ask more
@@ -115,14 +72,8 @@ void clearFileList() {
 // Sends everything to the open output; answers whether an alert told of trouble.
 bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& tokens, char* store,
              PrintConsole& console, bool standardInput, PrintRunReport& report) {
-  const PrintOption& option = currentOption();
   PrintJob job(sheetGeometry, store, output, console, text);
-  writeControlCodes(job.output.stream(), option.resetCodes);
-  writeControlCodes(job.output.stream(), option.setupCodes);
-  job.printedStamp = formatStamp(systemDateTime());
-  printFiles(tokens, job, option, standardInput);
-  if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
-  writeControlCodes(job.output.stream(), option.resetCodes);
+  printAll(job, currentOption(), tokens, standardInput);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
@@ -138,32 +89,6 @@ std::unique_ptr<Output> openOutput(const std::string& name, const PrintRunChoice
 bool endsWith(const char* path, const char* suffix) {
   std::size_t length = std::strlen(path), suffixLength = std::strlen(suffix);
   return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
-}
-
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
-
-// Every row the composer sends for a sheet, the heading included, and the widest of them.
-PageLimits sheetCells(const PrintOption& option) {
-  const SheetGeometry& g = sheetGeometry;
-  int perRow = g.columns == 3 ? 3 : 2;
-  int gap = std::max(low16(option.verticalGap), 0);
-  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
-  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
-  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
-}
-
-// The printer's language, told by the bytes of the option's reset codes.
-PrinterLanguage optionLanguage(const PrintOption& option) {
-  char* bytes = nullptr;
-  std::size_t length = 0;
-  std::FILE* memory = open_memstream(&bytes, &length);
-  if (memory == nullptr) return PrinterLanguage::Escp;
-  writeControlCodes(memory, option.resetCodes);
-  std::fclose(memory);
-  PrinterLanguage language = printerLanguageOf(std::string_view(bytes, length));
-  std::free(bytes);
-  return language;
 }
 
 Paper localePaperChoice() {

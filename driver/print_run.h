@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/print_all.h"
 #include "render/page_drawer.h"
 
 namespace vellip {
@@ -34,9 +35,6 @@ struct PrintRunChoices {
   std::optional<OutputFormat> format = {};  // over what the output's name says
   std::optional<Paper> paper = {};          // over the locale's paper
 };
-
-// The name of standard input among the files and of standard output as the output.
-inline constexpr const char* StandardStreamName = "-";
 
 // Prints every file that the tokens (names or wildcard patterns, as on disk) match into the output
 // of that name (a path as on disk, or a device name), with the current option and the

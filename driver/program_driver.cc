@@ -9,6 +9,7 @@
 #include "driver/batch_print.h"
 #include "platform/dos_services.h"
 #include "driver/print_run.h"
+#include "driver/progress_line.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
 #include "forms/form_editor.h"
@@ -79,6 +80,12 @@ bool askYesNo(const char* question) {
   }
 }
 
+// "3 sheets sent to out.prn", the path cut from the left to fit the message row.
+std::string sentReport(const PrintRunReport& report, const std::string& where) {
+  std::size_t room = 79 - runSummary(report.sheetsSent, "", report.stopped).size();
+  return runSummary(report.sheetsSent, withName("", where, room), report.stopped);
+}
+
 // One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
 // the program must end (the line store could not be had).
 bool printFromForm() {
@@ -90,12 +97,13 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const bool printed =
-      !runPrint(fileListTokens(), nameOnDisk(printSettings.outputPath), console).notEnoughMemory;
+  const PrintRunReport report = runPrint(fileListTokens(), nameOnDisk(printSettings.outputPath), console);
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
-  return printed;
+  if (!report.troubleReported && !report.notEnoughMemory)
+    runReport = sentReport(report, printSettings.outputPath);
+  return !report.notEnoughMemory;
 }
 
 // The main loop: the form, then a print run or the quit question, until the user quits.

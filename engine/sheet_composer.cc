@@ -18,7 +18,9 @@ namespace {
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
 
 // The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+int low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
 
 bool sheetWanted(std::int32_t sheetNumber) {
   if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;
@@ -165,11 +167,12 @@ void printSheet(PrintJob& job, const PrintOption& option) {
   ++job.sheetNumber;
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
   if (sheetWanted(job.sheetNumber)) {
-    if (printSettings.pauseBetweenSheets) pauseForPrinter(job.console);
+    if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
     if (printSettings.sheetHeadings) sendHeading(job, option);
     sendColumns(job, option, divider);
     job.output.put('\f');
     ++job.sheetsSent;
+    job.output.flush();  // each sheet goes on whole, so that a reader of the output sees it end
   }
   resetStore(job);
   showSheetProgress(job.console, "Building %ld", job.sheetNumber + 1);

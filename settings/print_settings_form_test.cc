@@ -91,8 +91,8 @@ TEST_F(SettingsForm, FirstScreenShowsTheInitialSettings) {
          EXPECT_EQ(row(13).substr(32, 17), "First sheet 1    ");
          EXPECT_EQ(row(14).substr(32, 17), "Last sheet  99999");
          EXPECT_EQ(row(6).substr(63, 16), "\xc9" + std::string(14, '\xcd') + "\xbb");
-         EXPECT_EQ(row(25).substr(0, 75),
-                   "F1 Help F2 Quit F5 SaveDefaults F6 EditOptions F9 DOS Shell F10 PrintFiles ");
+         EXPECT_EQ(row(25),
+                   "F1 Help F2 Quit F3 View F5 SaveDefaults F6 EditOptions F9 Shell F10 PrintFiles  ");
          EXPECT_TRUE(isCurrent(0));
        }),
        key("F2")});
