@@ -99,7 +99,7 @@ class SheetSource::Run : public PrintConsole, public PageSink {
 
   void composeRun() {
     const PrintOption& option = currentOption();
-    MemoryBlock store = allocateBlock(2 * static_cast<std::size_t>(sheetGeometry.capacity));
+    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Cp437));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
     StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Cp437, sheetCells(option), *this);
     cookie_io_functions_t functions{};

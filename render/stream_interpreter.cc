@@ -226,11 +226,12 @@ void StreamInterpreter::printCharacter(char32_t c) {
 }
 
 // A character of UTF-8 text takes the cells a terminal gives it: a wide one two, the second
-// covered by the first; a combining mark none, joining the character before it.
+// covered by the first; a combining mark none, joining the character before it. Other characters
+// of no width show nothing.
 void StreamInterpreter::printUnicode(char32_t c) {
   switch (charWidth(c)) {
     case 0:
-      if (column_ > 0) page_.join(row_, column_ - 1, c);
+      if (column_ > 0 && isCombiningMark(c)) page_.join(row_, column_ - 1, c);
       break;
     case 2:
       page_.print(row_, column_, Cell{c, look_.underline, look_.bold(), true});

@@ -175,6 +175,7 @@ TEST(StreamInterpreter, WideCharactersTakeTwoCellsAndMarksJoinTheirLetter) {
   EXPECT_EQ(first("e\u0301te\u0301"), page({"\u00e9t\u00e9"}));    // one character where Unicode has it
   EXPECT_EQ(first("x\u0301y"), page({"xy"}, {}, {"0:0:\u0301"}));  // struck over it otherwise
   EXPECT_EQ(first("\u0301a"), page({"a"}));                        // at the left edge nothing to join
+  EXPECT_EQ(first("a\u200d\ufeffb"), page({"ab"}));                // no mark: nothing shows
   // In code page 437 every byte is one cell.
   EXPECT_EQ(interpret("\xe6\x97\xa5x\r\n").at(0), page({"\u00b5\u00f9\u00d1x"}));
 }

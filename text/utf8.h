@@ -32,6 +32,11 @@ bool isUtf8(std::string_view bytes, bool moreFollows = false);
 // fullwidth characters, 0 for combining marks and other characters of no width, 1 otherwise.
 int charWidth(char32_t c);
 
+// Whether the character is a combining mark (of the Unicode categories Mn, Mc, Me), which goes
+// with the character before it; other characters of no width (a byte order mark, a zero width
+// joiner) go with none.
+bool isCombiningMark(char32_t c);
+
 // The one character that a character and a combining mark after it make together, or 0.
 char32_t combine(char32_t base, char32_t mark);
 

@@ -50,6 +50,8 @@ TEST(Utf8, WidthsAsATerminalCountsThem) {
   EXPECT_EQ(charWidth(U'Ａ'), 2);  // fullwidth
   EXPECT_EQ(charWidth(U'\u0301'), 0);
   EXPECT_EQ(combine(U'e', U'\u0301'), U'é');
+  EXPECT_TRUE(isCombiningMark(U'\u0301'));
+  EXPECT_FALSE(isCombiningMark(U'\ufeff'));
   EXPECT_EQ(combine(U'x', U'\u0301'), 0u);
   EXPECT_EQ(textWidth("caf\xC3\xA9 \xE6\x97\xA5"
                       "e\xCC\x81\b"),
