@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_services.h"
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -51,7 +51,7 @@ bool makeRoom(PrintJob& job, const PrintOption& option) {
   std::size_t keep = std::min(current.size(), static_cast<std::size_t>(room));
   std::memcpy(job.writePos, current.data(), keep);
   job.writePos += keep;
-  job.storeHoldsPasses = true;  // as it may
+  job.storeHoldsPasses = true;  // the line carried over may hold passes
   return storeRoom(job) > 0;
 }
 

@@ -18,12 +18,8 @@ bool isBlankLine(const char* text) {
   return *text == '\0';
 }
 
-bool isYes(int event) {
-  return event == 'Y' || event == 'y';
-}
-bool isNo(int event) {
-  return event == 'N' || event == 'n';
-}
+bool isYes(int event) { return event == 'Y' || event == 'y'; }
+bool isNo(int event) { return event == 'N' || event == 'n'; }
 
 }  // namespace
 
