@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
 #include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -106,7 +106,8 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
 
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
-    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) + " characters: " + path};
+    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
+                     " characters: " + path};
   }
   std::strcpy(printSettings.outputPath, path);
   printSettings.sendTo = File;
@@ -118,24 +119,57 @@ enum class Request { Print, Help, Version };
 Request applyOption(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
-    case OptOutput: setOutput(value); break;
-    case OptOption: s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9)); break;
-    case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
-    case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
-    case OptSplit: s.splitLongLines = 1; break;
-    case OptNoSplit: s.splitLongLines = 0; break;
-    case OptBlankLines: s.printBlankLines = 1; break;
-    case OptNoBlankLines: s.printBlankLines = 0; break;
-    case OptHeadings: s.sheetHeadings = 1; break;
-    case OptNoHeadings: s.sheetHeadings = 0; break;
-    case OptDivider: s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12)); break;
-    case OptSides: s.printSides = parseWord("sides", value, {"both", "odd", "even"}); break;
-    case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
-    case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
-    case OptOverwrite: s.overwrite = 1; break;
-    case OptHelp: return Request::Help;
-    case OptVersion: return Request::Version;
-    default: throw UsageError{};  // getopt_long has said what is wrong
+    case OptOutput:
+      setOutput(value);
+      break;
+    case OptOption:
+      s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9));
+      break;
+    case OptStartFiles:
+      s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"});
+      break;
+    case OptFormfeeds:
+      s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"});
+      break;
+    case OptSplit:
+      s.splitLongLines = 1;
+      break;
+    case OptNoSplit:
+      s.splitLongLines = 0;
+      break;
+    case OptBlankLines:
+      s.printBlankLines = 1;
+      break;
+    case OptNoBlankLines:
+      s.printBlankLines = 0;
+      break;
+    case OptHeadings:
+      s.sheetHeadings = 1;
+      break;
+    case OptNoHeadings:
+      s.sheetHeadings = 0;
+      break;
+    case OptDivider:
+      s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12));
+      break;
+    case OptSides:
+      s.printSides = parseWord("sides", value, {"both", "odd", "even"});
+      break;
+    case OptFirst:
+      s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX);
+      break;
+    case OptLast:
+      s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX);
+      break;
+    case OptOverwrite:
+      s.overwrite = 1;
+      break;
+    case OptHelp:
+      return Request::Help;
+    case OptVersion:
+      return Request::Version;
+    default:
+      throw UsageError{};  // getopt_long has said what is wrong
   }
   return Request::Print;
 }
@@ -148,7 +182,8 @@ Request parseOptions(int argc, const char* const* argv, std::vector<std::string>
   optind = 0;  // starts getopt_long afresh
   Request request = Request::Print;
   int key;
-  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr)) != -1) {
+  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr)) !=
+         -1) {
     Request asked = applyOption(key, optarg);
     if (asked != Request::Print && request == Request::Print) request = asked;
   }
@@ -156,16 +191,16 @@ Request parseOptions(int argc, const char* const* argv, std::vector<std::string>
   return request;
 }
 
-// The checks of the print settings form, in its order; the first message found, or nothing.
-std::string checkRun(const std::vector<std::string>& files) {
-  for (const std::string& name : files) {
-    if (findFiles(name).empty()) return "Can't find file " + name;
-  }
+// The checks of the print settings form, in its order, over the files the names match; the first
+// message found, or nothing.
+std::string checkRun(const FileListMatches& matches) {
+  if (!matches.unmatched.empty()) return "Can't find file " + matches.unmatched.front();
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
   if (isDeviceName(path)) return {};
+  if (outputIsInput(path, matches.files)) return OutputIsInputMessage;
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
     return "File exists.  Change name, or set 'Overwrite' to YES.";
   }
@@ -212,14 +247,16 @@ int runBatchPrint(int argc, const char* const* argv) {
   }
   if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
   if (files.empty()) return usage("Don't you want to print anything?");
-  if (std::string problem = checkRun(files); !problem.empty()) {
+  // The matches found by the check are the ones printed: each name is looked up once.
+  const FileListMatches matches = matchFileList(files);
+  if (std::string problem = checkRun(matches); !problem.empty()) {
     std::fprintf(stderr, "vellip: %s\n", problem.c_str());
     return ExitError;
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
   BatchConsole console;
   catchStopSignals();
-  PrintRunReport report = runPrint(files, console);
+  PrintRunReport report = runPrint(matches.files, console);
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }

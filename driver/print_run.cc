@@ -3,38 +3,23 @@
 
 #include <cstring>
 
-#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
 namespace {
 
-// Everything up to the token's last '/': the directory the matches are found in.
-std::string directoryPrefix(const std::string& token) {
-  std::size_t slash = token.rfind('/');
-  return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
-}
-
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option) {
-  for (const std::string& token : tokens) {
+void printFiles(const std::vector<std::string>& files, PrintJob& job, const PrintOption& option) {
+  for (const std::string& file : files) {
     if (job.stopRequested != StopState::Clear) return;
-    std::string prefix = directoryPrefix(token);
-    std::vector<std::string> matches = findFiles(token);
-    if (matches.empty()) {  // the file was there when the list was checked, but is gone now
-      job.console.showAlert(("Can't find file " + token).c_str());
-      job.troubleReported = true;
-    }
-    for (const std::string& name : matches) {
-      if (job.stopRequested != StopState::Clear) return;
-      job.filePath = prefix + name;
-      printFile(job, option);
-    }
+    job.filePath = file;
+    printFile(job, option);
   }
 }
 
@@ -51,14 +36,14 @@ void clearFileList() {
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* store, PrintConsole& console,
+bool printTo(std::FILE* output, const std::vector<std::string>& files, char* store, PrintConsole& console,
              PrintRunReport& report) {
   const PrintOption& option = currentOption();
   PrintJob job(sheetGeometry, store, output, console);
   writeControlCodes(job.output.stream(), option.resetCodes);
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
-  printFiles(tokens, job, option);
+  printFiles(files, job, option);
   bool holdsText = job.lineIndex > 0 || job.linePos > 0;
   if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
@@ -68,8 +53,13 @@ bool printTo(std::FILE* output, const std::vector<std::string>& tokens, char* st
 
 }  // namespace
 
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console) {
+PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console) {
   PrintRunReport report;
+  if (outputIsInput(printSettings.outputPath, files)) {
+    console.showAlert(OutputIsInputMessage);
+    report.troubleReported = true;
+    return report;
+  }
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
     report.troubleReported = true;
@@ -88,12 +78,21 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& co
     report.troubleReported = true;
     return report;
   }
-  report.troubleReported = printTo(output->stream(), tokens, store.get(), console, report);
+  report.troubleReported = printTo(output->stream(), files, store.get(), console, report);
   if (!output->close(error)) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
   }
   clearFileList();
+  return report;
+}
+
+PrintRunReport printFileList(const std::vector<std::string>& names, PrintConsole& console) {
+  FileListMatches matches = matchFileList(names);
+  // A name that matched when the list was checked but matches nothing now.
+  for (const std::string& name : matches.unmatched) console.showAlert(("Can't find file " + name).c_str());
+  PrintRunReport report = runPrint(matches.files, console);
+  report.troubleReported |= !matches.unmatched.empty();
   return report;
 }
 

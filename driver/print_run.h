@@ -16,9 +16,13 @@ struct PrintRunReport {
   bool stopped = false;          // the user confirmed a stop
 };
 
-// Prints every file that the tokens (names or wildcard patterns) match, with the current option
-// and the sheetGeometry computed for it, then empties the file list and sets Overwrite back to No.
-// The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& tokens, PrintConsole& console);
+// Prints the files in order, with the current option and the sheetGeometry computed for it, then
+// empties the file list and sets Overwrite back to No. An output that is one of the files is
+// refused before anything is opened. The caller shows the run's key bar.
+PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console);
+
+// Matches the names of a file list (names or wildcard patterns), with an alert for each that no
+// longer matches anything, and prints what they match.
+PrintRunReport printFileList(const std::vector<std::string>& names, PrintConsole& console);
 
 }  // namespace vellip

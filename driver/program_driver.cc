@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "driver/batch_print.h"
-#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
@@ -17,6 +16,7 @@
 #include "forms/text_screen.h"
 #include "options/configuration_file.h"
 #include "options/print_option.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
@@ -59,7 +59,7 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const bool printed = !runPrint(fileListTokens(), console).notEnoughMemory;
+  const bool printed = !printFileList(fileListTokens(), console).notEnoughMemory;
   textScreen().backend().holdEnd(false);
   return printed;
 }

@@ -214,7 +214,7 @@ TEST_F(MainScreen, FilesGoneOrUnreadableByTheTimeOfTheRunAreSkippedWithAMessage)
   ASSERT_EQ(symlink("/proc/self/mem", (dir / "c.txt").c_str()), 0);  // opens, but reading fails
   std::string got;
   std::thread printer([&] { got = readFile(fifo); });
-  EXPECT_TRUE(tmux.waitFor("Hey! Can't find file b.txt")) << tmux.screen();
+  EXPECT_TRUE(tmux.waitFor("Hey! Can't open file b.txt")) << tmux.screen();
   tmux.keys("Space");
   EXPECT_TRUE(tmux.waitFor("Hey! Can't read all of file c.txt")) << tmux.screen();
   tmux.keys("Space");

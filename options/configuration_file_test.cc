@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "options/print_option.h"
 #include "forms/text_screen.h"
+#include "options/print_option.h"
 #include "settings/print_settings.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
@@ -53,7 +53,7 @@ TEST_F(ConfigurationFile, FirstSettingsSaveCreatesTheWholeLayoutWithOnlyTheSetti
   printSettings.columnDivider = 12;
   printSettings.pauseBetweenSheets = 1;
   saveSettingsRequest = 1;
-  EXPECT_EQ(writeConfiguration(), "Saved in " + dir.path() + "VELLIP.CFG");
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Saved in " + dir.path() + "VELLIP.CFG");
   EXPECT_EQ(saveSettingsRequest, 0);
   std::string file = readFile(dir / "VELLIP.CFG");
   ASSERT_EQ(file.size(), 2702u);
@@ -68,13 +68,13 @@ TEST_F(ConfigurationFile, FirstSettingsSaveCreatesTheWholeLayoutWithOnlyTheSetti
 
 TEST_F(ConfigurationFile, ASaveRewritesOnlyItsBlockAndFlagInAnExistingFile) {
   saveSettingsRequest = 1;
-  writeConfiguration();
+  writeConfiguration(configurationPath());
   std::string before = readFile(dir / "VELLIP.CFG");
 
   printSettings.columnDivider = 5;  // changed in memory, but not asked to be saved
   std::strcpy(printOptions[7].optionName, "Mine");
   saveOptionsRequest = 1;
-  writeConfiguration();
+  writeConfiguration(configurationPath());
   std::string after = readFile(dir / "VELLIP.CFG");
   ASSERT_EQ(after.size(), 2702u);
   EXPECT_EQ(at16(after, 2), 1);
@@ -194,13 +194,13 @@ TEST_F(ConfigurationFile, AFailedSaveKeepsItsRequestForTheNextSave) {
   chmod(path.c_str(), 0444);
   saveSettingsRequest = 1;
   printSettings.printBlankLines = 0;
-  EXPECT_EQ(writeConfiguration(), "Cannot create " + path);
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Cannot create " + path);
   EXPECT_EQ(saveSettingsRequest, 1);
   EXPECT_EQ(at16(readFile(path), 4), 0);  // the read-only file is untouched, also for root
 
   chmod(path.c_str(), 0644);
   saveOptionsRequest = 1;
-  EXPECT_EQ(writeConfiguration(), "Saved in " + path);
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Saved in " + path);
   std::string file = readFile(path);
   EXPECT_EQ(at16(file, 2), 1);
   EXPECT_EQ(at16(file, 4), 1);
@@ -208,14 +208,14 @@ TEST_F(ConfigurationFile, AFailedSaveKeepsItsRequestForTheNextSave) {
 
   programDirectory = dir / "missing/";
   saveSettingsRequest = 1;
-  EXPECT_EQ(writeConfiguration(), "Cannot create " + dir.path() + "missing/VELLIP.CFG");
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Cannot create " + dir.path() + "missing/VELLIP.CFG");
 }
 
 TEST_F(ConfigurationFile, SavingIntoAShortFileFillsWhatItLacksFromMemory) {
   std::string path = dir.write("VELLIP.CFG", std::string("\x1e\x00\x00\x00\x00\x00", 6));
   std::strcpy(printOptions[2].optionName, "Shown now");
   saveSettingsRequest = 1;
-  writeConfiguration();
+  writeConfiguration(configurationPath());
   std::string file = readFile(path);
   ASSERT_EQ(file.size(), 2702u);
   EXPECT_EQ(at16(file, 2), 0);

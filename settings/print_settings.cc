@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/dos_services.h"
+
 namespace vellip {
 
 PrintSettings initialPrintSettings() {
@@ -50,6 +52,31 @@ std::vector<std::string> fileListTokens() {
     at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
   }
   return tokens;
+}
+
+FileListMatches matchFileList(const std::vector<std::string>& names) {
+  FileListMatches matches;
+  for (const std::string& name : names) {
+    std::vector<std::string> found = findFiles(name);
+    if (found.empty()) {
+      matches.unmatched.push_back(name);
+      continue;
+    }
+    if (matches.unmatched.empty()) ++matches.foundBeforeUnmatched;
+    // The matches are found in the directory the name gives, up to its last '/'.
+    std::size_t slash = name.rfind('/');
+    std::string prefix = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    for (const std::string& match : found) matches.files.push_back(prefix + match);
+  }
+  return matches;
+}
+
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files) {
+  if (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing) return false;
+  for (const std::string& file : files) {
+    if (sameFile(outputPath, file.c_str())) return true;
+  }
+  return false;
 }
 
 }  // namespace vellip

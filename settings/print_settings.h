@@ -51,6 +51,20 @@ inline constexpr const char* FileListDelimiters = " \t\n,";
 // The names of the file list: its three lines joined with blanks, split at the delimiters.
 std::vector<std::string> fileListTokens();
 
+// What the names of a file list match, found before anything of a run is opened.
+struct FileListMatches {
+  std::vector<std::string> files;        // every match in list order, with its name's directory
+  std::vector<std::string> unmatched;    // the names that match no file, in list order
+  std::size_t foundBeforeUnmatched = 0;  // names that matched before the first unmatched one
+};
+// Matches every name (a name without wildcards is looked up directly).
+FileListMatches matchFileList(const std::vector<std::string>& names);
+
+// Whether the output path names one of the files (the same file, by device and inode): printing
+// would destroy it.
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files);
+inline constexpr const char* OutputIsInputMessage = "The output file is one of the files to print.";
+
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;
 extern const std::array<const char*, 2> FormfeedsChoices;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_services.h"
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
 #include "settings/dos_shell.h"
 #include "settings/print_settings.h"
 
@@ -72,14 +72,10 @@ void revealFileLines() {
 // Every name of the list must match a file; Start files matters only for more than one file.
 void checkFileList(std::int16_t reason, char* buffer) {
   std::vector<std::string> names = fileListTokens();
-  int found = 0;
-  for (const std::string& name : names) {
-    if (findFiles(name).empty()) {
-      say(buffer, withName("Can't find file ", name, MessageRoom));
-      break;
-    }
-    ++found;
-  }
+  FileListMatches matches = matchFileList(names);
+  if (!matches.unmatched.empty())
+    say(buffer, withName("Can't find file ", matches.unmatched.front(), MessageRoom));
+  const std::size_t found = matches.foundBeforeUnmatched;
   showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
   drawField(field(StartFilesField), 0);
   if (found == 0 && reason == FinalCheck) say(buffer, "Don't you want to print anything?");
@@ -112,20 +108,25 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// Only a regular file is ever created, emptied or deleted here: a device, /dev/null, a FIFO or
-// a link to one is left as it is. A read-only file is never touched, also not by root.
+// Only a new regular file is ever created and deleted here: a device, /dev/null, a FIFO or a
+// link to one is left as it is, and so is an existing file, which the run replaces only once it
+// has written the new one beside it. A read-only file is never touched, also not by root.
 void checkOutputFile(char* buffer) {
   const char* path = printSettings.outputPath;
   bool special = isDeviceName(path) || pathKind(path) == PathKind::Other;
   WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
   showField(OverwriteField, !special && access == WriteAccess::Allowed);
   drawField(field(OverwriteField), 0);
-  if (access == WriteAccess::Denied) {
+  if (outputIsInput(path, matchFileList(fileListTokens()).files)) {
+    say(buffer, OutputIsInputMessage);
+  } else if (access == WriteAccess::Denied) {
     say(buffer, "Can't write to the output file specified.");
   } else if (special) {
     return;
   } else if (access == WriteAccess::Allowed && !printSettings.overwrite) {
     say(buffer, "File exists.  Change name, or set 'Overwrite' to YES.");
+  } else if (access == WriteAccess::Allowed) {
+    if (!canWriteBeside(path)) say(buffer, "Can't create the output file.");
   } else if (std::FILE* file = std::fopen(path, "w")) {
     std::fclose(file);
     deleteFile(path);

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_services.h"
-#include "options/configuration_file.h"
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
+#include "options/configuration_file.h"
 #include "options/print_option.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"
@@ -182,7 +182,7 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
     }
     EXPECT_EQ(run(script), accepted ? FormAccepted : FormQuit);
     EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");  // untouched, also by root
-    EXPECT_EQ(readFile(dir / "exists.prn"), c.path == "exists.prn" && c.overwrite ? "" : "old");
+    EXPECT_EQ(readFile(dir / "exists.prn"), "old");     // replaced by the run only, once it has the new one
     EXPECT_EQ(pathKind((dir / "new.prn").c_str()), PathKind::Missing);  // a new file leaves no trace
     struct stat st {};
     EXPECT_TRUE(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));

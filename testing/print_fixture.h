@@ -65,7 +65,7 @@ class PrintTest : public ::testing::Test {
     return printTokens(tokens);
   }
   std::string printTokens(const std::vector<std::string>& tokens) {
-    report = runPrint(tokens, console);
+    report = printFileList(tokens, console);
     return readFile(output);
   }
 
