@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "options/sheet_geometry.h"
 #include "platform/dos_services.h"
 #include "settings/print_settings.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
@@ -35,7 +37,7 @@ class BatchConsole : public PrintConsole {
   void showPrompt(const char*) override {}
   void showPausePrompt(const char*) override {}
   void erasePausePrompt() override {}
-  void showAlert(const char* text) override { std::fprintf(stderr, "vellip: %s\n", text); }
+  void showAlert(const char* text) override { reportError(text); }
 };
 
 enum OptionKey {
@@ -79,6 +81,9 @@ const option LongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The argument getopt_long is about to take.
+const char* currentOptionText = "";
+
 struct UsageError {
   std::string message;
 };
@@ -89,7 +94,7 @@ std::int32_t parseNumber(const char* name, const char* text, long low, long high
   long value = std::strtol(text, &end, 10);
   if (*text == '\0' || *end != '\0' || errno != 0 || value < low || value > high) {
     throw UsageError{std::string("--") + name + " takes a number from " + std::to_string(low) + " to " +
-                     std::to_string(high) + ": " + text};
+                     std::to_string(high) + ": " + messageName(text)};
   }
   return static_cast<std::int32_t>(value);
 }
@@ -101,16 +106,27 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
     if (std::strcmp(text, word) == 0) return index;
     choices += (index++ == 0 ? "" : "|") + std::string(word);
   }
-  throw UsageError{std::string("--") + name + " takes " + choices + ": " + text};
+  throw UsageError{std::string("--") + name + " takes " + choices + ": " + messageName(text)};
 }
 
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
     throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
-                     " characters: " + path};
+                     " characters: " + messageName(path)};
   }
   std::strcpy(printSettings.outputPath, path);
   printSettings.sendTo = File;
+}
+
+// What getopt_long found wrong with the option it has just passed, in its own words (it says
+// nothing itself, since it would show the argument raw and whole).
+std::string unknownOption() {
+  const std::string shown = messageName(currentOptionText);
+  if (optopt == 0) return "unrecognized option '" + shown + "'";
+  const bool named = shown.starts_with("--");  // the option's value is missing
+  if (optopt >= 256 || (optopt == OptOutput && named)) return "option '" + shown + "' requires an argument";
+  if (optopt == OptOutput) return "option requires an argument -- 'o'";
+  return "invalid option -- '" + visibleText(std::string(1, static_cast<char>(optopt))) + "'";
 }
 
 enum class Request { Print, Help, Version };
@@ -169,7 +185,7 @@ Request applyOption(int key, const char* value) {
     case OptVersion:
       return Request::Version;
     default:
-      throw UsageError{};  // getopt_long has said what is wrong
+      throw UsageError{unknownOption()};
   }
   return Request::Print;
 }
@@ -180,10 +196,13 @@ Request parseOptions(int argc, const char* const* argv, std::vector<std::string>
   for (int i = 2; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
   args.push_back(nullptr);
   optind = 0;  // starts getopt_long afresh
+  opterr = 0;
   Request request = Request::Print;
   int key;
-  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr)) !=
-         -1) {
+  for (;;) {
+    currentOptionText = args[static_cast<std::size_t>(std::max(optind, 1))];
+    key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr);
+    if (key == -1) break;
     Request asked = applyOption(key, optarg);
     if (asked != Request::Print && request == Request::Print) request = asked;
   }
@@ -194,7 +213,7 @@ Request parseOptions(int argc, const char* const* argv, std::vector<std::string>
 // The checks of the print settings form, in its order, over the files the names match; the first
 // message found, or nothing.
 std::string checkRun(const FileListMatches& matches) {
-  if (!matches.unmatched.empty()) return "Can't find file " + matches.unmatched.front();
+  if (!matches.unmatched.empty()) return "Can't find file " + messageName(matches.unmatched.front());
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
@@ -221,12 +240,16 @@ std::string readStoredValues() {
 }
 
 int usage(const std::string& message) {
-  if (!message.empty()) std::fprintf(stderr, "vellip: %s\n", message.c_str());
+  if (!message.empty()) reportError(message);
   std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
   return ExitUsage;
 }
 
 }  // namespace
+
+void reportError(std::string_view message) {
+  std::fprintf(stderr, "vellip: %s\n", visibleText(message).c_str());
+}
 
 int runBatchPrint(int argc, const char* const* argv) {
   const std::string warning = readStoredValues();  // the options given then apply over them
@@ -245,12 +268,12 @@ int runBatchPrint(int argc, const char* const* argv) {
     std::puts(ProgramName);
     return ExitPrinted;
   }
-  if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
+  if (!warning.empty()) reportError(warning);
   if (files.empty()) return usage("Don't you want to print anything?");
   // The matches found by the check are the ones printed: each name is looked up once.
   const FileListMatches matches = matchFileList(files);
   if (std::string problem = checkRun(matches); !problem.empty()) {
-    std::fprintf(stderr, "vellip: %s\n", problem.c_str());
+    reportError(problem);
     return ExitError;
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key

@@ -2,7 +2,12 @@
 // and exits, with the checks of the print settings form and its messages on standard error.
 #pragma once
 
+#include <string_view>
+
 namespace vellip {
+
+// Writes "vellip: " and the message to standard error, every control byte in it made visible.
+void reportError(std::string_view message);
 
 // Runs the batch mode; argv[1] is "--print". Answers the exit status: 0 printed, 1 an error
 // (reported on standard error), 2 a usage error, 130 stopped by an interrupt.

@@ -11,6 +11,7 @@
 #include "options/sheet_geometry.h"
 #include "platform/dos_services.h"
 #include "settings/print_settings.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
@@ -90,7 +91,8 @@ PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& con
 PrintRunReport printFileList(const std::vector<std::string>& names, PrintConsole& console) {
   FileListMatches matches = matchFileList(names);
   // A name that matched when the list was checked but matches nothing now.
-  for (const std::string& name : matches.unmatched) console.showAlert(("Can't find file " + name).c_str());
+  for (const std::string& name : matches.unmatched)
+    console.showAlert(("Can't find file " + messageName(name)).c_str());
   PrintRunReport report = runPrint(matches.files, console);
   report.troubleReported |= !matches.unmatched.empty();
   return report;

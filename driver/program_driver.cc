@@ -19,6 +19,7 @@
 #include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -28,11 +29,13 @@ constexpr int ExitUsage = 2;
 
 std::optional<std::string> tooLong(const char* what, std::size_t limit, const char* argument) {
   if (std::strlen(argument) <= limit) return std::nullopt;
-  return std::string(what) + " is longer than " + std::to_string(limit) + " characters: " + argument;
+  return std::string(what) + " is longer than " + std::to_string(limit) +
+         " characters: " + messageName(argument);
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "vellip: %s\nTry 'vellip --help' for more information.\n", message.c_str());
+  reportError(message);
+  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
   return ExitUsage;
 }
 
@@ -82,7 +85,7 @@ int runScreen() {
   loadConfiguration();  // its questions go to the plain console, before the screen takes over
   std::string error;
   if (!startTerminal(error)) {
-    std::fprintf(stderr, "vellip: %s\n", error.c_str());
+    reportError(error);
     return 1;
   }
   textScreen().clear();
@@ -114,6 +117,7 @@ std::optional<std::string> applyCommandLine(int argc, const char* const* argv) {
 }
 
 int runProgram(int argc, const char* const* argv) {
+  ignoreFileSizeLimitSignal();  // a write past the limit fails and is reported, as a full disk is
   if (argc > 1 && argv[1][0] == '-') {
     std::string_view first = argv[1];
     if (first == "--print") return runBatchPrint(argc, argv);
@@ -121,7 +125,7 @@ int runProgram(int argc, const char* const* argv) {
       std::fputs(helpText(), stdout);
       return 0;
     }
-    if (first != "--version") return usageError(std::string("unknown option ") + argv[1]);
+    if (first != "--version") return usageError("unknown option " + messageName(argv[1]));
     std::printf("%s\n", ProgramName);
     return 0;
   }

@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_services.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "platform/dos_services.h"
 #include "settings/print_settings.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
@@ -173,8 +174,8 @@ void storePlainBytes(InputFile& in, PrintJob& job) {
   if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job);
   unsigned char* p = in.begin();
   std::ptrdiff_t room = storeRoom(job);
-  std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
-                                                 job.pollCountdown - 1});
+  std::ptrdiff_t fit =
+      std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos, job.pollCountdown - 1});
   if (fit <= 0) return;
   std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
   std::memcpy(job.writePos, p, plain);
@@ -212,7 +213,7 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
 }
 
 void reportFileTrouble(PrintJob& job, const char* problem) {
-  job.console.showAlert((problem + job.filePath).c_str());
+  job.console.showAlert((problem + messageName(job.filePath)).c_str());
   job.troubleReported = true;
 }
 
@@ -220,7 +221,9 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 bool buildHeading(std::FILE* in, PrintJob& job) {
   std::optional<DateTime> filed = fileWriteTime(in);
   if (!filed) return false;
-  job.headingText = job.filePath + ", filed " + formatStamp(*filed) + ", printed " + job.printedStamp + ", sheet ";
+  // A name's control bytes would reach the printer as codes: the heading shows them instead.
+  job.headingText = visibleText(job.filePath) + ", filed " + formatStamp(*filed) + ", printed " +
+                    job.printedStamp + ", sheet ";
   return true;
 }
 

@@ -13,7 +13,6 @@ namespace vellip {
 
 namespace {
 
-
 struct KeyEntry {
   int keyCode;
   std::uint8_t scan;  // 0: the key is the plain character in `character`
@@ -23,13 +22,12 @@ struct KeyEntry {
 // Curses key codes and what the keyboard delivers for them; shifted arrows are the arrows, as
 // on the PC keyboard.
 constexpr std::array<KeyEntry, 26> KeyTable{{
-    {KEY_BTAB, 15, 0},     {KEY_HOME, 71, 0},  {KEY_UP, 72, 0},     {KEY_PPAGE, 73, 0},
-    {KEY_LEFT, 75, 0},     {KEY_B2, 76, 0},    {KEY_RIGHT, 77, 0},  {KEY_END, 79, 0},
-    {KEY_DOWN, 80, 0},     {KEY_NPAGE, 81, 0}, {KEY_IC, 82, 0},     {KEY_DC, 83, 0},
-    {KEY_A1, 71, 0},       {KEY_A3, 73, 0},    {KEY_C1, 79, 0},     {KEY_C3, 81, 0},
-    {KEY_BEG, 71, 0},      {KEY_FIND, 71, 0},  {KEY_SELECT, 79, 0}, {KEY_F(11), 133, 0},
-    {KEY_F(12), 134, 0},   {KEY_BACKSPACE, 0, 8}, {KEY_ENTER, 0, 13}, {KEY_SLEFT, 75, 0},
-    {KEY_SRIGHT, 77, 0},   {KEY_SHOME, 71, 0},
+    {KEY_BTAB, 15, 0},   {KEY_HOME, 71, 0},     {KEY_UP, 72, 0},    {KEY_PPAGE, 73, 0},  {KEY_LEFT, 75, 0},
+    {KEY_B2, 76, 0},     {KEY_RIGHT, 77, 0},    {KEY_END, 79, 0},   {KEY_DOWN, 80, 0},   {KEY_NPAGE, 81, 0},
+    {KEY_IC, 82, 0},     {KEY_DC, 83, 0},       {KEY_A1, 71, 0},    {KEY_A3, 73, 0},     {KEY_C1, 79, 0},
+    {KEY_C3, 81, 0},     {KEY_BEG, 71, 0},      {KEY_FIND, 71, 0},  {KEY_SELECT, 79, 0}, {KEY_F(11), 133, 0},
+    {KEY_F(12), 134, 0}, {KEY_BACKSPACE, 0, 8}, {KEY_ENTER, 0, 13}, {KEY_SLEFT, 75, 0},  {KEY_SRIGHT, 77, 0},
+    {KEY_SHOME, 71, 0},
 }};
 
 // F1 to F10 plain, with Shift and with Ctrl (curses numbers the shifted ones from F13 and the
@@ -96,9 +94,34 @@ std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode) {
 
 const std::vector<AlternateKey>& alternateKeys() {
   static const std::vector<AlternateKey> keys{
-      {"\033OM", KEY_ENTER}, {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[H", KEY_HOME},
-      {"\033[F", KEY_END},   {"\033OH", KEY_HOME},  {"\033OF", KEY_END},  {"\033[7~", KEY_HOME},
-      {"\033[8~", KEY_END},  {"\033[Z", KEY_BTAB},
+      {"\033OM", KEY_ENTER},
+      {"\033[1~", KEY_HOME},
+      {"\033[4~", KEY_END},
+      {"\033[H", KEY_HOME},
+      {"\033[F", KEY_END},
+      {"\033OH", KEY_HOME},
+      {"\033OF", KEY_END},
+      {"\033[7~", KEY_HOME},
+      {"\033[8~", KEY_END},
+      {"\033[Z", KEY_BTAB},
+      // The function keys of xterm-type terminals (and tmux), whatever TERM describes: under
+      // vt100 F5 to F10 would otherwise be unknown sequences, dropped.
+      {"\033OP", KEY_F(1)},
+      {"\033OQ", KEY_F(2)},
+      {"\033OR", KEY_F(3)},
+      {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)},
+      {"\033[12~", KEY_F(2)},
+      {"\033[13~", KEY_F(3)},
+      {"\033[14~", KEY_F(4)},
+      {"\033[15~", KEY_F(5)},
+      {"\033[17~", KEY_F(6)},
+      {"\033[18~", KEY_F(7)},
+      {"\033[19~", KEY_F(8)},
+      {"\033[20~", KEY_F(9)},
+      {"\033[21~", KEY_F(10)},
+      {"\033[23~", KEY_F(11)},
+      {"\033[24~", KEY_F(12)},
   };
   return keys;
 }

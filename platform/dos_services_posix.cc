@@ -82,6 +82,7 @@ int startSpooler(pid_t& pid) {
     dup2(devnull, STDOUT_FILENO);
     dup2(devnull, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     char* const argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), const_cast<char*>("-o"),
                           const_cast<char*>("raw"), nullptr};
     execvp("lp", argv);
@@ -495,6 +496,7 @@ bool runCommandInterpreter() {
     sigaction(SIGINT, &savedInt, nullptr);
     sigaction(SIGQUIT, &savedQuit, nullptr);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     execlp(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
