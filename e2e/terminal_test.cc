@@ -5,14 +5,14 @@
 #include <pty.h>
 #include <sys/wait.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <signal.h>
-#include <unistd.h>
 
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -103,11 +103,13 @@ TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
   tmux.run("resize-window -x 60 -y 20");
   ASSERT_TRUE(tmux.waitFor("Please enlarge the window to 80x25.")) << tmux.screen();
   EXPECT_EQ(tmux.run("display -p '#{cursor_flag}'"), "0\n");
-  tmux.literal("abc");  // the form goes on meanwhile
+  // Keys wait until the form can be seen again; a click on the notice means nothing.
+  tmux.literal("abc");
+  tmux.literal(leftClick(7, 12));  // where the Colour field is
+  tmux.keys("F10");
   tmux.run("resize-window -x 90 -y 30");
-  ASSERT_TRUE(tmux.waitFor("Name abc")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("F10 Accept"), std::string::npos);
-  EXPECT_EQ(tmux.screen().find("Please enlarge"), std::string::npos);
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=0 name=abc count=7 colour=0 sure=0\n");
 }
 
 TEST_F(TerminalForm, IdleFormUsesNoCpu) {
@@ -122,12 +124,12 @@ TEST_F(TerminalForm, IdleFormUsesNoCpu) {
 }
 
 TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
     // The form runs under a shell that reports its status and the terminal's modes after it.
     Tmux second;
     const std::string report = dir / ("after" + std::to_string(signal));
-    second.start(std::string(TEST_FORM_BINARY) + " /dev/null; echo status $? > " + report +
-                 "; stty -a >> " + report + "; sleep 60");
+    second.start(std::string(TEST_FORM_BINARY) + " /dev/null; echo status $? > " + report + "; stty -a >> " +
+                 report + "; sleep 60");
     ASSERT_TRUE(second.waitFor("F10 Accept"));
     const int pid = second.formPid();
     ASSERT_GT(pid, 0);
@@ -201,9 +203,31 @@ TEST(TerminalStart, AnUnknownTerminalIsRefusedWithAMessage) {
   tmux.start("env TERM=no-such-terminal " + std::string(TEST_FORM_BINARY) +
              " /dev/null; echo status $?; sleep 60");
   ASSERT_TRUE(tmux.waitFor("status 1")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("Cannot use this terminal; check the TERM setting."),
+  EXPECT_NE(tmux.screen().find("Cannot use this terminal; check the TERM setting."), std::string::npos)
+      << tmux.screen();
+}
+
+TEST(TerminalStart, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  tmux.start("env TERM=dumb " + std::string(TEST_FORM_BINARY) + " /dev/null; echo status $?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("status 1")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("This terminal cannot place the cursor; check the TERM setting."),
             std::string::npos)
       << tmux.screen();
+}
+
+// tmux sends xterm's function keys whatever TERM says; vt100 names other sequences for F5 to F10.
+TEST(TerminalStart, XtermFunctionKeysWorkUnderAnyTerminalDescription) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;
+  Tmux tmux;
+  tmux.start("env TERM=vt100 " + std::string(TEST_FORM_BINARY) + " " + dir / "result" + "; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("F10 Accept")) << tmux.screen();
+  tmux.literal("n\033[21~");  // a name, then F10 as xterm sends it
+  ASSERT_TRUE(waitForFile(dir / "result")) << tmux.screen();
+  EXPECT_TRUE(testing::readFile(dir / "result").starts_with("result=0 "))
+      << testing::readFile(dir / "result");
 }
 
 TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {

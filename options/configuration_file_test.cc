@@ -1,10 +1,14 @@
 #include "options/configuration_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "forms/text_screen.h"
 #include "options/print_option.h"
@@ -221,6 +225,65 @@ TEST_F(ConfigurationFile, SavingIntoAShortFileFillsWhatItLacksFromMemory) {
   EXPECT_EQ(at16(file, 2), 0);
   EXPECT_EQ(at16(file, 4), 1);
   EXPECT_EQ(file.substr(6 + 268 * 2, 9), "Shown now");  // no hole of zeros behind a kept flag
+}
+
+TEST_F(ConfigurationFile, ASaveKeepsEveryOtherByteAndThePermissionBits) {
+  std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(1, 0)) + "trailing bytes");
+  chmod(path.c_str(), 0640);
+  const std::string before = readFile(path);
+  printSettings.columnDivider = 7;
+  saveSettingsRequest = 1;
+  EXPECT_EQ(writeConfiguration(path), "Saved in " + path);
+  const std::string after = readFile(path);
+  EXPECT_EQ(after.substr(0, 4), before.substr(0, 4));
+  EXPECT_EQ(at16(after, 4), 1);
+  EXPECT_EQ(after.substr(6, 2680), before.substr(6, 2680));
+  EXPECT_EQ(at16(after, 2700), 7);
+  EXPECT_EQ(after.substr(2702), "trailing bytes");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A file-size limit (or a full disk) stops the writing part-way: the old file stays whole.
+TEST_F(ConfigurationFile, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
+  std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
+  const std::string before = readFile(path);
+  rlimit saved{}, small{1000, 1000};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  saveOptionsRequest = 1;
+  const std::string said = writeConfiguration(path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(said, "Cannot write " + path);
+  EXPECT_EQ(saveOptionsRequest, 1);
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // nothing left behind
+}
+
+// A link planted where the file is looked for is never written through, and a FIFO, a device or
+// a directory there is never opened: loading would wait for a writer.
+TEST_F(ConfigurationFile, LinksAndSpecialFilesAreNeverWrittenOrWaitedOn) {
+  std::string target = dir.write("elsewhere", "someone else's file");
+  std::string path = dir / "VELLIP.CFG";
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  saveSettingsRequest = 1;
+  EXPECT_EQ(writeConfiguration(path), "Cannot create " + path);
+  EXPECT_EQ(readFile(target), "someone else's file");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), path.c_str()), 0);  // a dangling link
+  EXPECT_EQ(writeConfiguration(path), "Cannot create " + path);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  printSettings.columnDivider = 5;
+  LoadResult result = readConfiguration(path);
+  EXPECT_EQ(result.error, "Cannot read " + path + ": Not a regular file");
+  EXPECT_EQ(printSettings.columnDivider, 5);
+  EXPECT_EQ(writeConfiguration(path), "Cannot create " + path);
+  EXPECT_EQ(readConfiguration("/dev/zero").error, "Cannot read /dev/zero: Not a regular file");
 }
 
 TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {

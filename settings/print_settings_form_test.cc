@@ -190,6 +190,27 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
   }
 }
 
+// The output may not be one of the files to print, under any of its names: the check refuses it
+// on the File field before anything is created or emptied.
+TEST_F(SettingsForm, AnOutputThatIsOneOfTheFilesIsRefusedOnTheFileField) {
+  ASSERT_EQ(symlink("b.txt", (dir / "b-link").c_str()), 0);
+  for (const char* output : {"a.txt", "b-link"}) {
+    SCOPED_TRACE(output);
+    reset();
+    list("a.txt ?.txt");
+    sendToFile(output);
+    printSettings.overwrite = 1;
+    EXPECT_EQ(run({key("F10"), check([] {
+                     EXPECT_EQ(message(), "Hey! The output file is one of the files to print.");
+                     EXPECT_TRUE(isCurrent(4));
+                   }),
+                   key("F2")}),
+              FormQuit);
+    EXPECT_EQ(readFile(dir / "a.txt"), "a\n");
+    EXPECT_EQ(readFile(dir / "b.txt"), "b\n");
+  }
+}
+
 TEST_F(SettingsForm, AReversedSheetRangeWarnsButPrints) {
   list("a.txt");
   printSettings.firstSheet = 5;
