@@ -103,9 +103,11 @@ TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
   tmux.run("resize-window -x 60 -y 20");
   ASSERT_TRUE(tmux.waitFor("Please enlarge the window to 80x25.")) << tmux.screen();
   EXPECT_EQ(tmux.run("display -p '#{cursor_flag}'"), "0\n");
-  // Keys wait until the form can be seen again; a click on the notice means nothing.
+  // Keys wait until the form can be seen again; a click on the notice means nothing (on the
+  // hidden form it would step the Colour field from Red to Blue).
   tmux.literal("abc");
-  tmux.literal(leftClick(7, 12));  // where the Colour field is
+  tmux.keys("Tab Tab");
+  tmux.literal(leftClick(7, 12));
   tmux.keys("F10");
   tmux.run("resize-window -x 90 -y 30");
   ASSERT_TRUE(waitForFile(result));

@@ -253,6 +253,7 @@ TEST_F(ConfigurationFile, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
   getrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
+  std::strcpy(printOptions[0].optionName, "Changed");  // within the limit's first bytes
   saveOptionsRequest = 1;
   const std::string said = writeConfiguration(path);
   setrlimit(RLIMIT_FSIZE, &saved);
