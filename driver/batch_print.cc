@@ -9,16 +9,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
+#include "driver/progress_line.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
+#include "options/configuration_places.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "text/visible_text.h"
 
@@ -27,9 +30,11 @@ namespace {
 
 constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2;
 
-// No screen: no key ever comes, a stop signal stops the run; alerts go to standard error.
+// No screen: no key ever comes, a stop signal stops the run; alerts go to standard error, and
+// so does the progress line when there is one.
 class BatchConsole : public PrintConsole {
  public:
+  explicit BatchConsole(ProgressLine* progress) : progress_(progress) {}
   int readEvent() override { return 0; }
   bool stopSignalled() override { return stopSignalArrived() != 0; }
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
@@ -37,11 +42,25 @@ class BatchConsole : public PrintConsole {
   void showPrompt(const char*) override {}
   void showPausePrompt(const char*) override {}
   void erasePausePrompt() override {}
-  void showAlert(const char* text) override { reportError(text); }
+  void showAlert(const char* text) override {
+    if (progress_ != nullptr) progress_->erase();
+    reportError(text);
+  }
+  // Without a terminal to look at, a look costs only the test of the stop signal: no pause
+  // between looks, so that a signal stops the run within a thousand bytes or rows.
+  PollRate pollRate() const override { return {TerminalPollRate.bytes, std::chrono::nanoseconds(0)}; }
+  void showProgress(const std::string& file, std::int32_t sheet, std::int32_t sheetsSent) override {
+    if (progress_ != nullptr) progress_->update(file, sheet, sheetsSent);
+  }
+
+ private:
+  ProgressLine* progress_;
 };
 
 enum OptionKey {
   OptOutput = 'o',
+  OptPrinter = 'P',
+  OptHelp = 'h',
   OptOption = 256,
   OptStartFiles,
   OptFormfeeds,
@@ -56,7 +75,8 @@ enum OptionKey {
   OptFirst,
   OptLast,
   OptOverwrite,
-  OptHelp,
+  OptConfig,
+  OptQuiet,
   OptVersion,
 };
 
@@ -76,13 +96,13 @@ const option LongOptions[] = {
     {"first", required_argument, nullptr, OptFirst},
     {"last", required_argument, nullptr, OptLast},
     {"overwrite", no_argument, nullptr, OptOverwrite},
+    {"printer", required_argument, nullptr, OptPrinter},
+    {"config", required_argument, nullptr, OptConfig},
+    {"quiet", no_argument, nullptr, OptQuiet},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
 };
-
-// The argument getopt_long is about to take.
-const char* currentOptionText = "";
 
 struct UsageError {
   std::string message;
@@ -118,96 +138,105 @@ void setOutput(const char* path) {
   printSettings.sendTo = File;
 }
 
+enum class Request { Print, Help, Version };
+
+// The command line of the batch mode: the options that change the settings, kept in order to be
+// applied over the stored values, and those that say how the run goes.
+struct BatchCommand {
+  Request request = Request::Print;
+  std::vector<std::pair<int, std::string>> settings;
+  std::vector<std::string> files;
+  std::string configFile;  // --config: the one configuration file read
+  PrintRunChoices choices{.printer = {}, .standardStreams = true};
+  bool quiet = false;
+};
+
+// Applies one option that changes the settings.
+void applySetting(int key, const char* value) {
+  PrintSettings& s = printSettings;
+  switch (key) {
+    case OptOutput: setOutput(value); break;
+    case OptOption: s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9)); break;
+    case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
+    case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
+    case OptSplit: s.splitLongLines = 1; break;
+    case OptNoSplit: s.splitLongLines = 0; break;
+    case OptBlankLines: s.printBlankLines = 1; break;
+    case OptNoBlankLines: s.printBlankLines = 0; break;
+    case OptHeadings: s.sheetHeadings = 1; break;
+    case OptNoHeadings: s.sheetHeadings = 0; break;
+    case OptDivider: s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12)); break;
+    case OptSides: s.printSides = parseWord("sides", value, {"both", "odd", "even"}); break;
+    case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
+    case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
+    case OptOverwrite: s.overwrite = 1; break;
+  }
+}
+
+// The argument getopt_long is about to take.
+const char* currentOptionText = "";
+
 // What getopt_long found wrong with the option it has just passed, in its own words (it says
 // nothing itself, since it would show the argument raw and whole).
 std::string unknownOption() {
   const std::string shown = messageName(currentOptionText);
   if (optopt == 0) return "unrecognized option '" + shown + "'";
   const bool named = shown.starts_with("--");  // the option's value is missing
-  if (optopt >= 256 || (optopt == OptOutput && named)) return "option '" + shown + "' requires an argument";
-  if (optopt == OptOutput) return "option requires an argument -- 'o'";
+  if (optopt >= 256 || named) return "option '" + shown + "' requires an argument";
+  if (optopt == OptOutput || optopt == OptPrinter)
+    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
   return "invalid option -- '" + visibleText(std::string(1, static_cast<char>(optopt))) + "'";
 }
 
-enum class Request { Print, Help, Version };
-
-// Applies one option to the settings.
-Request applyOption(int key, const char* value) {
-  PrintSettings& s = printSettings;
+// Takes one option into the command.
+void takeOption(int key, const char* value, BatchCommand& command) {
+  auto ask = [&](Request request) {
+    if (command.request == Request::Print) command.request = request;
+  };
   switch (key) {
-    case OptOutput:
-      setOutput(value);
+    case OptHelp: ask(Request::Help); break;
+    case OptVersion: ask(Request::Version); break;
+    case OptConfig: command.configFile = value; break;
+    case OptQuiet: command.quiet = true; break;
+    case OptPrinter:
+      if (*value == '\0') throw UsageError{"--printer takes the name of a printer"};
+      command.choices.printer = value;
       break;
-    case OptOption:
-      s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9));
-      break;
-    case OptStartFiles:
-      s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"});
-      break;
-    case OptFormfeeds:
-      s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"});
-      break;
-    case OptSplit:
-      s.splitLongLines = 1;
-      break;
-    case OptNoSplit:
-      s.splitLongLines = 0;
-      break;
-    case OptBlankLines:
-      s.printBlankLines = 1;
-      break;
-    case OptNoBlankLines:
-      s.printBlankLines = 0;
-      break;
-    case OptHeadings:
-      s.sheetHeadings = 1;
-      break;
-    case OptNoHeadings:
-      s.sheetHeadings = 0;
-      break;
-    case OptDivider:
-      s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12));
-      break;
-    case OptSides:
-      s.printSides = parseWord("sides", value, {"both", "odd", "even"});
-      break;
-    case OptFirst:
-      s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX);
-      break;
-    case OptLast:
-      s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX);
-      break;
-    case OptOverwrite:
-      s.overwrite = 1;
-      break;
-    case OptHelp:
-      return Request::Help;
-    case OptVersion:
-      return Request::Version;
-    default:
-      throw UsageError{unknownOption()};
+    case '?': throw UsageError{unknownOption()};
+    default: command.settings.emplace_back(key, value == nullptr ? "" : value);
   }
-  return Request::Print;
 }
 
-// Parses the options after "--print" into the settings; the names left are the files.
-Request parseOptions(int argc, const char* const* argv, std::vector<std::string>& files) {
+// Parses the batch mode's arguments; options may stand before and after the names, until "--".
+BatchCommand parseCommand(const std::vector<std::string>& arguments) {
   std::vector<char*> args{const_cast<char*>("vellip")};
-  for (int i = 2; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   optind = 0;  // starts getopt_long afresh
   opterr = 0;
-  Request request = Request::Print;
+  BatchCommand command;
   int key;
+  // "-" in front: options after the names too, whatever POSIXLY_CORRECT says.
   for (;;) {
     currentOptionText = args[static_cast<std::size_t>(std::max(optind, 1))];
-    key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "o:", LongOptions, nullptr);
+    key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "-ho:P:", LongOptions, nullptr);
     if (key == -1) break;
-    Request asked = applyOption(key, optarg);
-    if (asked != Request::Print && request == Request::Print) request = asked;
+    if (key == 1) {
+      command.files.emplace_back(optarg);
+    } else {
+      takeOption(key, optarg, command);
+    }
   }
-  for (int i = optind; i < static_cast<int>(args.size()) - 1; ++i) files.emplace_back(args[i]);
-  return request;
+  for (int i = optind; i < static_cast<int>(args.size()) - 1; ++i) command.files.emplace_back(args[i]);
+  return command;
+}
+
+// Standard input is read once: named at most once, and by itself when no file is named and it
+// is not the terminal.
+void takeStandardInput(std::vector<std::string>& files) {
+  if (std::count(files.begin(), files.end(), StandardStreamName) > 1)
+    throw UsageError{"Standard input ('-') can be read only once."};
+  if (files.empty() && !isTerminal(stdin)) files.emplace_back(StandardStreamName);
 }
 
 // The checks of the print settings form, in its order, over the files the names match; the first
@@ -218,7 +247,7 @@ std::string checkRun(const FileListMatches& matches) {
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
-  if (isDeviceName(path)) return {};
+  if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
   if (outputIsInput(path, matches.files)) return OutputIsInputMessage;
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
     return "File exists.  Change name, or set 'Overwrite' to YES.";
@@ -227,16 +256,31 @@ std::string checkRun(const FileListMatches& matches) {
   return {};
 }
 
-// Takes the stored options and settings from the program directory's VELLIP.CFG, without the
-// start-up prompt: a missing file leaves the built-in values. Answers a warning, or nothing.
-std::string readStoredValues() {
-  programDirectory = executableDirectory();
-  const std::string path = configurationPath();
-  if (pathKind(path.c_str()) == PathKind::Missing) return {};
+// Takes the stored options and settings from the first configuration file that exists, without
+// the start-up question: with none, the built-in values stand. A file named with --config must be
+// there. Answers a warning, or nothing.
+std::string readStoredValues(const std::string& configFile) {
+  const ConfigurationPlaces places = configurationPlaces(currentConfigurationSources(configFile));
+  std::string path = storedConfiguration(places);
+  if (path.empty() && !configFile.empty()) path = configFile;  // its absence is reported
+  if (path.empty()) return {};
   LoadResult result = readConfiguration(path);
   if (!result.error.empty()) return result.error + "; the built-in values are used.";
   if (result.valuesReplaced) return path + " holds values out of range; built-in values replace them.";
   return {};
+}
+
+// Whether the output itself goes to the terminal, where a progress line would break into it.
+bool printsOnTheTerminal() {
+  return std::strcmp(printSettings.outputPath, StandardStreamName) == 0 && isTerminal(stdout);
+}
+
+// Where the output went, for the summary.
+std::string destination(const PrintRunChoices& choices) {
+  std::string where = printSettings.outputPath;
+  if (where == StandardStreamName) return "standard output";
+  if (!choices.printer.empty() && isPrinterName(where)) where += " (printer " + choices.printer + ")";
+  return where;
 }
 
 int usage(const std::string& message) {
@@ -251,57 +295,73 @@ void reportError(std::string_view message) {
   std::fprintf(stderr, "vellip: %s\n", visibleText(message).c_str());
 }
 
-int runBatchPrint(int argc, const char* const* argv) {
-  const std::string warning = readStoredValues();  // the options given then apply over them
-  std::vector<std::string> files;
-  Request request;
+int runBatchPrint(const std::vector<std::string>& arguments) {
+  BatchCommand command;
   try {
-    request = parseOptions(argc, argv, files);
+    command = parseCommand(arguments);
   } catch (const UsageError& error) {
     return usage(error.message);
   }
-  if (request == Request::Help) {
+  if (command.request == Request::Help) {
     std::fputs(helpText(), stdout);
     return ExitPrinted;
   }
-  if (request == Request::Version) {
+  if (command.request == Request::Version) {
     std::puts(ProgramName);
     return ExitPrinted;
   }
+  const std::string warning = readStoredValues(command.configFile);  // the options given apply over it
+  try {
+    for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
+    takeStandardInput(command.files);
+  } catch (const UsageError& error) {
+    return usage(error.message);
+  }
   if (!warning.empty()) reportError(warning);
-  if (files.empty()) return usage("Don't you want to print anything?");
+  if (command.files.empty()) return usage("Don't you want to print anything?");
   // The matches found by the check are the ones printed: each name is looked up once.
-  const FileListMatches matches = matchFileList(files);
+  const FileListMatches matches = matchFileList(command.files, StandardStreamName);
   if (std::string problem = checkRun(matches); !problem.empty()) {
     reportError(problem);
     return ExitError;
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
-  BatchConsole console;
+  // On a terminal, unless asked to be quiet: the progress line and the summary.
+  std::optional<ProgressLine> progress;
+  if (!command.quiet && isTerminal(stderr)) progress.emplace(stderr);
+  BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
-  PrintRunReport report = runPrint(matches.files, console);
+  const std::string where = destination(command.choices);
+  PrintRunReport report = runPrint(matches.files, console, command.choices);
+  if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }
 
 const char* helpText() {
   return R"(Usage: vellip [FILES [OUTPUT]]
-       vellip --print [OPTION...] FILE...
-       vellip --help | --version
+       vellip FILE FILE FILE...
+       vellip --print [OPTION...] [FILE...]
+       vellip -h | --help | --version
 
 VELLIP prints plain text files compactly, in two or three columns per sheet, or
 four as two double columns, on a printer switched to a condensed font.
 
 Without options it shows the print settings screen, with FILES as the file list
-and OUTPUT as the output file.
+and OUTPUT as the output file. With more than two arguments (as the shell
+expands vellip *.txt) every argument is a file; those that do not fit on the
+three lines of the file list are printed too, and counted on the screen.
 
 --print performs one print run without the screen and exits. Each FILE is a
-name or a wildcard pattern ('*' and '?' in its last component). It starts from
-the options and settings stored in VELLIP.CFG in the program's directory (the
-built-in ones when there is no such file; a file that cannot be read, or holds
-values out of range, is a warning), then applies the options given.
+name or a wildcard pattern ('*' and '?' in its last component); '-' reads
+standard input, as does a run without FILE when standard input is not a
+terminal. It starts from the stored options and settings (see FILES below; a
+file that cannot be read, or holds values out of range, is a warning), then
+applies the options given. Options may also follow the file names.
 
-  -o, --output=PATH        where the output goes (default PRN, the printer)
+  -o, --output=PATH        where the output goes (default PRN, the printer);
+                           '-' is standard output
+  -P, --printer=DEST       the printer (lp -d DEST) for PRN and LPT1 to LPT3
       --overwrite          replace an existing output file
       --option=N           printing option 0 to 9 (default the stored one, or 0)
       --start-files=continuous|column|sheet
@@ -318,14 +378,23 @@ values out of range, is a warning), then applies the options given.
       --sides=both|odd|even
                            which sheets are sent
       --first=N, --last=N  the range of sheets sent (default 1 to 99999)
-      --help               this text
+      --config=FILE        read the stored values from FILE alone
+      --quiet              no progress line and no summary on the terminal
+  -h, --help               this text
       --version            the program's name and version
       --                   ends the options
 
+On a terminal, a run that takes longer than about a second shows its progress
+on one line of standard error, and every run ends with a summary line.
+
 Output names: a file path, or a device name in any case, with or without a
-trailing colon: PRN, LPT1, LPT2, LPT3 (the default printer through lp),
-CON (the terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
+trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), CON (the
+terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
 Devices, FIFOs and paths such as /dev/null are opened, never replaced.
+
+Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
+~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared
+defaults; saves go to the user's file. VELLIP_CONFIG names another file.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
 signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).

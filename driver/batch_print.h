@@ -2,16 +2,18 @@
 // and exits, with the checks of the print settings form and its messages on standard error.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellip {
 
 // Writes "vellip: " and the message to standard error, every control byte in it made visible.
 void reportError(std::string_view message);
 
-// Runs the batch mode; argv[1] is "--print". Answers the exit status: 0 printed, 1 an error
-// (reported on standard error), 2 a usage error, 130 stopped by an interrupt.
-int runBatchPrint(int argc, const char* const* argv);
+// Runs the batch mode over the arguments around "--print". Answers the exit status: 0 printed,
+// 1 an error (reported on standard error), 2 a usage error, 128 + the signal when one stopped it.
+int runBatchPrint(const std::vector<std::string>& arguments);
 
 // The text of "vellip --help".
 const char* helpText();

@@ -78,9 +78,12 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
       {{"--print", "--sides=left", "a.txt"},
        2,
        "vellip: --sides takes both|odd|even: left\nTry 'vellip --help' for more information.\n"},
-      {{"--print", "-o", "out"},
+      {{"--print", "-", "-o", "out", "-"},
        2,
-       "vellip: Don't you want to print anything?\nTry 'vellip --help' for more information.\n"},
+       "vellip: Standard input ('-') can be read only once.\nTry 'vellip --help' for more information.\n"},
+      {{"--print", "-P", "", "a.txt"},
+       2,
+       "vellip: --printer takes the name of a printer\nTry 'vellip --help' for more information.\n"},
       {{"--print", "--frobnicate", "a.txt"},
        2,
        "vellip: unrecognized option '--frobnicate'\nTry 'vellip --help' for more information.\n"},
@@ -315,13 +318,76 @@ TEST(BatchPrint, ManyNamesWithoutWildcardsNeverReadTheDirectory) {
   EXPECT_LT(out.find("f1234 "), out.find("f1235 "));  // in the order given
 }
 
+// Through a pipeline: standard input in, standard output out, byte for byte what the files give.
+TEST(BatchPrint, ReadsAndWritesPipes) {
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  dir.write("b.txt", "bravo\n");
+  auto fromFiles =
+      runVellip({.args = {"--print", "-o", "expected", "--no-headings", "--divider=10", "a.txt", "b.txt"},
+                 .directory = dir.path()});
+  ASSERT_EQ(fromFiles.status, 0) << fromFiles.err;
+  const std::string expected = readFile(dir / "expected");
+  struct Case {
+    std::string pipeline;
+  } cases[] = {
+      {"printf 'alpha\\nbravo\\n' | $VELLIP --print -o - --no-headings --divider=10 | cat > got"},
+      {"printf 'bravo\\n' | $VELLIP --print a.txt - -o - --no-headings --divider=10 > got"},  // "-" among the
+                                                                                              // files
+      {"printf 'alpha\\nbravo\\n' | $VELLIP --print --no-headings --divider=10 -o - - > got"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipeline);
+    std::filesystem::remove(dir / "got");
+    auto run = testing::runProgram("/bin/sh", {.args = {"-c", c.pipeline},
+                                               .env = {std::string("VELLIP=") + VELLIP_BINARY},
+                                               .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(dir / "got"), expected);
+  }
+
+  // The heading names standard input, with the date of printing as its date too.
+  auto headed = runVellip({.args = {"--print", "-o", "-"}, .input = "x\n", .directory = dir.path()});
+  EXPECT_EQ(headed.status, 0) << headed.err;
+  std::smatch stamps;
+  ASSERT_TRUE(
+      std::regex_search(headed.out, stamps,
+                        std::regex(" \\(standard input\\), filed (\\S+ \\S+), printed (\\S+ \\S+), sheet 1")))
+      << headed.out;
+  EXPECT_EQ(stamps[1], stamps[2]);
+}
+
+// -P names the spooler's destination: lp gets it as -d, without a shell in between.
+TEST(BatchPrint, PrinterChoosesTheSpoolersDestination) {
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  dir.write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > args\ncat > job\n");
+  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
+  const std::vector<std::string> env = {"PATH=" + dir / "bin" + ":/usr/bin:/bin"};
+  for (const std::vector<std::string>& choice :
+       {std::vector<std::string>{"-P", "office laser"}, {"--printer=office laser"}, {"-Poffice laser"}}) {
+    std::vector<std::string> args = {"--print", "a.txt", "-o", "lpt1"};
+    args.insert(args.end(), choice.begin(), choice.end());
+    auto run = runVellip({.args = args, .env = env, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir / "args"), "[-s]\n[-o]\n[raw]\n[-d]\n[office laser]\n");
+    EXPECT_NE(readFile(dir / "job").find("alpha"), std::string::npos);
+  }
+  auto plain = runVellip({.args = {"--print", "a.txt"}, .env = env, .directory = dir.path()});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(readFile(dir / "args"), "[-s]\n[-o]\n[raw]\n");
+}
+
 TEST(BatchPrint, HelpDescribesBothModes) {
   auto help = runVellip({.args = {"--help"}});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, helpText());
-  EXPECT_NE(help.out.find("vellip --print [OPTION...] FILE..."), std::string::npos);
+  EXPECT_NE(help.out.find("vellip --print [OPTION...] [FILE...]"), std::string::npos);
   EXPECT_NE(help.out.find("PRN, LPT1"), std::string::npos);
+  EXPECT_NE(help.out.find("~/.config/vellip/VELLIP.CFG"), std::string::npos);
   EXPECT_EQ(runVellip({.args = {"--print", "--help"}}).out, helpText());
+  EXPECT_EQ(runVellip({.args = {"--print", "a.txt", "-h"}}).out, helpText());
 }
 
 }  // namespace

@@ -3,22 +3,27 @@
 
 #include <cstring>
 
+#include "platform/dos_services.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "text/visible_text.h"
 
 namespace vellip {
 namespace {
 
-void printFiles(const std::vector<std::string>& files, PrintJob& job, const PrintOption& option) {
+void printFiles(const std::vector<std::string>& files, PrintJob& job, const PrintOption& option,
+                bool standardInput) {
   for (const std::string& file : files) {
     if (job.stopRequested != StopState::Clear) return;
+    if (standardInput && file == StandardStreamName) {
+      printStandardInput(job, option);
+      continue;
+    }
     job.filePath = file;
     printFile(job, option);
   }
@@ -34,27 +39,36 @@ bool sheetGeometryPrintable(const SheetGeometry& g) {
 void clearFileList() {
   printSettings.overwrite = 0;
   std::memset(printSettings.fileLines, 0, sizeof printSettings.fileLines);
+  moreFiles.clear();
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
 bool printTo(std::FILE* output, const std::vector<std::string>& files, char* store, PrintConsole& console,
-             PrintRunReport& report) {
+             bool standardInput, PrintRunReport& report) {
   const PrintOption& option = currentOption();
   PrintJob job(sheetGeometry, store, output, console);
   writeControlCodes(job.output.stream(), option.resetCodes);
   writeControlCodes(job.output.stream(), option.setupCodes);
   job.printedStamp = formatStamp(systemDateTime());
-  printFiles(files, job, option);
+  printFiles(files, job, option, standardInput);
   bool holdsText = job.lineIndex > 0 || job.linePos > 0;
   if (holdsText && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   writeControlCodes(job.output.stream(), option.resetCodes);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
+  report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
+}
+
+std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, std::string& error) {
+  if (choices.standardStreams && std::strcmp(printSettings.outputPath, StandardStreamName) == 0)
+    return Output::standardOutput(error);
+  return Output::open(printSettings.outputPath, choices.printer, error);
 }
 
 }  // namespace
 
-PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console) {
+PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console,
+                        const PrintRunChoices& choices) {
   PrintRunReport report;
   if (outputIsInput(printSettings.outputPath, files)) {
     console.showAlert(OutputIsInputMessage);
@@ -73,13 +87,14 @@ PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& con
     return report;
   }
   std::string error;
-  std::unique_ptr<Output> output = Output::open(printSettings.outputPath, error);
+  std::unique_ptr<Output> output = openOutput(choices, error);
   if (!output) {
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
-  report.troubleReported = printTo(output->stream(), files, store.get(), console, report);
+  report.troubleReported =
+      printTo(output->stream(), files, store.get(), console, choices.standardStreams, report);
   if (!output->close(error)) {
     console.showAlert(error.c_str());
     report.troubleReported = true;

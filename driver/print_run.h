@@ -14,12 +14,23 @@ struct PrintRunReport {
   bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
   bool troubleReported = false;  // an alert told of a file not printed or an output that failed
   bool stopped = false;          // the user confirmed a stop
+  int sheetsSent = 0;
 };
+
+// What the batch mode adds to a run.
+struct PrintRunChoices {
+  std::string printer;           // the spooler's destination for the printer devices; empty: lp's
+  bool standardStreams = false;  // "-" names standard input among the files, standard output as output
+};
+
+// The name of standard input among the files and of standard output as the output.
+inline constexpr const char* StandardStreamName = "-";
 
 // Prints the files in order, with the current option and the sheetGeometry computed for it, then
 // empties the file list and sets Overwrite back to No. An output that is one of the files is
 // refused before anything is opened. The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console);
+PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console,
+                        const PrintRunChoices& choices = {});
 
 // Matches the names of a file list (names or wildcard patterns), with an alert for each that no
 // longer matches anything, and prints what they match.

@@ -11,6 +11,7 @@
 namespace vellip {
 namespace {
 
+using testing::readFile;
 using testing::sheet;
 
 class PrintRun : public testing::PrintTest {};
@@ -31,6 +32,24 @@ TEST_F(PrintRun, SendsCodesAroundTheSheetsAndClearsTheFileList) {
 
   // Empty files in Continuous mode: only the codes.
   EXPECT_EQ(print({"", ""}), "\x1B@S\x01\x1B@");
+}
+
+// The batch mode names standard input "-"; the run counts the sheets it sends.
+TEST_F(PrintRun, StandardInputIsReadWhereTheBatchModeNamesIt) {
+  ASSERT_NE(std::freopen(dir.write("piped", "1\n2\n3\n4\n5\n").c_str(), "rb", stdin), nullptr);
+  printSettings.printSides = Odd;
+  moreFiles = {dir.write("more", "m\n")};
+  const std::string a = dir.write("a", "a\n");
+  report = runPrint({a, "-"}, console, {.printer = {}, .standardStreams = true});
+  EXPECT_EQ(readFile(output), sheet({"a    |3", "1    |4", "2    |5"}));  // sheet 2 is even
+  EXPECT_EQ(report.sheetsSent, 1);
+  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: (standard input):"), console.log.end());
+  EXPECT_TRUE(moreFiles.empty()) << "the names beyond the lines go with them";
+
+  // Elsewhere "-" is a file name like any other.
+  report = printFileList({"-"}, console);
+  EXPECT_TRUE(report.troubleReported);
+  EXPECT_EQ(console.log.back(), "alert: Can't find file -");
 }
 
 TEST_F(PrintRun, StopWhileReadingStillPrintsTheSheetBuilt) {

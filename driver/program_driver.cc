@@ -2,11 +2,12 @@
 // question, the print run started from the form, and the farewell.
 #include "driver/program_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "driver/batch_print.h"
+#include "platform/dos_services.h"
 #include "driver/print_run.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
@@ -15,8 +16,8 @@
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
 #include "options/configuration_file.h"
+#include "options/configuration_places.h"
 #include "options/print_option.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 #include "text/visible_text.h"
@@ -27,10 +28,33 @@ namespace {
 
 constexpr int ExitUsage = 2;
 
-std::optional<std::string> tooLong(const char* what, std::size_t limit, const char* argument) {
-  if (std::strlen(argument) <= limit) return std::nullopt;
+std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& argument) {
+  if (argument.size() <= limit) return std::nullopt;
   return std::string(what) + " is longer than " + std::to_string(limit) +
          " characters: " + messageName(argument);
+}
+
+// Whether the name can stand in a file-list line as one name of its own.
+bool fitsALine(const std::string& name) {
+  return !name.empty() && name.size() <= FileLineLength &&
+         name.find_first_of(FileListDelimiters) == std::string::npos;
+}
+
+// The names in order into the three lines, one blank between them; from the first that does not
+// fit (too long, holding a delimiter, or no room left) on, the rest go to moreFiles.
+void fillFileList(const std::vector<std::string>& names) {
+  std::size_t next = 0;
+  for (int line = 0; line < FileLineCount && next < names.size(); ++line) {
+    char* text = printSettings.fileLines[line];
+    for (; next < names.size() && fitsALine(names[next]); ++next) {
+      std::size_t used = std::strlen(text), needed = names[next].size() + (used > 0 ? 1 : 0);
+      if (used + needed > FileLineLength) break;
+      if (used > 0) std::strcat(text, " ");
+      std::strcat(text, names[next].c_str());
+    }
+    if (next < names.size() && !fitsALine(names[next])) break;
+  }
+  moreFiles.assign(names.begin() + static_cast<std::ptrdiff_t>(next), names.end());
 }
 
 int usageError(const std::string& message) {
@@ -82,7 +106,8 @@ void runMainLoop() {
 
 // The full-screen program after the command line has been taken.
 int runScreen() {
-  loadConfiguration();  // its questions go to the plain console, before the screen takes over
+  // Its questions go to the plain console, before the screen takes over.
+  loadConfiguration(configurationPlaces(currentConfigurationSources()));
   std::string error;
   if (!startTerminal(error)) {
     reportError(error);
@@ -101,16 +126,20 @@ int runScreen() {
 
 }  // namespace
 
-std::optional<std::string> applyCommandLine(int argc, const char* const* argv) {
-  if (argc > 1) {
-    if (auto error = tooLong("The file list", FileLineLength, argv[1])) return error;
+std::optional<std::string> applyCommandLine(const std::vector<std::string>& names) {
+  if (names.size() > 2) {
+    fillFileList(names);
+    return std::nullopt;
   }
-  if (argc > 2) {
-    if (auto error = tooLong("The output path", OutputPathLength, argv[2])) return error;
+  if (names.size() > 0) {
+    if (auto error = tooLong("The file list", FileLineLength, names[0])) return error;
   }
-  if (argc > 1) std::strcpy(printSettings.fileLines[0], argv[1]);
-  if (argc > 2) {
-    std::strcpy(printSettings.outputPath, argv[2]);
+  if (names.size() > 1) {
+    if (auto error = tooLong("The output path", OutputPathLength, names[1])) return error;
+  }
+  if (names.size() > 0) std::strcpy(printSettings.fileLines[0], names[0].c_str());
+  if (names.size() > 1) {
+    std::strcpy(printSettings.outputPath, names[1].c_str());
     printSettings.sendTo = File;
   }
   return std::nullopt;
@@ -118,20 +147,30 @@ std::optional<std::string> applyCommandLine(int argc, const char* const* argv) {
 
 int runProgram(int argc, const char* const* argv) {
   ignoreFileSizeLimitSignal();  // a write past the limit fails and is reported, as a full disk is
-  if (argc > 1 && argv[1][0] == '-') {
-    std::string_view first = argv[1];
-    if (first == "--print") return runBatchPrint(argc, argv);
-    if (first == "--help") {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto endOfOptions = std::find(args.begin(), args.end(), "--");
+  auto print = std::find(args.begin(), endOfOptions, "--print");
+  if (print != endOfOptions) {
+    std::vector<std::string> batchArgs(args.begin(), print);
+    batchArgs.insert(batchArgs.end(), print + 1, args.end());
+    return runBatchPrint(batchArgs);
+  }
+  std::vector<std::string> names;
+  for (auto arg = args.begin(); arg != endOfOptions; ++arg) {
+    if (*arg == "-h" || *arg == "--help") {
       std::fputs(helpText(), stdout);
       return 0;
     }
-    if (first != "--version") return usageError("unknown option " + messageName(argv[1]));
-    std::printf("%s\n", ProgramName);
-    return 0;
+    if (*arg == "--version") {
+      std::printf("%s\n", ProgramName);
+      return 0;
+    }
+    if (arg->size() > 1 && arg->front() == '-') return usageError("unknown option " + messageName(*arg));
+    names.push_back(*arg);
   }
+  if (endOfOptions != args.end()) names.insert(names.end(), endOfOptions + 1, args.end());
   fillOptionChoices();
-  programDirectory = executableDirectory();
-  if (auto error = applyCommandLine(argc, argv)) return usageError(*error);
+  if (auto error = applyCommandLine(names)) return usageError(*error);
   return runScreen();
 }
 

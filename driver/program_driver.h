@@ -3,13 +3,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellip {
 
-// Copies the file list (argument 1) into the first file-list line and the output path
-// (argument 2) into outputPath, sending to File; further arguments are ignored. An argument
-// longer than its field is refused: the answer is the message, and nothing is changed.
-std::optional<std::string> applyCommandLine(int argc, const char* const* argv);
+// With one or two names: copies the file list (the first) into the first file-list line and
+// the output path (the second) into outputPath, sending to File; a name longer than its field
+// is refused: the answer is the message, and nothing is changed. With more (the shell has
+// expanded a pattern), every name is a file: they fill the three lines in order, and those that
+// do not fit go to moreFiles.
+std::optional<std::string> applyCommandLine(const std::vector<std::string>& names);
 
 // The whole program: answers the exit status.
 int runProgram(int argc, const char* const* argv);

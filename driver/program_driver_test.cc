@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/batch_print.h"
 #include "settings/print_settings.h"
 #include "testing/run_program.h"
 
@@ -14,18 +15,44 @@ using testing::runVellip;
 
 TEST(CommandLine, FillsTheFileListAndTheOutputPath) {
   printSettings = initialPrintSettings();
-  const char* one[] = {"vellip", "*.txt"};
-  EXPECT_FALSE(applyCommandLine(2, one));
+  EXPECT_FALSE(applyCommandLine({"*.txt"}));
   EXPECT_STREQ(printSettings.fileLines[0], "*.txt");
   EXPECT_EQ(printSettings.sendTo, Printer);
   EXPECT_STREQ(printSettings.outputPath, "PRN");
 
   std::string list(72, 'f'), path(80, 'o');
-  const char* three[] = {"vellip", list.c_str(), path.c_str(), "ignored"};
-  EXPECT_FALSE(applyCommandLine(4, three));
+  EXPECT_FALSE(applyCommandLine({list, path}));
   EXPECT_EQ(printSettings.fileLines[0], list);
   EXPECT_EQ(printSettings.outputPath, path);
   EXPECT_EQ(printSettings.sendTo, File);
+}
+
+// More than two names are all files, as the shell expands a pattern: they fill the lines in
+// order, and from the first that does not fit on, the rest are kept beyond the lines.
+TEST(CommandLine, MoreThanTwoNamesAreAllFilesFillingTheLines) {
+  std::string n20(20, 'n'), n72(72, 'w');
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> lines;
+    std::vector<std::string> more;
+  } cases[] = {
+      {{"a", "b", "c"}, {"a b c", "", ""}, {}},
+      {{n20, n20, n20, n20, "x"}, {n20 + " " + n20 + " " + n20, n20 + " x", ""}, {}},
+      {{n72, n72, n72, n72, "y"}, {n72, n72, n72}, {n72, "y"}},
+      {{"a", "my file.txt", "b", "c"}, {"a", "", ""}, {"my file.txt", "b", "c"}},
+      {{"a", std::string(73, 'l'), "b"}, {"a", "", ""}, {std::string(73, 'l'), "b"}},
+  };
+  for (const Case& c : cases) {
+    printSettings = initialPrintSettings();
+    moreFiles = {"left from before"};
+    EXPECT_FALSE(applyCommandLine(c.names));
+    for (int line = 0; line < FileLineCount; ++line) EXPECT_EQ(printSettings.fileLines[line], c.lines[line]);
+    EXPECT_EQ(moreFiles, c.more);
+    EXPECT_EQ(printSettings.sendTo, Printer) << "none of them is the output";
+    std::vector<std::string> all = fileListTokens();
+    EXPECT_EQ(all, c.names) << "the run takes every name, in order";
+  }
+  moreFiles.clear();
 }
 
 TEST(CommandLine, RefusesArgumentsLongerThanTheirFieldsAndChangesNothing) {
@@ -40,8 +67,7 @@ TEST(CommandLine, RefusesArgumentsLongerThanTheirFieldsAndChangesNothing) {
   };
   for (const Case& c : cases) {
     printSettings = initialPrintSettings();
-    const char* argv[] = {"vellip", c.list, c.path};
-    auto error = applyCommandLine(3, argv);
+    auto error = applyCommandLine({c.list, c.path});
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->starts_with(c.message)) << *error;
     EXPECT_STREQ(printSettings.fileLines[0], "");
@@ -62,6 +88,17 @@ TEST(Program, VersionAndUsageErrors) {
   auto unknown = runVellip({.args = {"--frobnicate"}});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_TRUE(unknown.err.starts_with("vellip: unknown option --frobnicate")) << unknown.err;
+
+  // Options may follow the names; "--" ends them.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-h"}, {"a.txt", "b.txt", "--help"}}) {
+    auto help = runVellip({.args = args});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, helpText());
+  }
+  auto named = runVellip({.args = {"a.txt", "--", "--help", "-x"}});
+  EXPECT_EQ(named.status, 1) << "a screen was asked for, with three file names";
+  EXPECT_EQ(named.out.find("Usage"), std::string::npos);
 }
 
 }  // namespace

@@ -111,6 +111,35 @@ TEST_F(MainScreen, AWildcardListPrintsEveryMatchInOrder) {
   EXPECT_LT(printed.find("first file"), printed.find("second file"));
 }
 
+// As the shell expands "vellip *.txt": every name is a file, none of them the output, and the
+// run takes them all, also those beyond what the lines hold.
+TEST_F(MainScreen, ShellExpandedNamesAreAllFilesAndAllPrinted) {
+  dir.write("c.txt", "third file\n");
+  dir.write("bin/lp", "#!/bin/sh\ncat > " + dir / "spooled" + "\n");
+  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
+  std::string names = "a.txt b.txt c.txt";
+  for (int i = 0; i < 30; ++i) names += " a.txt";  // 33 names of 5 characters: 12 to a line, 36 in all
+  for (int i = 0; i < 6; ++i) names += " c.txt";
+  tmux.start("cd " + testing::shellQuote(dir.path()) + " && PATH=" + testing::shellQuote(dir / "bin") +
+             ":$PATH " + program + " " + names + "; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  const std::string screen = tmux.screen();
+  EXPECT_NE(screen.find("Print a.txt b.txt c.txt a.txt"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Send to Printer     and 3 more files"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("File "), std::string::npos) << "no name was taken as the output";
+  tmux.literal(testing::leftClick(14, 22));  // Sheet headings
+  tmux.keys("n F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_TRUE(waitForFile(dir / "spooled", "\x1b@"));
+  std::vector<std::string> all = {"a.txt", "b.txt", "c.txt"};
+  for (int i = 0; i < 30; ++i) all.push_back("a.txt");
+  for (int i = 0; i < 6; ++i) all.push_back("c.txt");
+  std::vector<std::string> args = {"--no-headings"};
+  args.insert(args.end(), all.begin(), all.end());
+  EXPECT_EQ(readFile(dir / "spooled"), batch(args));
+  EXPECT_EQ(tmux.screen().find("more files"), std::string::npos) << "the list is empty after the run";
+}
+
 TEST_F(MainScreen, ChecksRefuseMissingFilesAndExistingOutputsUntilOverwriteIsSet) {
   dir.write("out.prn", "old");
   start("nothere out.prn");
@@ -239,9 +268,14 @@ TEST_F(MainScreen, QuitAsksAndTheFarewellStaysOnTheTerminal) {
 }
 
 TEST_F(MainScreen, TheShellEscapeComesBackToTheSameField) {
-  start("a.txt");
+  tmux.start("echo console text from before; cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh " +
+             program + " a.txt; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   tmux.keys("Tab Tab F9");  // on the Option field
   ASSERT_TRUE(tmux.waitFor("Please type EXIT to return to VELLIP.")) << tmux.screen();
+  // The shell starts on a cleared terminal, without the text from before the program.
+  EXPECT_EQ(tmux.screen().find("console text from before"), std::string::npos) << tmux.screen();
+  EXPECT_TRUE(tmux.screen().starts_with("Please type EXIT")) << tmux.screen();
   tmux.literal("exit");
   tmux.keys("Enter");
   ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();

@@ -59,39 +59,51 @@ class StoredOptions : public ::testing::Test {
   std::string program, config;
 };
 
-TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestart) {
+// The user's own file, with HOME in a temporary directory: the first start asks, F5 and the
+// option editor save there, and a start from another directory finds it without a question.
+TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestartFromAnywhere) {
   if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir home, elsewhere;
+  const std::string userFile = home / ".config/vellip/VELLIP.CFG";
+  auto startIn = [&](Tmux& tmux, const std::string& where) {
+    tmux.start("cd " + testing::shellQuote(where) + " && env -u XDG_CONFIG_HOME HOME=" +
+               testing::shellQuote(home.path()) + " SHELL=/bin/sh " + program + "; sleep 60");
+  };
   {
     Tmux tmux;
-    start(tmux);
+    startIn(tmux, dir.path());
     ASSERT_TRUE(tmux.waitFor("VELLIP.CFG not found.")) << tmux.screen();
-    EXPECT_NE(tmux.screen().find(config + " not found."), std::string::npos) << tmux.screen();
+    EXPECT_NE(tmux.screen().find(userFile + " not found."), std::string::npos) << tmux.screen();
     EXPECT_NE(tmux.screen().find("Enter another path, or press ENTER to use built-in defaults:"),
               std::string::npos);
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
     tmux.literal(testing::leftClick(14, 22));  // Sheet headings
     tmux.keys("n F5");
-    // ENTER at the question: the file goes into the current directory, named bare.
-    ASSERT_TRUE(tmux.waitFor("Hey! Saved in VELLIP.CFG  Press a key")) << tmux.screen();
+    // ENTER at the question kept the built-in values; the save goes to the user's file.
+    ASSERT_TRUE(tmux.waitFor("vellip/VELLIP.CFG  Press a key")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Hey! Saved in ..."), std::string::npos) << tmux.screen();
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.waitWhile("Saved in")) << tmux.screen();
-    std::string file = readFile(config);
+    std::string file = readFile(userFile);
     ASSERT_EQ(file.size(), 2702u);
     EXPECT_EQ(at16(file, 0), 30);
     EXPECT_EQ(at16(file, OptionsFlag), 0);
     EXPECT_EQ(at16(file, SettingsFlag), 1);
     EXPECT_EQ(at16(file, HeadingsAt), 0);
+    EXPECT_EQ(std::filesystem::status(home / ".config/vellip").permissions(),
+              std::filesystem::perms::owner_all);
+    EXPECT_FALSE(std::filesystem::exists(config)) << "nothing is saved beside the program";
 
     tmux.keys("F6");
     ASSERT_TRUE(tmux.waitFor("Option #0")) << tmux.screen();
     tmux.keys("C-y");
     tmux.literal("Edited here");
     tmux.keys("F10");
-    ASSERT_TRUE(tmux.waitFor("Hey! Saved in VELLIP.CFG  Press a key")) << tmux.screen();
+    ASSERT_TRUE(tmux.waitFor("vellip/VELLIP.CFG  Press a key")) << tmux.screen();
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.waitFor("Option Edited here")) << tmux.screen();
-    file = readFile(config);
+    file = readFile(userFile);
     ASSERT_EQ(file.size(), 2702u);
     EXPECT_EQ(at16(file, OptionsFlag), 1);
     EXPECT_EQ(at16(file, SettingsFlag), 1);
@@ -103,7 +115,7 @@ TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestart) {
     ASSERT_TRUE(tmux.waitFor("Thanks for using VELLIP 3.1")) << tmux.screen();
   }
   Tmux again;
-  start(again);
+  startIn(again, elsewhere.path());
   ASSERT_TRUE(again.waitFor("F10 PrintFiles")) << again.screen();  // no question this time
   EXPECT_NE(again.screen().find("Option Edited here"), std::string::npos) << again.screen();
   EXPECT_NE(again.screen().find("Sheet headings      No"), std::string::npos) << again.screen();
@@ -201,6 +213,44 @@ TEST_F(StoredOptions, AFifoInPlaceOfTheFileIsWarnedAboutAndNeverOpened) {
   EXPECT_EQ(run.err,
             "vellip: Cannot read " + config + ": Not a regular file; the built-in values are used.\n");
   EXPECT_TRUE(readFile(dir / "out").starts_with("\x1B@"));
+}
+
+// The user's file goes before the one beside the program; VELLIP_CONFIG and --config name
+// another file, read alone.
+TEST_F(StoredOptions, TheBatchModeReadsTheUsersFileFirstOrTheOneNamed) {
+  testing::TempDir home;
+  dir.write("a.txt", "alpha\n");
+  auto resetCodesOfARun = [&](std::vector<std::string> args, std::vector<std::string> env) {
+    std::vector<std::string> all = {"--print", "-o", "out", "--overwrite", "a.txt"};
+    all.insert(all.end(), args.begin(), args.end());
+    auto run = testing::runProgram(program, {.args = all, .env = env, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readFile(dir / "out").substr(0, 2) + run.err;
+  };
+  auto store = [](const std::string& path, const char* resetCodes) {
+    printOptions = BuiltInOptions;
+    std::strcpy(printOptions[0].resetCodes, resetCodes);
+    ConfigurationImage image = configurationImage(1, 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  };
+  const std::vector<std::string> user = {"HOME=" + home.path(), "XDG_CONFIG_HOME="};
+  store(config, "\\027S");
+  EXPECT_EQ(resetCodesOfARun({}, user), "\x1BS") << "the shared defaults while the user has none";
+  store(home / ".config/vellip/VELLIP.CFG", "\\027U");
+  EXPECT_EQ(resetCodesOfARun({}, user), "\x1BU");
+  store(home / "xdg/vellip/VELLIP.CFG", "\\027X");
+  EXPECT_EQ(resetCodesOfARun({}, {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home / "xdg"}), "\x1BX");
+  store(home / "named.cfg", "\\027N");
+  std::vector<std::string> named = user;
+  named.push_back("VELLIP_CONFIG=" + home / "named.cfg");
+  EXPECT_EQ(resetCodesOfARun({}, named), "\x1BN");
+  store(home / "given.cfg", "\\027G");
+  EXPECT_EQ(resetCodesOfARun({"--config=" + home / "given.cfg"}, named), "\x1BG");
+  // A file named with --config must be there; the built-in values stand in for it.
+  EXPECT_EQ(resetCodesOfARun({"--config", home / "none.cfg"}, user),
+            "\x1B@vellip: Cannot read " + home / "none.cfg" +
+                ": No such file or directory; the built-in values are used.\n");
 }
 
 }  // namespace

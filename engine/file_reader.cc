@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos_services.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "text/visible_text.h"
 
@@ -174,8 +174,8 @@ void storePlainBytes(InputFile& in, PrintJob& job) {
   if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job);
   unsigned char* p = in.begin();
   std::ptrdiff_t room = storeRoom(job);
-  std::ptrdiff_t fit =
-      std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos, job.pollCountdown - 1});
+  std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
+                                                 job.pollCountdown - 1});
   if (fit <= 0) return;
   std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
   std::memcpy(job.writePos, p, plain);
@@ -217,14 +217,23 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
   job.troubleReported = true;
 }
 
-// The heading without its sheet number; false when the file's date cannot be read.
-bool buildHeading(std::FILE* in, PrintJob& job) {
-  std::optional<DateTime> filed = fileWriteTime(in);
-  if (!filed) return false;
-  // A name's control bytes would reach the printer as codes: the heading shows them instead.
-  job.headingText = visibleText(job.filePath) + ", filed " + formatStamp(*filed) + ", printed " +
-                    job.printedStamp + ", sheet ";
-  return true;
+// The heading without its sheet number. A name's control bytes would reach the printer as codes:
+// the heading shows them instead.
+std::string heading(const std::string& path, const std::string& filed, const std::string& printed) {
+  return visibleText(path) + ", filed " + filed + ", printed " + printed + ", sheet ";
+}
+
+// Reads the open file into the store, then applies the Start files setting.
+bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
+  job.console.showPrompt((job.filePath + ":").c_str());
+  job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
+  job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
+  auto input = std::make_unique<InputFile>(in);
+  readText(*input, job, option);
+  *job.writePos = '\0';
+  if (input->failed()) reportFileTrouble(job, "Can't read all of file ");
+  if (job.stopRequested != StopState::DuringOutput) applyStartFiles(job, option);
+  return job.stopRequested != StopState::Clear;
 }
 
 }  // namespace
@@ -259,20 +268,24 @@ bool printFile(PrintJob& job, const PrintOption& option) {
     reportFileTrouble(job, "Can't open file ");
     return job.stopRequested != StopState::Clear;
   }
-  if (printSettings.sheetHeadings && !buildHeading(in, job)) {
-    std::fclose(in);
-    reportFileTrouble(job, "Can't read the date of file ");
-    return job.stopRequested != StopState::Clear;
+  if (printSettings.sheetHeadings) {
+    std::optional<DateTime> filed = fileWriteTime(in);
+    if (!filed) {
+      std::fclose(in);
+      reportFileTrouble(job, "Can't read the date of file ");
+      return job.stopRequested != StopState::Clear;
+    }
+    job.headingText = heading(job.filePath, formatStamp(*filed), job.printedStamp);
   }
-  job.console.showPrompt((job.filePath + ":").c_str());
-  job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
-  auto input = std::make_unique<InputFile>(in);
-  readText(*input, job, option);
-  *job.writePos = '\0';
-  if (input->failed()) reportFileTrouble(job, "Can't read all of file ");
+  bool stopped = printOpenFile(job, option, in);
   std::fclose(in);
-  if (job.stopRequested != StopState::DuringOutput) applyStartFiles(job, option);
-  return job.stopRequested != StopState::Clear;
+  return stopped;
+}
+
+bool printStandardInput(PrintJob& job, const PrintOption& option) {
+  job.filePath = StandardInputName;
+  job.headingText = heading(job.filePath, job.printedStamp, job.printedStamp);
+  return printOpenFile(job, option, stdin);
 }
 
 }  // namespace vellip

@@ -17,6 +17,12 @@ struct PrintOption;
 // confirmed.
 bool printFile(PrintJob& job, const PrintOption& option);
 
+// The name standard input goes by in headings and messages.
+inline constexpr const char* StandardInputName = "(standard input)";
+
+// Reads standard input as printFile reads a file; its date is the date of printing.
+bool printStandardInput(PrintJob& job, const PrintOption& option);
+
 // Stores one printing byte under the column width rule.
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option);
 

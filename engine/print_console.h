@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 namespace vellip {
 
@@ -35,6 +37,9 @@ class PrintConsole {
   virtual void erasePausePrompt() = 0;
   // A problem the user must see (a file that cannot be read, an output that fails).
   virtual void showAlert(const char* text) = 0;
+  // How far the run has come: the file being read, the sheet being built, the sheets sent so far.
+  virtual void showProgress(const std::string& /*file*/, std::int32_t /*sheet*/,
+                            std::int32_t /*sheetsSent*/) {}
   virtual PollRate pollRate() const { return TerminalPollRate; }
   // Whether a stop signal (or the loss of the terminal) asks the run to end as after a
   // confirmed stop: after the current row, with the sheet's formfeed and the reset codes.

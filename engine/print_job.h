@@ -69,6 +69,7 @@ struct PrintJob {
   int lineIndex = 0;         // slot of the current line, 0 to columns x linesPerColumn
   std::int32_t linePos = 0;  // printing positions taken on the current line or overprint pass
   std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
+  std::int32_t sheetsSent = 0;   // of those, the ones the range and sides let through
   std::string printedStamp;      // MM/DD/YY HH:MM:SS of the start of the run
   std::string headingText;       // the current file's heading without its sheet number
   std::string filePath;          // the current file, as typed and found

@@ -140,9 +140,11 @@ void printSheet(PrintJob& job, const PrintOption& option) {
     if (printSettings.sheetHeadings) sendHeading(job, option);
     sendColumns(job, option, divider);
     job.output.put('\f');
+    ++job.sheetsSent;
   }
   resetStore(job);
   showSheetProgress(job.console, "Building %ld", job.sheetNumber + 1);
+  job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
 }
 
 }  // namespace vellip

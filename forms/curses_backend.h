@@ -13,8 +13,8 @@ namespace vellip {
 bool startTerminal(std::string& error);
 // Restores the terminal; does nothing when it is not taken.
 void endTerminal();
-// Around a shell escape: hands the terminal back in its normal mode, then takes it again with
-// the screen drawn anew. Text printed in between appears on the normal terminal.
+// Around a shell escape: hands the terminal back in its normal mode, cleared, then takes it again
+// with the screen drawn anew. Text printed in between appears on the normal terminal.
 void leaveTerminal();
 void returnToTerminal();
 // Draws the grid on the terminal now (waiting for input does this by itself).

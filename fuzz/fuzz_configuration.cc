@@ -46,8 +46,7 @@ std::string readFile(const std::string& path) {
 
 void checkRanges() {
   if (printSettings.optionNumber < 0 || printSettings.optionNumber >= OptionCount) std::abort();
-  if (printSettings.columnDivider < 0 ||
-      printSettings.columnDivider >= static_cast<int>(DividerChoices.size()))
+  if (printSettings.columnDivider < 0 || printSettings.columnDivider >= static_cast<int>(DividerChoices.size()))
     std::abort();
   for (const PrintOption& o : printOptions) {
     if (o.columnsChoice < 0 || o.columnsChoice > 2) std::abort();

@@ -5,16 +5,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 
-#include "forms/screen_output.h"
-#include "options/print_option.h"
 #include "platform/dos_services.h"
+#include "forms/screen_output.h"
+#include "options/configuration_places.h"
+#include "options/print_option.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
 
-std::string programDirectory;
+std::string configurationFile = ConfigurationFileName;
 
 std::int16_t saveOptionsRequest = 0;
 std::int16_t saveSettingsRequest = 0;
@@ -25,6 +27,8 @@ constexpr std::int16_t FormatWord = 30;
 constexpr std::size_t OptionsFlagAt = 2, SettingsFlagAt = 4, OptionsAt = 6;
 constexpr std::size_t SettingsAt = OptionsAt + OptionCount * PrintOptionSize;  // 2686
 constexpr std::size_t SettingsSize = 16;
+// A directory made for the file is the user's alone.
+constexpr unsigned ConfigurationDirectoryMode = 0700;
 
 // The eight stored settings in file order, with the largest value each may hold.
 struct StoredSetting {
@@ -132,6 +136,8 @@ std::string savedBytes(const std::string& existing, bool created) {
 // Writes the requested blocks (the whole layout when the file is new) to the file at the path,
 // whole or not at all; answers the start of the message for the user.
 const char* writeBlocks(const std::string& path) {
+  if (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
+    createDirectories(path.substr(0, slash), ConfigurationDirectoryMode);
   WriteAccess access = testWriteAccess(path.c_str());
   // A read-only file is never written, also not by root, who could.
   if (access == WriteAccess::Denied) return "Cannot create ";
@@ -154,7 +160,14 @@ const char* writeBlocks(const std::string& path) {
 }  // namespace
 
 std::string configurationPath() {
-  return programDirectory + ConfigurationFileName;
+  return configurationFile;
+}
+
+std::string storedConfiguration(const ConfigurationPlaces& places) {
+  for (const std::string& path : places.readOrder) {
+    if (pathKind(path.c_str()) != PathKind::Missing) return path;
+  }
+  return {};
 }
 
 ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag) {
@@ -197,16 +210,22 @@ LoadResult readConfiguration(const std::string& path) {
   return result;
 }
 
-void loadConfiguration() {
-  std::string path = configurationPath();
-  while (testWriteAccess(path.c_str()) != WriteAccess::Allowed) {
+namespace {
+
+// The console question, asked until a typed directory holds a writable file: answers that file,
+// or nothing when the user keeps the built-in values.
+std::optional<std::string> askForDirectory(std::string path) {
+  do {
     consoleWrite("\n\n" + path +
                  " not found.\nEnter another path, or press ENTER to use built-in defaults:\n");
-    programDirectory = consoleReadLine().value_or("");
-    if (programDirectory.empty()) return;
-    programDirectory += '/';
-    path = configurationPath();
-  }
+    std::string typed = consoleReadLine().value_or("");
+    if (typed.empty()) return std::nullopt;
+    path = typed + '/' + ConfigurationFileName;
+  } while (testWriteAccess(path.c_str()) != WriteAccess::Allowed);
+  return path;
+}
+
+void loadFile(const std::string& path) {
   LoadResult result = readConfiguration(path);
   if (!result.error.empty()) consoleWrite(result.error + "; the built-in values are used.\n");
   if (result.valuesReplaced)
@@ -216,6 +235,19 @@ void loadConfiguration() {
     consoleReadLine();
   }
   saveOptionsRequest = saveSettingsRequest = 0;
+}
+
+}  // namespace
+
+void loadConfiguration(const ConfigurationPlaces& places) {
+  configurationFile = places.saveTo;
+  std::string path = storedConfiguration(places);
+  if (path.empty()) {
+    std::optional<std::string> typed = askForDirectory(places.saveTo);
+    if (!typed) return;
+    configurationFile = path = *typed;
+  }
+  loadFile(path);
 }
 
 void saveConfiguration() {

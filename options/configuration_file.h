@@ -1,8 +1,8 @@
-// The configuration file VELLIP.CFG in the program's directory: the ten printing options and
-// eight of the print settings, in two independent blocks that each have a presence flag.
-// Layout, little-endian, 2702 bytes: the format word 30, the options flag, the settings flag,
-// the ten 268-byte option records, then optionNumber, startFiles, formfeeds, splitLongLines,
-// printBlankLines, sheetHeadings, pauseBetweenSheets and columnDivider as 16-bit values.
+// The configuration file VELLIP.CFG: the ten printing options and eight of the print settings, in two
+// independent blocks that each have a presence flag. Layout, little-endian, 2702 bytes: the format word 30,
+// the options flag, the settings flag, the ten 268-byte option records, then optionNumber, startFiles,
+// formfeeds, splitLongLines, printBlankLines, sheetHeadings, pauseBetweenSheets and columnDivider as 16-bit
+// values.
 #pragma once
 
 #include <array>
@@ -11,24 +11,31 @@
 
 namespace vellip {
 
+struct ConfigurationPlaces;
+
 inline constexpr const char* ConfigurationFileName = "VELLIP.CFG";
 constexpr std::size_t ConfigurationFileSize = 2702;
 using ConfigurationImage = std::array<std::uint8_t, ConfigurationFileSize>;
 
-// The directory the configuration file is looked for in, ending in '/' (empty: the current one).
-// The driver sets it at start-up; the console question may change it.
-extern std::string programDirectory;
+// The file every save writes: set by the loader (the user's file, or the one in a directory
+// typed at the console question).
+extern std::string configurationFile;
 
 // Which blocks the next save writes; a failed save leaves them set.
 extern std::int16_t saveOptionsRequest;
 extern std::int16_t saveSettingsRequest;
 
-// The program directory followed by the file name.
+// The file every save writes.
 std::string configurationPath();
 
-// At start-up, before the screen: loads the file, asking on the console for another directory
-// while it is missing or read-only (ENTER, or the end of the input, keeps the built-in values).
-void loadConfiguration();
+// The first file of the places' read order that exists; empty when none does.
+std::string storedConfiguration(const ConfigurationPlaces& places);
+
+// At start-up, before the screen: loads the first file of the places that exists. When none
+// does, it asks on the console for another directory until one holds a writable file (ENTER, or
+// the end of the input, keeps the built-in values). Saves then go to the places' file, or to the
+// one in the directory typed.
+void loadConfiguration(const ConfigurationPlaces& places);
 
 struct LoadResult {
   std::string error;            // the file could not be read: the values stay as they were

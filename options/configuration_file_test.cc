@@ -10,8 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "forms/text_screen.h"
+#include "options/configuration_places.h"
 #include "options/print_option.h"
+#include "forms/text_screen.h"
 #include "settings/print_settings.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
@@ -37,18 +38,20 @@ class ConfigurationFile : public ::testing::Test {
     printOptions = BuiltInOptions;
     printSettings = initialPrintSettings();
     saveOptionsRequest = saveSettingsRequest = 0;
-    programDirectory = dir.path();
+    configurationFile = dir / "VELLIP.CFG";
   }
-  // Answers the console's questions with these lines, and collects what it wrote.
-  std::string loadTyping(const std::string& typed) {
-    std::string input = dir.write("typed", typed);
+  // Loads from the places, answering the console's questions with these lines; answers what it
+  // wrote. By default the test directory's file is the only place.
+  std::string loadTyping(const std::string& typed, ConfigurationPlaces places = {}) {
+    if (places.saveTo.empty()) places = {{dir / "VELLIP.CFG"}, dir / "VELLIP.CFG"};
+    std::string input = typing.write("typed", typed);
     EXPECT_NE(std::freopen(input.c_str(), "r", stdin), nullptr);
     std::cin.clear();
     ::testing::internal::CaptureStdout();
-    loadConfiguration();
+    loadConfiguration(places);
     return ::testing::internal::GetCapturedStdout();
   }
-  TempDir dir;
+  TempDir dir, typing;
 };
 
 TEST_F(ConfigurationFile, FirstSettingsSaveCreatesTheWholeLayoutWithOnlyTheSettingsFlagged) {
@@ -98,7 +101,7 @@ TEST_F(ConfigurationFile, LoadingTakesOnlyTheFlaggedBlocks) {
   EXPECT_EQ(printSettings.formfeeds, Ignored);
   EXPECT_STREQ(printOptions[0].optionName, "FX, 2 pages/sheet");
   EXPECT_STREQ(printSettings.fileLines[0], "from the command line");
-  EXPECT_EQ(programDirectory, dir.path());
+  EXPECT_EQ(configurationPath(), dir / "VELLIP.CFG");
 
   dir.write("VELLIP.CFG", imageText(configurationImage(1, 0)));
   std::strcpy(printOptions[0].optionName, "Memory");
@@ -154,31 +157,59 @@ TEST_F(ConfigurationFile, ValuesOutOfRangeAreReplacedByBuiltInOnesAndReportedOnc
   EXPECT_EQ(printSettings.pauseBetweenSheets, 1);
 }
 
-TEST_F(ConfigurationFile, AMissingOrReadOnlyFileAsksForAnotherDirectory) {
-  TempDir other;
+TEST_F(ConfigurationFile, TheUsersFileComesFirstThenTheSharedOneAndSavesGoToTheUsers) {
+  TempDir shared;
+  const std::string user = dir / "home/.config/vellip/VELLIP.CFG";
+  const ConfigurationPlaces places{{user, shared / "VELLIP.CFG"}, user};
+  printSettings.sheetHeadings = 0;
+  shared.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
+  chmod((shared / "VELLIP.CFG").c_str(), 0444);  // shared defaults may well be read-only
+  printSettings = initialPrintSettings();
+  EXPECT_EQ(loadTyping("", places), "");
+  EXPECT_EQ(printSettings.sheetHeadings, 0);
+
+  printSettings.columnDivider = 7;
+  saveSettingsRequest = 1;
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Saved in " + user);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "home/.config/vellip").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((dir / "home/.config").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The next start finds the user's file, read-only or not, before the shared one.
+  chmod(user.c_str(), 0444);
+  printSettings = initialPrintSettings();
+  EXPECT_EQ(loadTyping("", places), "");
+  EXPECT_EQ(printSettings.columnDivider, 7);
+  EXPECT_EQ(printSettings.sheetHeadings, 0);
+}
+
+TEST_F(ConfigurationFile, WithNoFileAtAllTheConsoleAsksForADirectoryHoldingAWritableOne) {
+  TempDir readOnly, other;
   printSettings.sheetHeadings = 0;
   other.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
+  readOnly.write("VELLIP.CFG", "");
+  chmod((readOnly / "VELLIP.CFG").c_str(), 0444);  // read-only counts as absent, root or not
   printSettings = initialPrintSettings();
-  dir.write("VELLIP.CFG", "");
-  chmod((dir / "VELLIP.CFG").c_str(), 0444);  // read-only counts as absent, root or not
 
   std::string typed = other.path();
   typed.pop_back();  // typed without its slash; the loader adds one
-  std::string said = loadTyping("/no/such/place\n" + typed + "\n");
-  EXPECT_EQ(said, "\n\n" + dir.path() +
-                      "VELLIP.CFG not found.\nEnter another path, or press ENTER to use built-in defaults:\n"
-                      "\n\n/no/such/place/VELLIP.CFG not found.\nEnter another path, or press ENTER to use "
-                      "built-in defaults:\n");
-  EXPECT_EQ(programDirectory, other.path());
+  const std::string user = dir / "user/VELLIP.CFG";
+  std::string said = loadTyping("/no/such/place\n" + readOnly.path() + "\n" + typed + "\n",
+                                {{user, dir / "shared/VELLIP.CFG"}, user});
+  const std::string question = " not found.\nEnter another path, or press ENTER to use built-in defaults:\n";
+  EXPECT_EQ(said, "\n\n" + user + question + "\n\n/no/such/place/VELLIP.CFG" + question + "\n\n" +
+                      readOnly.path() + "/VELLIP.CFG" + question);
+  EXPECT_EQ(configurationPath(), other / "VELLIP.CFG") << "later saves go to the file found";
   EXPECT_EQ(printSettings.sheetHeadings, 0);
 }
 
 TEST_F(ConfigurationFile, EnterOrTheEndOfInputAtThePromptKeepsTheBuiltInValues) {
   for (const char* typed : {"\n", ""}) {
-    programDirectory = dir.path();
+    configurationFile = "elsewhere";
     loadTyping(typed);
-    EXPECT_EQ(programDirectory, "");
-    EXPECT_EQ(configurationPath(), "VELLIP.CFG");
+    EXPECT_EQ(configurationPath(), dir / "VELLIP.CFG") << "saves still go to the user's file";
     EXPECT_STREQ(printSettings.outputPath, "PRN");
   }
 }
@@ -210,9 +241,10 @@ TEST_F(ConfigurationFile, AFailedSaveKeepsItsRequestForTheNextSave) {
   EXPECT_EQ(at16(file, 4), 1);
   EXPECT_EQ(at16(file, 2694), 0);
 
-  programDirectory = dir / "missing/";
+  dir.write("a-file", "");
+  configurationFile = dir / "a-file/VELLIP.CFG";  // its directory cannot be made
   saveSettingsRequest = 1;
-  EXPECT_EQ(writeConfiguration(configurationPath()), "Cannot create " + dir.path() + "missing/VELLIP.CFG");
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Cannot create " + dir.path() + "a-file/VELLIP.CFG");
 }
 
 TEST_F(ConfigurationFile, SavingIntoAShortFileFillsWhatItLacksFromMemory) {
@@ -288,7 +320,8 @@ TEST_F(ConfigurationFile, LinksAndSpecialFilesAreNeverWrittenOrWaitedOn) {
 }
 
 TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {
-  programDirectory = dir.makeDirectory("a-directory-with-a-long-name/and-another-one-below-it") + "/";
+  configurationFile =
+      dir.makeDirectory("a-directory-with-a-long-name/and-another-one-below-it") + "/VELLIP.CFG";
   saveSettingsRequest = 1;
   testing::ScriptedScreen screen({testing::check([] {
                                     const std::string row = textScreen().rowText(24);
@@ -299,7 +332,7 @@ TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {
                                   testing::key("Enter")});
   saveConfiguration();
   EXPECT_TRUE(screen.backend.finished());
-  EXPECT_EQ(readFile(programDirectory + "VELLIP.CFG").size(), 2702u);
+  EXPECT_EQ(readFile(configurationFile).size(), 2702u);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class OptionEditor : public ::testing::Test {
     fillOptionChoices();
     saveOptionsRequest = saveSettingsRequest = 0;
     OptionForm[12].visible = 0;
-    programDirectory = dir.path();
+    configurationFile = dir / "VELLIP.CFG";
   }
   // Runs the editor's form alone (no backup, no save) over option n.
   int runEditor(int n, Script script) {
@@ -283,7 +283,8 @@ TEST_F(OptionEditor, SaveKeepsTheOptionShownLastAndAbortTheOneBefore) {
 }
 
 TEST_F(OptionEditor, AFailedSaveKeepsTheChangesAndTheRequest) {
-  programDirectory = dir / "missing/";
+  dir.write("missing", "");  // a file where the directory would be made
+  configurationFile = dir / "missing/VELLIP.CFG";
   edit(3, {key("C-Y"), text("Kept"), key("F10"), check([&] {
              EXPECT_EQ(message().substr(0, 19), "Hey! Cannot create ");
              EXPECT_NE(message().find("/missing/VELLIP.CFG  Press a key to continue."), std::string::npos);

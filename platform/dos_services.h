@@ -28,6 +28,17 @@ std::string currentDirectory();
 // cannot tell.
 std::string executableDirectory();
 
+// The user's home directory: HOME when it is set, else the one the user database names; empty
+// when neither tells.
+std::string homeDirectory();
+
+// Creates the directory and every missing directory above it, each with the mode given (less
+// the umask); false when one cannot be created. A directory that exists is left as it is.
+bool createDirectories(const std::string& path, unsigned mode);
+
+// Whether the stream is a terminal.
+bool isTerminal(std::FILE* stream);
+
 struct DateTime {
   int year;  // four digits
   int month, day, hour, minute, second;
@@ -80,6 +91,8 @@ bool canWriteBeside(const char* path);
 // Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2), in any
 // case, with or without a trailing colon.
 bool isDeviceName(std::string_view name);
+// Whether the name is one of the device names that reach the printer through the spooler.
+bool isPrinterName(std::string_view name);
 
 // The signals that end the program by default and can be caught, apart from the stop signals
 // (SIGINT, SIGTERM, SIGHUP): the terminal is given back before they end it.
@@ -102,15 +115,19 @@ void catchStopSignals();
 int stopSignalArrived();
 
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
-// LPT3 the default printer through the spooler (lp, raw), CON the terminal, NUL nowhere, AUX and
-// COM1 /dev/ttyS0, COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is
+// LPT3 the printer through the spooler (lp, raw), CON the terminal, NUL nowhere, AUX and COM1
+// /dev/ttyS0, COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is
 // written to a new file beside it, which replaces it, with its permission bits, only when the
 // output closes after every byte was written: a run that dies leaves the old file as it was.
 // Anything else (a FIFO, a device, /dev/null) is written directly.
 class Output {
  public:
   // Opens the output; on failure answers nothing and sets `error` to a message for the user.
-  static std::unique_ptr<Output> open(const char* name, std::string& error);
+  // `printer` names the spooler's destination (lp -d); empty, lp chooses (LPDEST, PRINTER, the
+  // default printer).
+  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error);
+  // The program's standard output; closing it leaves the program's own stream open.
+  static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,10 +65,23 @@ const char* deviceFile(const std::string& device) {
   return "/dev/ttyS0";  // AUX, COM1
 }
 
-// Starts the spooler "lp -s -o raw" reading from a pipe; answers the pipe's writing end, or -1
-// with errno set when lp could not be started. The child's exec error comes back through a
-// second pipe that closes by itself when exec succeeds.
-int startSpooler(pid_t& pid) {
+constexpr std::size_t OutputBufferSize = 1 << 16;
+
+// The spooler's command line: "lp -s -o raw", with "-d" and the destination when one is named.
+std::vector<std::string> spoolerCommand(const std::string& printer) {
+  std::vector<std::string> command{"lp", "-s", "-o", "raw"};
+  if (!printer.empty()) command.insert(command.end(), {"-d", printer});
+  return command;
+}
+
+// Starts the spooler reading from a pipe; answers the pipe's writing end, or -1 with errno set
+// when lp could not be started. The child's exec error comes back through a second pipe that
+// closes by itself when exec succeeds.
+int startSpooler(const std::string& printer, pid_t& pid) {
+  std::vector<std::string> command = spoolerCommand(printer);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   int data[2], report[2];
   if (pipe2(data, O_CLOEXEC) != 0) return -1;
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -83,9 +97,7 @@ int startSpooler(pid_t& pid) {
     dup2(devnull, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
-    char* const argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), const_cast<char*>("-o"),
-                          const_cast<char*>("raw"), nullptr};
-    execvp("lp", argv);
+    execvp("lp", argv.data());
     int err = errno;
     (void)!write(report[1], &err, sizeof err);
     _exit(127);
@@ -158,6 +170,28 @@ std::string executableDirectory() {
   }
   path.resize(static_cast<std::size_t>(length));
   return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string homeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  const passwd* user = getpwuid(getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+bool createDirectories(const std::string& path, unsigned mode) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    std::string directory = path.substr(0, end);
+    if (!directory.empty() && mkdir(directory.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+      return false;
+    if (end == std::string::npos) break;
+  }
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
 }
 
 DateTime systemDateTime() {
@@ -348,6 +382,11 @@ bool isDeviceName(std::string_view name) {
   return !deviceName(name).empty();
 }
 
+bool isPrinterName(std::string_view name) {
+  std::string device = deviceName(name);
+  return device == "PRN" || device.starts_with("LPT");
+}
+
 void consoleWrite(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
@@ -370,16 +409,14 @@ void noteStopSignal(int signal) {
 
 void catchStopSignals() {
   stopSignal = 0;
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = noteStopSignal;
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-int stopSignalArrived() {
-  return stopSignal;
-}
+int stopSignalArrived() { return stopSignal; }
 
 namespace {
 
@@ -399,15 +436,15 @@ std::string regularTarget(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
+std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   pid_t pid = 0;
   std::string target, newFile;
   // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
-  if (device == "PRN" || device.starts_with("LPT")) {
-    int fd = startSpooler(pid);
+  if (isPrinterName(device)) {
+    int fd = startSpooler(printer, pid);
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
       return nullptr;
@@ -429,12 +466,25 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error) {
       return nullptr;
     }
   }
-  static constexpr std::size_t BufferSize = 1 << 16;
-  std::setvbuf(stream, nullptr, _IOFBF, BufferSize);
+  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
   std::unique_ptr<Output> output(new Output(stream, pid));
   output->target_ = target;
   output->newFile_ = newFile;
   return output;
+}
+
+std::unique_ptr<Output> Output::standardOutput(std::string& error) {
+  signal(SIGPIPE, SIG_IGN);
+  std::fflush(stdout);
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (stream == nullptr) {
+    error = std::string("Cannot write to standard output: ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
+  return std::unique_ptr<Output>(new Output(stream, 0));
 }
 
 bool Output::close(std::string& error) {

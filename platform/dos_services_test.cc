@@ -167,7 +167,7 @@ TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
   TempDir dir;
   std::string path = dir.write("out.prn", "old contents that are longer");
   std::string error;
-  auto out = Output::open(path.c_str(), error);
+  auto out = Output::open(path.c_str(), "", error);
   ASSERT_TRUE(out) << error;
   std::fwrite("a\r\nb\x1a\x00\x0c", 1, 7, out->stream());
   EXPECT_TRUE(out->close(error)) << error;
@@ -181,7 +181,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   std::string path = dir.write("out.prn", "old");
   chmod(path.c_str(), 0604);
   std::string error;
-  auto out = Output::open(path.c_str(), error);
+  auto out = Output::open(path.c_str(), "", error);
   ASSERT_TRUE(out) << error;
   std::fputs("new", out->stream());
   std::fflush(out->stream());
@@ -195,7 +195,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   // Through a link the file it points at is replaced; the link stays.
   std::string link = dir / "link.prn";
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-  auto linked = Output::open(link.c_str(), error);
+  auto linked = Output::open(link.c_str(), "", error);
   ASSERT_TRUE(linked) << error;
   std::fputs("linked", linked->stream());
   EXPECT_TRUE(linked->close(error)) << error;
@@ -207,7 +207,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   rlimit saved{}, small{1000, 1000};
   getrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, SIG_IGN);
-  auto cut = Output::open(path.c_str(), error);
+  auto cut = Output::open(path.c_str(), "", error);
   ASSERT_TRUE(cut) << error;
   setrlimit(RLIMIT_FSIZE, &small);
   std::fputs(std::string(5000, 'x').c_str(), cut->stream());
@@ -220,7 +220,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
 
   // A read-only file is never replaced, also not by root.
   chmod(path.c_str(), 0444);
-  EXPECT_FALSE(Output::open(path.c_str(), error));
+  EXPECT_FALSE(Output::open(path.c_str(), "", error));
   EXPECT_EQ(error, "Cannot open " + path + ": Permission denied");
 }
 
@@ -261,17 +261,17 @@ TEST(RegularFiles, AFifoOrALinkIsRefusedWithoutWaiting) {
 TEST(Output, FailuresToOpenAndToWriteAreReported) {
   TempDir dir;
   std::string error;
-  EXPECT_FALSE(Output::open((dir / "no/such/dir/out").c_str(), error));
+  EXPECT_FALSE(Output::open((dir / "no/such/dir/out").c_str(), "", error));
   EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
 
   error.clear();
-  auto full = Output::open("/dev/full", error);
+  auto full = Output::open("/dev/full", "", error);
   ASSERT_TRUE(full) << error;
   std::fputs("more than nothing", full->stream());
   EXPECT_FALSE(full->close(error));
   EXPECT_NE(error.find("No space"), std::string::npos) << error;
 
-  auto nul = Output::open("nul:", error);
+  auto nul = Output::open("nul:", "", error);
   ASSERT_TRUE(nul);
   std::fputs("discarded", nul->stream());
   error.clear();
@@ -298,14 +298,21 @@ TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
       "\x1b@\x1b!\x05text\r\n\x0c\xb3\x00"
       "end",
       17);
-  for (const char* name : {"PRN", "lpt2:"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    const char* printer;
+    const char* args;
+  } cases[] = {{"PRN", "", "-s -o raw\n"},
+               {"lpt2:", "", "-s -o raw\n"},
+               {"LPT1", "big laser", "-s -o raw -d big laser\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::string error;
-    auto out = Output::open(name, error);
+    auto out = Output::open(c.name, c.printer, error);
     ASSERT_TRUE(out) << error;
     std::fwrite(bytes.data(), 1, bytes.size(), out->stream());
     EXPECT_TRUE(out->close(error)) << error;
-    EXPECT_EQ(readFile(spool_ / "args"), "-s -o raw\n");
+    EXPECT_EQ(readFile(spool_ / "args"), c.args);
     EXPECT_EQ(readFile(spool_ / "data"), bytes);
   }
 }
@@ -313,7 +320,7 @@ TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
 TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
   installLp("exit 3\n");
   std::string error;
-  auto out = Output::open("PRN", error);
+  auto out = Output::open("PRN", "", error);
   ASSERT_TRUE(out) << error;
   std::string sheet(1 << 20, 'x');  // more than a pipe holds: the writes meet a closed pipe
   std::fwrite(sheet.data(), 1, sheet.size(), out->stream());
@@ -321,7 +328,7 @@ TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
   EXPECT_FALSE(error.empty());
 
   installLp("cat > /dev/null; exit 1\n");
-  out = Output::open("PRN", error);
+  out = Output::open("PRN", "", error);
   ASSERT_TRUE(out) << error;
   std::fputs("short job", out->stream());
   error.clear();
@@ -332,7 +339,7 @@ TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
 TEST_F(Spooler, AMissingLpIsReportedWhenOpening) {
   setenv("PATH", bin_.path().c_str(), 1);  // an empty directory: no lp anywhere
   std::string error;
-  EXPECT_FALSE(Output::open("PRN", error));
+  EXPECT_FALSE(Output::open("PRN", "", error));
   EXPECT_EQ(error, "Cannot start the printer spooler lp: No such file or directory");
 }
 
@@ -358,6 +365,33 @@ TEST(Memory, ABlockComesInFullOrNotAtAll) {
   ASSERT_TRUE(block);
   block[199997] = 1;
   EXPECT_FALSE(allocateBlock(SIZE_MAX / 2));
+}
+
+TEST(Directories, MissingOnesAreCreatedWithTheModeGiven) {
+  TempDir dir;
+  EXPECT_TRUE(createDirectories(dir / "a/b/c", 0700));
+  struct stat st {};
+  for (const char* made : {"a", "a/b", "a/b/c"}) {
+    ASSERT_EQ(stat((dir / made).c_str(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  chmod((dir / "a").c_str(), 0755);
+  EXPECT_TRUE(createDirectories(dir / "a/b", 0700));  // there already: left as it is
+  ASSERT_EQ(stat((dir / "a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  dir.write("file", "");
+  EXPECT_FALSE(createDirectories(dir / "file", 0700));
+  EXPECT_FALSE(createDirectories(dir / "file/below", 0700));
+}
+
+TEST(Directories, HomeIsHomeElseTheUserDatabases) {
+  std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", "/somewhere/home", 1);
+  EXPECT_EQ(homeDirectory(), "/somewhere/home");
+  unsetenv("HOME");
+  EXPECT_FALSE(homeDirectory().empty());
+  setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(ProgramDirectory, IsTheExecutablesDirectoryEndingInSlash) {

@@ -41,6 +41,8 @@ unsigned char dividerCharacter(int columnDivider) {
   return std::strlen(entry) == 1 ? static_cast<unsigned char>(entry[0]) : ' ';
 }
 
+std::vector<std::string> moreFiles;
+
 std::vector<std::string> fileListTokens() {
   std::string list = std::string(printSettings.fileLines[0]) + " " + printSettings.fileLines[1] + " " +
                      printSettings.fileLines[2];
@@ -51,12 +53,17 @@ std::vector<std::string> fileListTokens() {
     tokens.push_back(list.substr(at, end - at));
     at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
   }
+  tokens.insert(tokens.end(), moreFiles.begin(), moreFiles.end());
   return tokens;
 }
 
-FileListMatches matchFileList(const std::vector<std::string>& names) {
+FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept) {
   FileListMatches matches;
   for (const std::string& name : names) {
+    if (!kept.empty() && name == kept) {
+      matches.files.push_back(name);
+      continue;
+    }
     std::vector<std::string> found = findFiles(name);
     if (found.empty()) {
       matches.unmatched.push_back(name);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellip {
@@ -48,7 +49,12 @@ PrintSettings initialPrintSettings();
 // The file list splits into names at any run of these.
 inline constexpr const char* FileListDelimiters = " \t\n,";
 
-// The names of the file list: its three lines joined with blanks, split at the delimiters.
+// Names of the command line beyond what the three lines hold (the shell expanded a pattern into
+// more of them): the run takes them after the lines, and empties them with the lines.
+extern std::vector<std::string> moreFiles;
+
+// The names of the file list: its three lines joined with blanks, split at the delimiters, then
+// the names beyond them.
 std::vector<std::string> fileListTokens();
 
 // What the names of a file list match, found before anything of a run is opened.
@@ -57,8 +63,9 @@ struct FileListMatches {
   std::vector<std::string> unmatched;    // the names that match no file, in list order
   std::size_t foundBeforeUnmatched = 0;  // names that matched before the first unmatched one
 };
-// Matches every name (a name without wildcards is looked up directly).
-FileListMatches matchFileList(const std::vector<std::string>& names);
+// Matches every name (a name without wildcards is looked up directly); a name equal to `kept`
+// (the batch mode's "-" for standard input) stands among the files as it is.
+FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept = {});
 
 // Whether the output path names one of the files (the same file, by device and inode): printing
 // would destroy it.

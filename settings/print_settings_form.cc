@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_services.h"
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
 #include "settings/dos_shell.h"
 #include "settings/print_settings.h"
 
@@ -69,8 +69,35 @@ void revealFileLines() {
   }
 }
 
+// The names beyond the three lines are not on the screen: a note on the Send to row, between
+// the choice and the printer's name, counts them.
+void drawMoreFilesNote() {
+  constexpr int NoteColumn = 22;
+  constexpr std::size_t NoteWidth = 30;
+  std::string note;
+  if (!moreFiles.empty()) {
+    note = "and " + std::to_string(moreFiles.size()) + (moreFiles.size() == 1 ? " more file" : " more files");
+  }
+  note.resize(NoteWidth, ' ');
+  setColors(7, 0);
+  gotoPosition(5, NoteColumn);
+  putText(note);
+}
+
+bool fileLinesEmpty() {
+  for (const char* line : printSettings.fileLines) {
+    if (line[std::strspn(line, FileListDelimiters)] != '\0') return false;
+  }
+  return true;
+}
+
 // Every name of the list must match a file; Start files matters only for more than one file.
+// Emptying the three lines empties the list: the names beyond them go too.
 void checkFileList(std::int16_t reason, char* buffer) {
+  if (!moreFiles.empty() && fileLinesEmpty()) {
+    moreFiles.clear();
+    drawMoreFilesNote();
+  }
   std::vector<std::string> names = fileListTokens();
   FileListMatches matches = matchFileList(names);
   if (!matches.unmatched.empty())
@@ -379,6 +406,7 @@ void drawPrintSettingsScreen() {
   gotoPosition(1, 40 - static_cast<int>(title.size()) / 2);
   putText(title);
   drawBox(2, 6, 64, 17, 79);
+  drawMoreFilesNote();
 }
 
 void saveDefaults() {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos_services.h"
+#include "options/configuration_file.h"
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
-#include "options/configuration_file.h"
 #include "options/print_option.h"
-#include "platform/dos_services.h"
 #include "settings/print_settings.h"
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"
@@ -95,6 +95,25 @@ TEST_F(SettingsForm, FirstScreenShowsTheInitialSettings) {
          EXPECT_TRUE(isCurrent(0));
        }),
        key("F2")});
+}
+
+// Names beyond the three lines are counted beside Send to; emptying the lines drops them too.
+TEST_F(SettingsForm, NamesBeyondTheLinesAreCountedAndGoWithTheLines) {
+  list("a.txt");
+  moreFiles = {"b.txt", "a.txt"};
+  run({check([] {
+         EXPECT_EQ(row(5).substr(1, 50), "Send to Printer     and 2 more files              ");
+         EXPECT_EQ(row(5).substr(71, 8), "Epson FX");
+       }),
+       key("C-Y"), key("Tab"), check([] {
+         EXPECT_EQ(row(5).substr(21, 30), std::string(30, ' '));
+         EXPECT_TRUE(moreFiles.empty());
+       }),
+       key("F2")});
+  moreFiles = {"gone.txt"};
+  list("a.txt");
+  run({key("F10"), check([] { EXPECT_EQ(message(), "Hey! Can't find file gone.txt"); }), key("F2")});
+  moreFiles.clear();
 }
 
 TEST_F(SettingsForm, TheTwentyFirstCharacterShowsTheNextLine) {

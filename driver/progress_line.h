@@ -1,0 +1,43 @@
+// The batch mode's progress on one line of standard error, the way long-running tools show it:
+// nothing for a run that ends within about a second, then the file, the sheet and the sheets
+// sent, redrawn in place a few times a second; at the end one summary line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace vellip {
+
+class ProgressLine {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::milliseconds ShowAfter{1000}, RedrawEvery{100};
+  // Characters of the line, so that it never wraps on a terminal of 80 columns.
+  static constexpr std::size_t Width = 79;
+
+  // The run starts now, as the clock tells.
+  explicit ProgressLine(std::FILE* out, Clock clock = std::chrono::steady_clock::now);
+
+  // Draws the progress when it is due.
+  void update(const std::string& file, std::int32_t sheet, std::int32_t sheetsSent);
+  // Erases the line drawn, so that a message can stand on a line of its own.
+  void erase();
+  // Puts the summary in place of the progress.
+  void finish(const std::string& summary);
+
+ private:
+  void draw(const std::string& text);
+
+  std::FILE* out_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point nextDraw_;
+  std::size_t shown_ = 0;  // characters of the line on the terminal now
+};
+
+// "N sheets sent to WHERE", WHERE being the output's name as given, or "standard output".
+std::string runSummary(std::int32_t sheetsSent, const std::string& where, bool stopped);
+
+}  // namespace vellip

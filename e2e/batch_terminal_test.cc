@@ -1,0 +1,80 @@
+// The batch mode on a real terminal: the progress line on standard error for a run that takes
+// more than about a second, the summary after it, --quiet, and standard input that is the
+// terminal itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
+
+namespace vellip {
+namespace {
+
+using testing::Tmux;
+
+class BatchTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // Runs the batch mode in the terminal, its standard input coming from `input`.
+  void start(const std::string& args, const std::string& input) {
+    tmux.start("cd " + testing::shellQuote(dir.path()) + " && " + VELLIP_BINARY + " --print " + args + " " +
+               input + "; echo exit status $?; sleep 60");
+  }
+  // Starts a run that reads from a FIFO: after more than a second, a megabyte of lines (some
+  // thousands of sheets), and the FIFO kept open so that the run goes on.
+  void printSlowly(const std::string& args) {
+    ASSERT_EQ(mkfifo((dir / "in").c_str(), 0600), 0);
+    start("--no-headings -o out " + args, "- < in");
+    writer = open((dir / "in").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the run has lasted a second by then
+    const std::string lines(1 << 20, '\n');
+    for (std::size_t at = 0; at < lines.size();) {
+      ssize_t put = write(writer, lines.data() + at, lines.size() - at);
+      ASSERT_GT(put, 0);
+      at += static_cast<std::size_t>(put);
+    }
+  }
+  testing::TempDir dir;
+  Tmux tmux;
+  int writer = -1;
+};
+
+TEST_F(BatchTerminal, ALongRunShowsItsProgressOnOneLineThenASummary) {
+  printSlowly("");
+  EXPECT_TRUE(tmux.waitFor(" sent")) << tmux.screen();
+  std::string progress = tmux.screen();
+  EXPECT_TRUE(progress.starts_with("vellip: (standard input), sheet ")) << progress;
+  EXPECT_EQ(progress.find('\n'), progress.find(" sent") + 5) << "one line";
+  close(writer);
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+  const std::string sheets = std::to_string((1 << 20) / 132 + 1);
+  EXPECT_TRUE(tmux.screen().starts_with("vellip: " + sheets + " sheets sent to out\nexit status 0"))
+      << tmux.screen();
+}
+
+TEST_F(BatchTerminal, QuietShowsNothing) {
+  printSlowly("--quiet");
+  close(writer);
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+  EXPECT_TRUE(tmux.screen().starts_with("exit status 0")) << tmux.screen();
+}
+
+TEST_F(BatchTerminal, NoFilesAndStandardInputTheTerminalAsksWhatToPrint) {
+  start("-o out", "");
+  ASSERT_TRUE(tmux.waitFor("exit status 2")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("vellip: Don't you want to print anything?"), std::string::npos)
+      << tmux.screen();
+}
+
+}  // namespace
+}  // namespace vellip
