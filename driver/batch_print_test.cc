@@ -309,7 +309,9 @@ TEST(BatchPrint, ManyNamesWithoutWildcardsNeverReadTheDirectory) {
     dir.write(name, name + "\n");
     args.push_back(name);
   }
-  auto run = testing::runProgram("/usr/bin/strace", {.args = args, .directory = dir.path()});
+  // LeakSanitizer cannot work under strace (in the sanitizer build).
+  auto run = testing::runProgram(
+      "/usr/bin/strace", {.args = args, .env = {"ASAN_OPTIONS=detect_leaks=0"}, .directory = dir.path()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(readFile(dir / "calls").find("getdents64"), std::string::npos) << readFile(dir / "calls");
   const std::string out = readFile(dir / "out");

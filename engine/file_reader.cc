@@ -39,9 +39,11 @@ std::size_t zeroRun(const unsigned char* p, std::size_t count) {
 bool makeRoom(PrintJob& job, const PrintOption& option) {
   if (job.lineIndex == 0) return false;
   std::string current(job.lineTable[job.lineIndex], job.writePos);
+  const std::int32_t linePos = job.linePos;  // the line goes on where it stands
   job.lineTable[job.lineIndex] = EmptyLine;
   printSheet(job, option);
   if (job.stopRequested == StopState::DuringOutput) return false;
+  job.linePos = linePos;
   std::ptrdiff_t room = std::max<std::ptrdiff_t>(storeRoom(job), 0);
   std::size_t keep = std::min(current.size(), static_cast<std::size_t>(room));
   std::memcpy(job.writePos, current.data(), keep);

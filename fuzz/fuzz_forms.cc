@@ -139,7 +139,7 @@ void startAfresh() {
   printSettings = initialPrintSettings();
   fillOptionChoices();
   bindOptionForm();
-  programDirectory.clear();
+  configurationFile = ConfigurationFileName;  // in the working directory of the target
   saveOptionsRequest = saveSettingsRequest = 0;
   inputDevices().keyboard.clear();
 }

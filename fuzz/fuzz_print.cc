@@ -168,9 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PrintRunReport report = runPrint({file, file}, console);
   if (report.troubleReported) std::abort();
   std::string_view text(reinterpret_cast<const char*>(data + SettingsBytes), size - SettingsBytes);
-  // Lines of one character fill the store before the sheet (a line and its terminator take two
-  // bytes), which then goes out early; the forms refuse such narrow columns.
-  const bool shaped = text.find_first_of("\r\b") == std::string_view::npos && sheetGeometry.columnWidth > 1;
-  if (shaped) checkShape(readAll(output), report.stopped);
+  if (text.find_first_of("\r\b") == std::string_view::npos) checkShape(readAll(output), report.stopped);
   return 0;
 }
