@@ -390,7 +390,9 @@ on one line of standard error, and every run ends with a summary line.
 Output names: a file path, or a device name in any case, with or without a
 trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), CON (the
 terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
-Devices, FIFOs and paths such as /dev/null are opened, never replaced.
+Devices, FIFOs and paths such as /dev/null are opened, never replaced; a
+regular file is replaced only once the run has written it whole beside it. The
+output may not be one of the files to print.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared
