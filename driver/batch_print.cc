@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
+#include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 #include "text/visible_text.h"
@@ -77,6 +79,8 @@ enum OptionKey {
   OptOverwrite,
   OptConfig,
   OptQuiet,
+  OptFormat,
+  OptPaper,
   OptVersion,
 };
 
@@ -99,6 +103,8 @@ const option LongOptions[] = {
     {"printer", required_argument, nullptr, OptPrinter},
     {"config", required_argument, nullptr, OptConfig},
     {"quiet", no_argument, nullptr, OptQuiet},
+    {"format", required_argument, nullptr, OptFormat},
+    {"paper", required_argument, nullptr, OptPaper},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
@@ -129,6 +135,15 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
   throw UsageError{std::string("--") + name + " takes " + choices + ": " + messageName(text)};
 }
 
+// The screen cannot choose an option without a name, and neither can --option.
+std::int16_t parseOptionNumber(const char* text) {
+  auto number = static_cast<std::int16_t>(parseNumber("option", text, 0, OptionCount - 1));
+  if (printOptions[number].optionName[0] == '\0') {
+    throw UsageError{"Option " + std::to_string(number) + " has no name, so it cannot be chosen."};
+  }
+  return number;
+}
+
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
     throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
@@ -156,7 +171,7 @@ void applySetting(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
     case OptOutput: setOutput(value); break;
-    case OptOption: s.optionNumber = static_cast<std::int16_t>(parseNumber("option", value, 0, 9)); break;
+    case OptOption: s.optionNumber = parseOptionNumber(value); break;
     case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
     case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
     case OptSplit: s.splitLongLines = 1; break;
@@ -202,6 +217,10 @@ void takeOption(int key, const char* value, BatchCommand& command) {
       if (*value == '\0') throw UsageError{"--printer takes the name of a printer"};
       command.choices.printer = value;
       break;
+    case OptFormat:
+      command.choices.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
+      break;
+    case OptPaper: command.choices.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"})); break;
     case '?': throw UsageError{unknownOption()};
     default: command.settings.emplace_back(key, value == nullptr ? "" : value);
   }
@@ -248,9 +267,10 @@ std::string checkRun(const FileListMatches& matches) {
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
   if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
+  if (pathKind(path) == PathKind::Directory) return "Can't create the output file.";
   if (outputIsInput(path, matches.files)) return OutputIsInputMessage;
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
-    return "File exists.  Change name, or set 'Overwrite' to YES.";
+    return "File exists.  Change name, or use --overwrite.";
   }
   if (testWriteAccess(path) == WriteAccess::Denied) return "Can't write to the output file specified.";
   return {};
@@ -311,6 +331,8 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     return ExitPrinted;
   }
   const std::string warning = readStoredValues(command.configFile);  // the options given apply over it
+  // The screen's five-digit field ends at 99999; without --last the run goes on to the end.
+  printSettings.lastSheet = INT32_MAX;
   try {
     for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
     takeStandardInput(command.files);
@@ -319,6 +341,9 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   }
   if (!warning.empty()) reportError(warning);
   if (command.files.empty()) return usage("Don't you want to print anything?");
+  if (printSettings.firstSheet > printSettings.lastSheet) {
+    reportError("First sheet is greater than last sheet.");
+  }
   // The matches found by the check are the ones printed: each name is looked up once.
   const FileListMatches matches = matchFileList(command.files, StandardStreamName);
   if (std::string problem = checkRun(matches); !problem.empty()) {
@@ -361,9 +386,10 @@ applies the options given. Options may also follow the file names.
 
   -o, --output=PATH        where the output goes (default PRN, the printer);
                            '-' is standard output
-  -P, --printer=DEST       the printer (lp -d DEST) for PRN and LPT1 to LPT3
+  -P, --printer=DEST       the printer (lp -d DEST) for PRN, LPT1 to LPT3, PDF
       --overwrite          replace an existing output file
-      --option=N           printing option 0 to 9 (default the stored one, or 0)
+      --option=N           printing option 0 to 9 with a name (default the stored
+                           one, or 0)
       --start-files=continuous|column|sheet
                            how each file follows the one before
       --formfeeds=column|ignore
@@ -377,7 +403,11 @@ applies the options given. Options may also follow the file names.
                            12 '!', 1 to 9 code page 437 glyphs)
       --sides=both|odd|even
                            which sheets are sent
-      --first=N, --last=N  the range of sheets sent (default 1 to 99999)
+      --first=N, --last=N  the range of sheets sent (default 1 to the last)
+      --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
+                           PostScript pages (default: by the output's name)
+      --paper=a4|letter    the paper of PDF and PostScript pages (default: the
+                           locale's, LC_PAPER)
       --config=FILE        read the stored values from FILE alone
       --quiet              no progress line and no summary on the terminal
   -h, --help               this text
@@ -388,11 +418,16 @@ On a terminal, a run that takes longer than about a second shows its progress
 on one line of standard error, and every run ends with a summary line.
 
 Output names: a file path, or a device name in any case, with or without a
-trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), CON (the
-terminal), NUL (nowhere), AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1).
-Devices, FIFOs and paths such as /dev/null are opened, never replaced; a
-regular file is replaced only once the run has written it whole beside it. The
-output may not be one of the files to print.
+trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), PDF (the
+printer through lp, as a PDF document), CON (the terminal), NUL (nowhere),
+AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and paths such as
+/dev/null are opened, never replaced; a regular file is replaced only once the
+run has written it whole beside it, and it may not be one of the files to
+print. A path ending in .pdf or .ps (any case)
+gets the sheets as PDF or PostScript pages in DejaVu Sans Mono, looking as the
+printer would print them, scaled to fill the paper. SOURCE_DATE_EPOCH, when
+set, stands for the current time (universal time) in headings and documents,
+so that the same input gives the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared

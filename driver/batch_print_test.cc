@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -65,13 +66,17 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
     std::string err;
   } cases[] = {
       {{"--print", "-o", "out", "a.txt", "missing*.txt"}, 1, "vellip: Can't find file missing*.txt\n"},
-      {{"--print", "-o", "exists", "a.txt"},
-       1,
-       "vellip: File exists.  Change name, or set 'Overwrite' to YES.\n"},
+      {{"--print", "-o", "exists", "a.txt"}, 1, "vellip: File exists.  Change name, or use --overwrite.\n"},
+      {{"--print", "--overwrite", "-o", ".", "a.txt"}, 1, "vellip: Can't create the output file.\n"},
       {{"--print", "-o", "/dev/full", "a.txt"},
        1,
        "vellip: Error writing the output: No space left on device\n"},
-      {{"--print", "--option=6", "-o", "out", "a.txt"}, 0, ""},
+      {{"--print", "--option=6", "-o", "out", "a.txt"},
+       2,
+       "vellip: Option 6 has no name, so it cannot be chosen.\nTry 'vellip --help' for more information.\n"},
+      {{"--print", "--first=5", "--last=3", "-o", "NUL", "a.txt"},
+       0,
+       "vellip: First sheet is greater than last sheet.\n"},
       {{"--print", "--option=10", "a.txt"},
        2,
        "vellip: --option takes a number from 0 to 9: 10\nTry 'vellip --help' for more information.\n"},
@@ -94,6 +99,37 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(readFile(dir / "exists"), "keep me");
+}
+
+TEST(BatchPrint, WithoutLastTheRunGoesOnToTheEnd) {
+  TempDir dir;
+  // 100,001 sheets of two columns, each column ended by a formfeed; only the last holds text.
+  dir.write("long.txt", std::string(200000, '\f') + "x\n");
+  auto run = runVellip({.args = {"--print", "--no-headings", "--first=100000", "-o", "out", "long.txt"},
+                        .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string out = readFile(dir / "out");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 2);  // sheets 100,000 and 100,001
+  EXPECT_NE(out.find("\fx "), std::string::npos);          // the text starts sheet 100,001
+}
+
+TEST(BatchPrint, NoOutputIsCreatedWhenNoFileCanBeRead) {
+  // A regular file that not even root may open for reading.
+  const char* unreadable = "/proc/sys/vm/drop_caches";
+  if (std::FILE* in = std::fopen(unreadable, "rb")) {
+    std::fclose(in);
+    GTEST_SKIP() << unreadable << " can be read here";
+  }
+  TempDir dir;
+  dir.write("old", "keep me");
+  auto run =
+      runVellip({.args = {"--print", "--overwrite", "-o", "old", unreadable}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, std::string("vellip: Can't open file ") + unreadable + "\n");
+  EXPECT_EQ(readFile(dir / "old"), "keep me");
+  run = runVellip({.args = {"--print", "-o", "new", unreadable}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(access((dir / "new").c_str(), F_OK), 0);
 }
 
 TEST(BatchPrint, OverwriteReplacesRegularFilesOnlyAndDevicesAreJustOpened) {
@@ -161,7 +197,9 @@ void expectStopBySignal(int signal) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
   EXPECT_TRUE(out.ends_with("\r\n\f\x1B@"));
-  EXPECT_LT(out.size(), 4000000u);  // the whole file would make about 12 MB
+  // The 300,000 bytes read before the signal, what the pipe (64 KB) and the program's buffers
+  // (96 KB) held then, and the rest of a row or the sheet built so far: never the whole 9 MB.
+  EXPECT_LT(out.size(), 700000u);
 }
 
 TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {

@@ -3,12 +3,22 @@
 // sheets, sends the last, partly filled sheet and the reset codes, and closes the output.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "render/page_drawer.h"
 
 namespace vellip {
 
 class PrintConsole;
+
+// Raw printer bytes, or pages drawn by the page printer.
+enum class OutputFormat { Raw, Pdf, PostScript };
+
+// What the output's name asks for: PDF for a name ending in ".pdf" (in any case) and for the device
+// PDF, PostScript for ".ps", raw bytes for every other name.
+OutputFormat outputFormatFor(const char* outputPath);
 
 struct PrintRunReport {
   bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
@@ -21,6 +31,8 @@ struct PrintRunReport {
 struct PrintRunChoices {
   std::string printer;           // the spooler's destination for the printer devices; empty: lp's
   bool standardStreams = false;  // "-" names standard input among the files, standard output as output
+  std::optional<OutputFormat> format = {};  // over what the output's name says
+  std::optional<Paper> paper = {};          // over the locale's paper
 };
 
 // The name of standard input among the files and of standard output as the output.

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/print_console.h"
 #include "testing/print_fixture.h"
+#include "testing/run_program.h"
 
 namespace vellip {
 namespace {
@@ -78,10 +84,12 @@ TEST_F(PrintRun, AnOutputThatCannotBeOpenedIsReportedAndNothingWritten) {
 
 TEST_F(PrintRun, AFullDiskEndsTheRunSoonAndIsReported) {
   std::strcpy(printSettings.outputPath, "/dev/full");
+  std::strcpy(printSettings.fileLines[0], "a.txt");
   print({"x\n"});
   EXPECT_TRUE(report.troubleReported);
   ASSERT_FALSE(console.log.empty());
   EXPECT_EQ(console.log.back(), "alert: Error writing the output: No space left on device");
+  EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the output failed: the list stays
 
   // 100000 sheets: the run gives up once the writes fail, long before the last one.
   console.log.clear();
@@ -94,6 +102,54 @@ TEST_F(PrintRun, AFullDiskEndsTheRunSoonAndIsReported) {
   EXPECT_EQ(
       std::count_if(console.log.begin(), console.log.end(), [](auto& l) { return l.starts_with("alert"); }),
       1);
+}
+
+TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
+  std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::strcpy(printSettings.outputPath, fifo.c_str());
+  std::strcpy(printSettings.fileLines[0], "a.txt");
+  // A look finds nothing, a stop is not confirmed, then one is.
+  console.events = {0, KeyF2, 'n', 0, KeyF2, 'y'};
+  print({"x\n"});
+  EXPECT_TRUE(report.troubleReported);
+  std::string waiting = "message: Waiting for a reader of " + fifo;
+  EXPECT_EQ(std::count(console.log.begin(), console.log.end(), waiting), 3);
+  EXPECT_EQ(console.log.back(), "alert: Nobody reads " + fifo + "; nothing was sent.");
+  EXPECT_STREQ(printSettings.fileLines[0], "a.txt");
+
+  // A reader that comes while the run waits gets the whole output.
+  struct ReaderComes : testing::ScriptedConsole {
+    int readEvent() override {
+      if (reader < 0) reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      return 0;
+    }
+    std::string fifo;
+    int reader = -1;
+  } comes;
+  comes.fifo = fifo;
+  std::vector<std::string> tokens = {dir.write("f", "x\n")};
+  report = runPrint(tokens, comes);
+  ASSERT_GE(comes.reader, 0);
+  std::string got;
+  testing::readFifo(comes.reader, got, std::string::npos);
+  close(comes.reader);
+  EXPECT_FALSE(report.troubleReported);
+  EXPECT_EQ(got, sheet({"x    |", "     |", "     |"}));
+}
+
+TEST_F(PrintRun, ASpoolerThatRefusesTheJobIsQuotedAndTheFileListKept) {
+  std::string path = std::getenv("PATH");
+  std::string lp = dir.write("bin/lp", "#!/bin/sh\necho 'lp: Error - No default destination.' >&2\nexit 1\n");
+  chmod(lp.c_str(), 0755);
+  setenv("PATH", (dir / "bin").c_str(), 1);
+  std::strcpy(printSettings.outputPath, "PRN");
+  std::strcpy(printSettings.fileLines[0], "a.txt");
+  print({"x\n"});
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(report.troubleReported);
+  EXPECT_EQ(console.log.back(), "alert: lp: Error - No default destination.");
+  EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the user may print again
 }
 
 TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {

@@ -88,6 +88,8 @@ bool printFromForm() {
   textScreen().backend().holdEnd(true);
   const bool printed = !printFileList(fileListTokens(), console).notEnoughMemory;
   textScreen().backend().holdEnd(false);
+  // The output may have gone to this very terminal (CON), over the screen.
+  textScreen().backend().repaintAll();
   return printed;
 }
 

@@ -102,6 +102,17 @@ TEST_F(MainScreen, PrintsTheSameBytesAsTheBatchMode) {
   EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "a.txt"}));
 }
 
+TEST_F(MainScreen, AnOutputNamedPdfGetsTheSheetsAsPdfPages) {
+  start("a.txt out.pdf");
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  auto check = testing::runProgram("/usr/bin/qpdf", {.args = {"--check", dir / "out.pdf"}});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", dir / "out.pdf", "-"}});
+  EXPECT_NE(text.out.find("first file"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("a.txt"), std::string::npos) << text.out;  // the heading
+}
+
 TEST_F(MainScreen, AWildcardListPrintsEveryMatchInOrder) {
   start("'*.txt' out.prn");
   tmux.keys("Tab Tab Tab Tab Tab Tab Tab Tab n F10");  // Start files is shown after the list
@@ -161,24 +172,53 @@ TEST_F(MainScreen, ChecksRefuseMissingFilesAndExistingOutputsUntilOverwriteIsSet
 }
 
 TEST_F(MainScreen, AStopStillEndsTheSheetAndResetsThePrinter) {
-  std::string big;
-  for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + "\n";
-  dir.write("big.txt", big);
-  std::string fifo = dir / "printer";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  start("big.txt " + fifo);
-  // The run waits for the printer to be there; F2 is waiting for it by then.
-  tmux.keys("F10 F2");
-  std::string got;
-  std::thread printer([&] { got = readFile(fifo); });
-  EXPECT_TRUE(tmux.waitFor("Stop printing? (y/n)")) << tmux.screen();
-  tmux.keys("y");
-  printer.join();
+  std::string got = printIntoFifo([&] {
+    // The run looks at the terminal as it goes on, so the printer takes a little at a time.
+    tmux.keys("F2");
+    for (int i = 0; i < 200 && tmux.screen().find("Stop printing? (y/n)") == std::string::npos; ++i) {
+      readMore(10000);
+    }
+    EXPECT_NE(tmux.screen().find("Stop printing? (y/n)"), std::string::npos) << tmux.screen();
+    tmux.keys("y");
+  });
   ASSERT_TRUE(runEnded()) << tmux.screen();
   ASSERT_GE(got.size(), 3u);
   EXPECT_EQ(got.substr(got.size() - 3), "\f\x1b@");          // the sheet's formfeed, then the reset codes
-  EXPECT_LT(std::count(got.begin(), got.end(), '\f'), 100);  // far from the whole file's sheets
+  EXPECT_LT(std::count(got.begin(), got.end(), '\f'), 1000);  // far from the whole file's 1,516 sheets
   EXPECT_EQ(got.substr(0, 2), "\x1b@");
+}
+
+TEST_F(MainScreen, AFifoThatNobodyReadsLeavesF2Working) {
+  std::string fifo = dir / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  start("a.txt printer");
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("Waiting for a reader of printer")) << tmux.screen();
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("Stop printing? (y/n)")) << tmux.screen();
+  tmux.keys("y");
+  ASSERT_TRUE(tmux.waitFor("Hey! Nobody reads printer; nothing was sent.")) << tmux.screen();
+  tmux.keys("Space");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Print a.txt"), std::string::npos) << "the file list stays";
+
+  // Once a printer reads, the same list prints.
+  std::string got;
+  std::thread printer([&] { got = readFile(fifo); });
+  tmux.keys("F10");
+  printer.join();
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_NE(got.find("first file"), std::string::npos);
+}
+
+TEST_F(MainScreen, OutputToTheTerminalRepaintsTheWholeScreenAfterwards) {
+  start("a.txt CON");
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  std::string screen = tmux.screen();
+  EXPECT_NE(screen.find("VELLIP 3.1"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Send to File"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("first file"), std::string::npos) << screen;
 }
 
 TEST_F(MainScreen, AFullDiskIsReportedAndTheProgramGoesOn) {
@@ -236,8 +276,7 @@ TEST_F(MainScreen, FilesGoneOrUnreadableByTheTimeOfTheRunAreSkippedWithAMessage)
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   start("'a.txt b.txt c.txt' printer");
   tmux.keys("F10");  // the checks pass; the run then waits for the printer
-  ASSERT_TRUE(waitForFile("/proc/" + std::to_string(tmux.formPid()) + "/wchan", "wait_for_partner"))
-      << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor("Waiting for a reader of printer")) << tmux.screen();
   ASSERT_EQ(unlink((dir / "b.txt").c_str()), 0);
   ASSERT_EQ(unlink((dir / "c.txt").c_str()), 0);
   ASSERT_EQ(symlink("/proc/self/mem", (dir / "c.txt").c_str()), 0);  // opens, but reading fails

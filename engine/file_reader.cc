@@ -20,7 +20,7 @@ namespace vellip {
 namespace {
 
 constexpr std::size_t InputBufferSize = 1 << 16;
-// The bytes the reader interprets; every other byte, the zero byte too, is ordinary.
+// The bytes the reader interprets besides the zero byte; every other byte is ordinary.
 constexpr const char* InterpretedBytes = "\b\t\n\f\r\x1a";
 
 // How many of the `count` bytes from `p` are zero.
@@ -58,6 +58,13 @@ bool storeByte(PrintJob& job, const PrintOption& option, char byte) {
   return true;
 }
 
+// A zero byte is stored without taking a position; it ends the printed text of its line. One
+// zero stands for any run of them, so that a long run costs one byte of the store.
+void storeZero(PrintJob& job, const PrintOption& option) {
+  if (job.writePos > job.lineTable[job.lineIndex] && job.writePos[-1] == '\0') return;
+  storeByte(job, option, '\0');
+}
+
 void storeTab(PrintJob& job, const PrintOption& option) {
   for (int blanks = 8 - job.linePos % 8; blanks > 0; --blanks) storeChar(' ', job, option);
 }
@@ -84,14 +91,14 @@ class InputFile {
   unsigned char* begin() { return data_ + at_; }
   const unsigned char* end() const { return data_ + size_; }
   void skipTo(const unsigned char* at) { at_ = static_cast<std::size_t>(at - data_); }
-  // How many of the `count` bytes from `p` (up to end()) are ordinary.
-  std::size_t plainSpan(unsigned char* p, std::size_t count) {
-    std::size_t span = 0;
-    for (;;) {
-      span += spanWithout(p + span, count - span);
-      if (span == count || p[span] != 0) return span;
-      span += zeroRun(p + span, count - span);
-    }
+  // How many of the `count` bytes from `p` (up to end()) come before the first zero or
+  // interpreted byte. A zero byte put after them for the search keeps it from running further.
+  static std::size_t plainSpan(unsigned char* p, std::size_t count) {
+    unsigned char after = p[count];
+    p[count] = '\0';
+    std::size_t span = std::strcspn(reinterpret_cast<const char*>(p), InterpretedBytes);
+    p[count] = after;
+    return span;
   }
   bool refill() {
     at_ = 0;
@@ -101,16 +108,6 @@ class InputFile {
   bool failed() const { return std::ferror(in_) != 0; }
 
  private:
-  // How many of the `count` bytes from `p` come before the first zero or interpreted byte. A
-  // zero byte put after them for the search keeps it from running further.
-  static std::size_t spanWithout(unsigned char* p, std::size_t count) {
-    unsigned char after = p[count];
-    p[count] = '\0';
-    std::size_t span = std::strcspn(reinterpret_cast<const char*>(p), InterpretedBytes);
-    p[count] = after;
-    return span;
-  }
-
   std::FILE* in_;
   unsigned char data_[InputBufferSize + 1];  // the last byte is room for the search's stop
   std::size_t at_ = 0, size_ = 0;
@@ -150,18 +147,28 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
       break;
     case 26:
       return false;
+    case 0:
+      storeZero(job, option);
+      break;
     default:
       storeChar(static_cast<unsigned char>(byte), job, option);
   }
   return true;
 }
 
+// A run of zero bytes at the start of the block is stored as one; it counts towards the next poll.
+void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::ptrdiff_t fit) {
+  unsigned char* p = in.begin();
+  std::size_t run = zeroRun(p, static_cast<std::size_t>(fit));
+  storeZero(job, option);
+  job.pollCountdown -= static_cast<int>(run);
+  in.skipTo(p + run);
+}
+
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block
 // only moves the position on, as storeChar would one by one; they count towards the next poll.
-void skipCutBytes(InputFile& in, PrintJob& job) {
+void skipCutBytes(InputFile& in, PrintJob& job, std::ptrdiff_t fit) {
   unsigned char* p = in.begin();
-  std::ptrdiff_t fit = std::min<std::ptrdiff_t>(in.end() - p, job.pollCountdown - 1);
-  if (fit <= 0) return;
   std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
   constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
   job.linePos +=
@@ -171,13 +178,15 @@ void skipCutBytes(InputFile& in, PrintJob& job) {
 }
 
 // Stores the run of ordinary bytes at the start of the block that fits on the current line
-// without a split, as storeChar would one by one, and counts them towards the next stop poll.
-void storePlainBytes(InputFile& in, PrintJob& job) {
-  if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job);
+// without a split, as storeChar would one by one, or a run of zero bytes; they count towards the
+// next stop poll.
+void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
   unsigned char* p = in.begin();
-  std::ptrdiff_t room = storeRoom(job);
-  std::ptrdiff_t fit = std::min<std::ptrdiff_t>({in.end() - p, room, job.columnWidth - job.linePos,
-                                                 job.pollCountdown - 1});
+  std::ptrdiff_t fit = std::min<std::ptrdiff_t>(in.end() - p, job.pollCountdown - 1);
+  if (fit <= 0) return;
+  if (*p == 0) return storeZeroRun(in, job, option, fit);
+  if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job, fit);
+  fit = std::min<std::ptrdiff_t>({fit, storeRoom(job), job.columnWidth - job.linePos});
   if (fit <= 0) return;
   std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
   std::memcpy(job.writePos, p, plain);
@@ -189,7 +198,7 @@ void storePlainBytes(InputFile& in, PrintJob& job) {
 
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
   while (job.stopRequested == StopState::Clear) {
-    storePlainBytes(in, job);
+    storePlainBytes(in, job, option);
     int byte = in.next();
     if (byte == -1) return;
     bool more = handleByte(byte, in, job, option);
@@ -209,7 +218,7 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
     *job.writePos = '\0';
     job.linePos = 0;
     if (job.lineIndex == job.slots) printSheet(job, option);
-  } else if (printSettings.startFiles == NewSheet && (job.lineIndex > 0 || job.linePos > 0)) {
+  } else if (printSettings.startFiles == NewSheet && storeHoldsText(job)) {
     printSheet(job, option);
   }
 }

@@ -42,7 +42,8 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
        sheet({"abcde|", "f    |", "     |"})},
       {"split: 2W + 1 characters take three lines", none, "abcdefghijk\n",
        sheet({"abcde|", "fghij|", "k    |"})},
-      {"cut: the rest of the line is dropped", splitOff, "abcdefgh\nxy\n", sheet({"abcde|", "xy   |", "     |"})},
+      {"cut: the rest of the line is dropped", splitOff, "abcdefgh\nxy\n",
+       sheet({"abcde|", "xy   |", "     |"})},
       {"cut: backspaces bring the position back below the width", splitOff, "abcdefg\b\b\bX\n",
        sheet({"abcde\b\b\bX  |", "     |", "     |"})},
       {"blank lines dropped, their slots reused", blankLinesOff, "a\n\n   \nb\n",
@@ -50,14 +51,23 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
       {"blank split part dropped", blankLinesOff, "       x\n", sheet({"  x  |", "     |", "     |"})},
       {"a backspace or carriage return keeps a line", blankLinesOff, " \b\n \r \n",
        sheet({" \b     |", "     \r     |", "     |"})},
-      {"carriage return starts an overprint pass", none, "ABC\r___\n", sheet({"ABC  \r___  |", "     |", "     |"})},
+      {"carriage return starts an overprint pass", none, "ABC\r___\n",
+       sheet({"ABC  \r___  |", "     |", "     |"})},
       {"backspace at the start is ignored", none, "\bab\n", sheet({"ab   |", "     |", "     |"})},
-      {"letter, backspace, underscore take one position", none, "a\b_\n", sheet({"a\b_    |", "     |", "     |"})},
-      {"Ctrl-Z ends the text", none, "ab\x1A" "cd\n", sheet({"ab   |", "     |", "     |"})},
+      {"letter, backspace, underscore take one position", none, "a\b_\n",
+       sheet({"a\b_    |", "     |", "     |"})},
+      {"Ctrl-Z ends the text", none,
+       "ab\x1A"
+       "cd\n",
+       sheet({"ab   |", "     |", "     |"})},
       {"a zero byte ends the printed text of its line", none, std::string("ab\0cd\n", 6),
        sheet({"ab   |", "     |", "     |"})},
-      {"other control bytes print and take a position", none, "\x1B" "abcd\n",
-       sheet({"\x1B" "abcd|", "     |", "     |"})},
+      {"other control bytes print and take a position", none,
+       "\x1B"
+       "abcd\n",
+       sheet({"\x1B"
+              "abcd|",
+              "     |", "     |"})},
       {"formfeed: on to the top of the next column", none, "a\fb\n", sheet({"a    |b", "     |", "     |"})},
       {"formfeed ignored", formfeedsIgnored, "a\fb\n", sheet({"ab   |", "     |", "     |"})},
       {"formfeed in the last column prints the sheet at once", none, "a\fb\fc\n",
@@ -66,10 +76,12 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
        sheet({"1    |", "2    |", "3    |"}) + sheet({"d    |", "     |", "     |"})},
       {"a line end that fills the sheet", none, "1\n2\n3\n4\n5\n6\n7",
        sheet({"1    |4", "2    |5", "3    |6"}) + sheet({"7    |", "     |", "     |"})},
-      {"cut: zero bytes past the width take positions too", splitOff,
-       std::string("abcdefg\0\0\b\b\b\b\bX\n", 15), sheet({"abcde\b\b\b\b\bX    |", "     |", "     |"})},
-      {"split: zero bytes fill continuation lines", none, std::string("ab\0\0\0\0\0\0\0c\n", 11),
-       sheet({"ab   |", "     |", "     |"})},
+      {"cut: a zero byte past the width takes no position and hides the rest", splitOff,
+       std::string("abcdefg\0\0\b\b\b\b\bX\n", 15), sheet({"abcde|", "     |", "     |"})},
+      {"split: zero bytes take no position", none, std::string("ab\0\0\0cdef\n", 10),
+       sheet({"ab   |", "f    |", "     |"})},
+      {"split: a zero byte after a full line", none, std::string("abcde\0X\n", 8),
+       sheet({"abcde|", "X    |", "     |"})},
   };
   // Byte by byte, as when every byte is polled, and in blocks between polls, as on the terminal.
   for (int pollBytes : {1, 1000}) {
@@ -89,6 +101,12 @@ TEST_F(FileReader, TabsGoOnAtTheNextMultipleOfEight) {
   EXPECT_EQ(print({"\tx\nabcdefg\tx\nabcdefgh\tx\n"}),
             sheet({"        x" + std::string(11, ' ') + "|", "abcdefg x" + std::string(11, ' ') + "|",
                    "abcdefgh        x" + std::string(3, ' ') + "|"}));
+  // After a zero byte at position 7 the tab still goes on at 8; the split shows where.
+  SetUp();
+  useFormat({.sheetWidth = 41});
+  EXPECT_EQ(print({std::string("abcdefg\0\t123456789012345\n", 25)}),
+            sheet({"abcdefg" + std::string(13, ' ') + "|", "345" + std::string(17, ' ') + "|",
+                   std::string(20, ' ') + "|"}));
 }
 
 TEST_F(FileReader, StartFilesModes) {
@@ -108,6 +126,13 @@ TEST_F(FileReader, StartFilesModes) {
       {"new sheet: each file on its own sheet, an empty one sends none", NewSheet, {"a\n", "", "b\n"},
        sheet({"a    |", "     |", "     |"}) + sheet({"b    |", "     |", "     |"})},
       {"new sheet: empty files send nothing", NewSheet, {"", ""}, ""},
+      {"new sheet: a file ending in a carriage return or backspaces keeps its text", NewSheet,
+       {"abc\r", "abc\b\b\b", "\r"},
+       sheet({"abc  \r     |", "     |", "     |"}) + sheet({"abc\b\b\b     |", "     |", "     |"})},
+      {"continuous: the last text after a carriage return is sent", Continuous, {"abc\r"},
+       sheet({"abc  \r     |", "     |", "     |"})},
+      {"continuous: a lone carriage return, backspace or zero byte sends no sheet", Continuous,
+       {"\r", std::string("\b\0", 2)}, ""},
       {"continuous: empty files send nothing", Continuous, {"", ""}, ""},
   };
   for (const ModeCase& c : cases) {

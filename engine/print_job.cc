@@ -78,16 +78,33 @@ void advanceToNextColumn(PrintJob& job) {
   if (next <= job.slots) job.lineIndex = next;
 }
 
+bool storeHoldsText(const PrintJob& job) {
+  if (job.lineIndex > 0 || job.linePos > 0) return true;
+  for (const char* p = job.lineTable[job.lineIndex]; p < job.writePos; ++p) {
+    if (*p != '\r' && *p != '\b' && *p != '\0') return true;
+  }
+  return false;
+}
+
+bool takeStopSignal(PrintJob& job) {
+  if (job.stopSignalTaken || !job.console.stopSignalled()) return false;
+  job.stopSignalTaken = true;
+  return true;
+}
+
 bool pollStopRequest(PrintJob& job) {
   const int key = job.console.readEvent();
-  if (job.console.stopSignalled()) return true;
-  if (key != KeyF2) return false;
-  job.console.showMessage("Stop printing? (y/n)");
+  if (takeStopSignal(job)) return true;
+  return key == KeyF2 && askStopPrinting(job.console);
+}
+
+bool askStopPrinting(PrintConsole& console) {
+  console.showMessage("Stop printing? (y/n)");
   for (;;) {
-    int event = job.console.readEvent();
-    if (isYes(event) || job.console.stopSignalled()) return true;
+    int event = console.readEvent();
+    if (isYes(event) || console.stopSignalled()) return true;
     if (isNo(event)) return false;
-    if (event == 0) job.console.waitForInput();
+    if (event == 0) console.waitForInput();
   }
 }
 

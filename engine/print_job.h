@@ -65,9 +65,9 @@ extern char EmptyLine[1];
 struct PrintJob {
   PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console);
 
-  char* writePos;            // where the next byte is stored
-  int lineIndex = 0;         // slot of the current line, 0 to columns x linesPerColumn
-  std::int32_t linePos = 0;  // printing positions taken on the current line or overprint pass
+  char* writePos;                // where the next byte is stored
+  int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
+  std::int32_t linePos = 0;      // printing positions taken on the current line or overprint pass
   std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
   std::int32_t sheetsSent = 0;   // of those, the ones the range and sides let through
   std::string printedStamp;      // MM/DD/YY HH:MM:SS of the start of the run
@@ -75,6 +75,7 @@ struct PrintJob {
   std::string filePath;          // the current file, as typed and found
   OutputWriter output;
   StopState stopRequested = StopState::Clear;
+  bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once
   bool troubleReported = false;  // an alert told the user of a file that was not printed, say
 
   // The sheet format, fixed for the run.
@@ -104,16 +105,28 @@ inline std::ptrdiff_t storeRoom(const PrintJob& job) {
 }
 inline bool storeHasRoom(const PrintJob& job) { return storeRoom(job) > 0; }
 
+// Whether the store holds text to send: a line before the current one, a position taken, or a
+// printing byte on the current line (carriage returns, backspaces and zero bytes are not text).
+bool storeHoldsText(const PrintJob& job);
+
 // Looks once for an input event. F2 asks "Stop printing? (y/n)" and waits for Y or N; every
 // other event is dropped. Answers whether the user confirmed the stop, or a stop signal came.
 bool pollStopRequest(PrintJob& job);
+// Shows "Stop printing? (y/n)" and waits for Y or N (a stop signal counts as Y).
+bool askStopPrinting(PrintConsole& console);
 
-// Whether the time has come to look for input: cheap enough to call after every byte.
+// Whether a stop signal has come that the run has not obeyed yet; it then counts as a confirmed
+// stop, once. Only a flag is read: cheap enough for every row.
+bool takeStopSignal(PrintJob& job);
+
+// Whether the time has come to look for input: cheap enough to call after every byte. A stop
+// signal is seen at every countdown, without waiting for the clock, so that what is sent after
+// it is bounded by bytes and rows, not by the machine's speed.
 inline bool stopPollDue(PrintJob& job) {
   if (--job.pollCountdown > 0) return false;
   PollRate rate = job.console.pollRate();
   job.pollCountdown = rate.bytes;
-  if (rate.interval.count() == 0) return true;
+  if (rate.interval.count() == 0 || (!job.stopSignalTaken && job.console.stopSignalled())) return true;
   auto now = std::chrono::steady_clock::now();
   if (now < job.nextLook) return false;
   job.nextLook = now + rate.interval;

@@ -76,5 +76,23 @@ TEST(PrintJob, StopPollLooksAtTheTerminalOnlyNowAndThen) {
   EXPECT_LE(looks, 5);
 }
 
+TEST(PrintJob, AStopSignalIsSeenAtTheNextCountdownNotTheClock) {
+  struct Terminal : testing::ScriptedConsole {
+    PollRate pollRate() const override { return TerminalPollRate; }
+  };
+  Terminal console;
+  SheetGeometry g{2, 3, 5, 30};
+  std::vector<char> bytes(60);
+  PrintJob job(g, bytes.data(), stdout, console);
+  while (!stopPollDue(job)) {
+  }
+  console.signalled = true;  // right after a look: the clock does not ask for the next one yet
+  int calls = 1;
+  while (!stopPollDue(job) && calls < TerminalPollRate.bytes) ++calls;
+  EXPECT_EQ(calls, TerminalPollRate.bytes);
+  EXPECT_TRUE(pollStopRequest(job));
+  EXPECT_FALSE(pollStopRequest(job));  // the signal counts once
+}
+
 }  // namespace
 }  // namespace vellip

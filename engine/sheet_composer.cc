@@ -68,11 +68,11 @@ void sendCell(PrintJob& job, char* text, int k, bool last, const std::string& di
   }
 }
 
-// Ends a row and looks for the stop request and for a failed output; answers whether the sheet
-// goes on.
+// Ends a row and looks for a stop signal, the stop request and a failed output; answers whether
+// the sheet goes on.
 bool endRow(PrintJob& job) {
   job.output.put("\r\n", 2);
-  if (job.output.failed() || (stopPollDue(job) && pollStopRequest(job))) {
+  if (job.output.failed() || takeStopSignal(job) || (stopPollDue(job) && pollStopRequest(job))) {
     job.stopRequested = StopState::DuringOutput;
     return false;
   }

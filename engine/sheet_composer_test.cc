@@ -46,6 +46,18 @@ TEST_F(SheetComposer, FourColumnsAreTwoPairsWithTheGapBetween) {
             sheet({"a    |d", "b    |e", "c    |f", "", "", "g    |j", "h    |k", "i    |l"}));
 }
 
+TEST_F(SheetComposer, AStopSignalEndsTheSheetAfterItsRow) {
+  // Polls spaced as on a terminal: the signal is seen at the end of the first row all the same.
+  console.rate = TerminalPollRate;
+  console.signalled = true;
+  EXPECT_EQ(print({"1\n2\n3\n4\n5\n6\n7\n"}), sheet({"1    |4"}));
+  EXPECT_TRUE(report.stopped);
+  // Seen while reading, it counts once, as a confirmed stop: the sheet built so far is sent whole.
+  SetUp();
+  console.rate = {1, std::chrono::nanoseconds(0)};
+  EXPECT_EQ(print({"ab\n"}), sheet({"a    |", "     |", "     |"}));
+}
+
 TEST_F(SheetComposer, RangeAndSidesChooseTheSheetsSent) {
   printSettings.sheetHeadings = 1;
   useFormat({.sheetWidth = 11, .sheetLength = 1});  // one line per column: two lines a sheet

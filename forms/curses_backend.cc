@@ -65,6 +65,10 @@ class CursesBackend : public ScreenBackend {
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }
   void holdEnd(bool hold) override;
+  void repaintAll() override {
+    clearok(curscr, TRUE);
+    redrawAll_ = true;
+  }
   bool endPending() override { return endStatus_ != 0; }
   void present();
 

@@ -37,6 +37,9 @@ class ScreenBackend {
   virtual void pollInput() {}
   // Makes the next pollInput really look, for callers that space out their polls themselves.
   virtual void lookNow() {}
+  // Draws every cell afresh at the next showing, whatever the terminal is believed to show: for
+  // after bytes that reached the terminal past the screen.
+  virtual void repaintAll() {}
   // Shows the screen, then sleeps until input may have arrived. Never returns at once without
   // a reason, so that wait loops do not spin.
   virtual void waitForInput() = 0;

@@ -12,6 +12,7 @@
 #include "forms/screen_output.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
+#include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 
 namespace vellip {
@@ -56,28 +57,30 @@ std::int16_t get16(const std::uint8_t* at) {
 }
 
 template <std::size_t N>
-bool repairText(char (&text)[N], const char (&builtIn)[N]) {
-  if (std::memchr(text, 0, N) != nullptr) return false;
-  std::memcpy(text, builtIn, N);
-  return true;
+bool terminated(const char (&text)[N]) {
+  return std::memchr(text, 0, N) != nullptr;
 }
 
-// Values that would index past a table are replaced by their built-in ones.
+// Whether the option passes what the option editor asks of it: texts that end within their
+// fields, a number of columns from the list, and a sheet format the editor would save.
+bool optionUsable(const PrintOption& o) {
+  if (!terminated(o.optionName) || !terminated(o.printerName) || !terminated(o.setupCodes) ||
+      !terminated(o.resetCodes) || !terminated(o.underscoreOnCodes) || !terminated(o.underscoreOffCodes)) {
+    return false;
+  }
+  if (o.columnsChoice < 0 || o.columnsChoice >= static_cast<int>(ColumnsChoices.size())) return false;
+  char message[MessageLength + 1] = "";
+  return sheetFormatPasses(o, message);
+}
+
+// An option that fails is replaced by its built-in record, a setting out of range by its
+// built-in value.
 bool repairValues() {
   bool replaced = false;
   for (int n = 0; n < OptionCount; ++n) {
-    PrintOption& o = printOptions[n];
-    const PrintOption& b = BuiltInOptions[n];
-    if (o.columnsChoice < 0 || o.columnsChoice >= static_cast<int>(ColumnsChoices.size())) {
-      o.columnsChoice = b.columnsChoice;
-      replaced = true;
-    }
-    replaced |= repairText(o.optionName, b.optionName);
-    replaced |= repairText(o.printerName, b.printerName);
-    replaced |= repairText(o.setupCodes, b.setupCodes);
-    replaced |= repairText(o.resetCodes, b.resetCodes);
-    replaced |= repairText(o.underscoreOnCodes, b.underscoreOnCodes);
-    replaced |= repairText(o.underscoreOffCodes, b.underscoreOffCodes);
+    if (optionUsable(printOptions[n])) continue;
+    printOptions[n] = BuiltInOptions[n];
+    replaced = true;
   }
   const PrintSettings initial = initialPrintSettings();
   for (const StoredSetting& s : StoredSettings) {

@@ -137,6 +137,18 @@ TEST_F(ConfigurationFile, ValuesOutOfRangeAreReplacedByBuiltInOnesAndReportedOnc
   set16(6 + 268 * 3 + 68, 5);                       // columnsChoice of option 3
   std::memset(&image[6 + 268 * 4], 'x', 33);        // option 4's name without terminator
   std::memset(&image[6 + 268 * 4 + 205], 'y', 21);  // and its reset codes
+  auto set32 = [&](std::size_t at, std::int32_t v) {
+    set16(at, static_cast<std::int16_t>(v));
+    set16(at + 2, static_cast<std::int16_t>(v >> 16));
+  };
+  set32(6 + 268 * 5 + 70, 0);                       // option 5's gutter
+  set32(6 + 268 * 2 + 70, -2);                      // option 2's gutter
+  set32(6 + 268 * 1 + 74, 41);                      // option 1's vertical gap, with four columns
+  set32(6 + 268 * 6 + 64, 2000);                    // option 6: MaxChars too large
+  set32(6 + 268 * 7 + 64, 1200);                    // option 7: columns of 1200 lines
+  set32(6 + 268 * 7 + 60, 22);                      // two columns of 10: 24000 chars, yet too high
+  set32(6 + 268 * 0 + 74, 41);                      // option 0's gap: unused with two columns
+  set32(6 + 268 * 8 + 70, 40);                      // option 8's gutter 40 passes
   set16(2686, 12);                                  // optionNumber
   set16(2688, 3);                                   // startFiles
   set16(2692, 2);                                   // splitLongLines
@@ -147,7 +159,11 @@ TEST_F(ConfigurationFile, ValuesOutOfRangeAreReplacedByBuiltInOnesAndReportedOnc
   EXPECT_EQ(said, dir.path() +
                       "VELLIP.CFG holds values out of range; built-in values replace them.\n"
                       "Press ENTER to continue.\n");
-  EXPECT_EQ(printOptions[3].columnsChoice, 0);
+  for (int n : {1, 2, 3, 5, 6, 7}) {
+    EXPECT_EQ(encodePrintOption(printOptions[n]), encodePrintOption(BuiltInOptions[n])) << n;
+  }
+  EXPECT_EQ(printOptions[0].verticalGap, 41);
+  EXPECT_EQ(printOptions[8].gutterWidth, 40);
   EXPECT_STREQ(printOptions[4].optionName, "FX, 3 narrow columns");
   EXPECT_STREQ(printOptions[4].resetCodes, "\\027@");
   EXPECT_EQ(printSettings.optionNumber, 0);

@@ -41,7 +41,6 @@ enum Field {
 
 constexpr int White = 7, Black = 0, BlinkingGreen = 18;
 constexpr int NumberWidth = 5;
-constexpr std::int32_t LargestColumnHeight = 1000;
 
 // The edit texts of the number fields.
 char sheetWidthText[NumberWidth + 1], sheetLengthText[NumberWidth + 1];
@@ -159,7 +158,7 @@ void sheetLengthRoutine(std::int16_t reason, char* buffer) {
 
 // Between 1 and 40 for the full 32-bit value, then the geometry's checks.
 void checkSpacing(std::int32_t value, const char* message, char* buffer) {
-  if (value < 1 || value > 40) {
+  if (!spacingInRange(value)) {
     say(buffer, message);
     return;
   }

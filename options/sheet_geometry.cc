@@ -29,11 +29,10 @@ void putMessage(char* message, const char* text) {
 
 }  // namespace
 
-void computeSheetGeometry(char* message) {
-  const PrintOption& option = currentOption();
+SheetGeometry sheetGeometryOf(const PrintOption& option, char* message) {
   std::int16_t sheetWidth = low16(option.sheetWidth), sheetLength = low16(option.sheetLength);
   std::int16_t gutter = low16(option.gutterWidth), gap = low16(option.verticalGap);
-  SheetGeometry& g = sheetGeometry;
+  SheetGeometry g;
   g.columns = static_cast<std::int16_t>(option.columnsChoice + 2);
   g.linesPerColumn = g.columns == 4 ? low16(low16(sheetLength - gap) / 2) : sheetLength;
   if (g.linesPerColumn < MinimumLines) putMessage(message, "Column length too small.");
@@ -43,6 +42,26 @@ void computeSheetGeometry(char* message) {
   g.capacity = std::int32_t{g.columns} * std::int32_t{g.linesPerColumn} * std::int32_t{g.columnWidth};
   if (g.capacity < MinimumCapacity) putMessage(message, "MaxChars too small.");
   if (g.capacity > MaximumCapacity) putMessage(message, "MaxChars too large.");
+  return g;
+}
+
+bool sheetFormatPasses(const PrintOption& option, char* message) {
+  SheetGeometry g = sheetGeometryOf(option, message);
+  if (message[0] != '\0') return false;
+  if (g.linesPerColumn > LargestColumnHeight) {
+    putMessage(message, "Column height too large.");
+  } else if (!spacingInRange(option.gutterWidth)) {
+    putMessage(message, "Gutter must be between 1 and 40.");
+  } else if (g.columns == 4 && !spacingInRange(option.verticalGap)) {
+    putMessage(message, "Vertical gap must be between 1 and 40.");
+  } else {
+    return true;
+  }
+  return false;
+}
+
+void computeSheetGeometry(char* message) {
+  sheetGeometry = sheetGeometryOf(currentOption(), message);
 }
 
 void updateSheetGeometry(char* message) {

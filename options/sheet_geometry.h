@@ -19,6 +19,24 @@ extern SheetGeometry sheetGeometry;
 // Room of the message buffers the checks write into: 81 characters and the terminator.
 constexpr int MessageLength = 81;
 
+struct PrintOption;
+
+// The option editor's limits beyond the geometry's own checks.
+constexpr std::int32_t LargestColumnHeight = 1000;
+// The gutter and the vertical gap take 1 to 40, for the full 32-bit value.
+constexpr bool spacingInRange(std::int32_t value) {
+  return value >= 1 && value <= 40;
+}
+
+// The geometry of an option with its four checks, as computeSheetGeometry makes them, without
+// storing it.
+SheetGeometry sheetGeometryOf(const PrintOption& option, char* message);
+
+// The option editor's checks of an option's sheet format, in the order of its fields: the
+// geometry, the column height, the gutter and, with four columns, the vertical gap. False with
+// the first complaint in `message` (empty on entry).
+bool sheetFormatPasses(const PrintOption& option, char* message);
+
 // Computes sheetGeometry from the current option. Each failing check puts its message into
 // `message` (at least MessageLength + 1 bytes), replacing the one before; the buffer is left
 // untouched when every check passes. The values are stored whether or not a check failed.

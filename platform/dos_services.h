@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,8 +45,18 @@ struct DateTime {
   int month, day, hour, minute, second;
 };
 
-// The system's date and time, local time.
+// The system's date and time, local time; with SOURCE_DATE_EPOCH set, that time instead (in
+// universal time, so that the same input gives the same bytes anywhere).
 DateTime systemDateTime();
+// SOURCE_DATE_EPOCH, the seconds since 1970 that stand for now in reproducible output, when it is
+// set to a number.
+std::optional<std::int64_t> sourceDateEpoch();
+
+// The paper of the user's locale (LC_PAPER), in millimetres; A4 when the locale does not say.
+struct PaperMillimetres {
+  int width, height;
+};
+PaperMillimetres localePaper();
 
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
@@ -59,10 +70,10 @@ WriteAccess testWriteAccess(const char* path);
 // Removes a file; false when it could not be removed.
 bool deleteFile(const char* path);
 
-enum class PathKind { Missing, RegularFile, Other };
+enum class PathKind { Missing, RegularFile, Directory, Other };
 
-// What a path names, following symbolic links: nothing, a regular file, or something else
-// (a directory, a device, a FIFO) that the program may open but never creates, empties or deletes.
+// What a path names, following symbolic links: nothing, a regular file, a directory, or something
+// else (a device, a FIFO) that the program may open but never creates, empties or deletes.
 PathKind pathKind(const char* path);
 
 // Whether two paths name the same file (the same device and inode, links followed); false when
@@ -88,11 +99,13 @@ bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::str
 // path makes one; the trial file is removed again.
 bool canWriteBeside(const char* path);
 
-// Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2), in any
-// case, with or without a trailing colon.
+// Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2) or PDF, in
+// any case, with or without a trailing colon.
 bool isDeviceName(std::string_view name);
 // Whether the name is one of the device names that reach the printer through the spooler.
 bool isPrinterName(std::string_view name);
+// Whether the name is the device PDF: the printer, taking a PDF document.
+bool isPdfDevice(std::string_view name);
 
 // The signals that end the program by default and can be caught, apart from the stop signals
 // (SIGINT, SIGTERM, SIGHUP): the terminal is given back before they end it.
@@ -115,17 +128,23 @@ void catchStopSignals();
 int stopSignalArrived();
 
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
-// LPT3 the printer through the spooler (lp, raw), CON the terminal, NUL nowhere, AUX and COM1
-// /dev/ttyS0, COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is
-// written to a new file beside it, which replaces it, with its permission bits, only when the
-// output closes after every byte was written: a run that dies leaves the old file as it was.
-// Anything else (a FIFO, a device, /dev/null) is written directly.
+// LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
+// document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
+// COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is written to a new
+// file beside it, which replaces it, with its permission bits, only when the output closes after
+// every byte was written: a run that dies leaves the old file as it was. Anything else (a FIFO, a
+// device, /dev/null) is written directly.
 class Output {
  public:
+  // Called again and again while the output is a FIFO that nobody reads yet; answers false to
+  // give up waiting.
+  using WaitForReader = std::function<bool()>;
   // Opens the output; on failure answers nothing and sets `error` to a message for the user.
   // `printer` names the spooler's destination (lp -d); empty, lp chooses (LPDEST, PRINTER, the
-  // default printer).
-  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error);
+  // default printer). Without a waiter, the open of a FIFO that nobody reads waits until a reader
+  // comes, as a shell's would.
+  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error,
+                                      const WaitForReader& waitForReader = {});
   // The program's standard output; closing it leaves the program's own stream open.
   static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output();
@@ -134,16 +153,19 @@ class Output {
 
   std::FILE* stream() const { return stream_; }
   // Flushes and closes, and waits for the spooler; false with `error` set when any write failed
-  // or the spooler did not take the job.
+  // or the spooler did not take the job (then the first line it wrote on its error output, when
+  // it wrote one).
   bool close(std::string& error);
 
  private:
-  Output(std::FILE* stream, int spoolerPid) : stream_(stream), spoolerPid_(spoolerPid) {}
+  Output(std::FILE* stream, int spoolerPid, std::FILE* spoolerErrors)
+      : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
   bool finish(bool written, std::string& error);
   std::FILE* stream_;
-  int spoolerPid_;       // 0 when the output is not the spooler
-  std::string target_;   // the regular file the new one replaces at the end, or empty
-  std::string newFile_;  // the new file being written beside it
+  int spoolerPid_;             // 0 when the output is not the spooler
+  std::FILE* spoolerErrors_;   // what the spooler writes on its error output, or null
+  std::string target_;         // the regular file the new one replaces at the end, or empty
+  std::string newFile_;        // the new file being written beside it
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by

@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,8 +51,8 @@ std::string upperCase(std::string_view text) {
 std::string deviceName(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   std::string upper = upperCase(name);
-  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "CON",
-                                            "NUL", "AUX",  "COM1", "COM2"};
+  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "PDF",
+                                            "CON", "NUL",  "AUX",  "COM1", "COM2"};
   for (const char* d : Devices) {
     if (upper == d) return upper;
   }
@@ -67,18 +69,20 @@ const char* deviceFile(const std::string& device) {
 
 constexpr std::size_t OutputBufferSize = 1 << 16;
 
-// The spooler's command line: "lp -s -o raw", with "-d" and the destination when one is named.
-std::vector<std::string> spoolerCommand(const std::string& printer) {
-  std::vector<std::string> command{"lp", "-s", "-o", "raw"};
+// The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
+// "-d" and the destination when one is named.
+std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
+  std::vector<std::string> command{"lp", "-s"};
+  if (raw) command.insert(command.end(), {"-o", "raw"});
   if (!printer.empty()) command.insert(command.end(), {"-d", printer});
   return command;
 }
 
-// Starts the spooler reading from a pipe; answers the pipe's writing end, or -1 with errno set
-// when lp could not be started. The child's exec error comes back through a second pipe that
-// closes by itself when exec succeeds.
-int startSpooler(const std::string& printer, pid_t& pid) {
-  std::vector<std::string> command = spoolerCommand(printer);
+// Starts the spooler reading from a pipe, its error output going to `errors`; answers the pipe's
+// writing end, or -1 with errno set when lp could not be started. The child's exec error comes
+// back through a second pipe that closes by itself when exec succeeds.
+int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
+  std::vector<std::string> command = spoolerCommand(printer, raw);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -94,7 +98,7 @@ int startSpooler(const std::string& printer, pid_t& pid) {
     dup2(data[0], STDIN_FILENO);
     int devnull = ::open("/dev/null", O_WRONLY);
     dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
+    dup2(errors, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
     execvp("lp", argv.data());
@@ -123,6 +127,39 @@ int startSpooler(const std::string& printer, pid_t& pid) {
     return -1;
   }
   return data[1];
+}
+
+bool isFifo(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Opens a path for writing as "wb" does. The open of a FIFO that nobody reads yet does not block
+// when there is a waiter: it is tried again for as long as the waiter answers true.
+int openForWriting(const char* path, const Output::WaitForReader& waitForReader) {
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  if (!waitForReader) return ::open(path, flags, 0666);
+  for (;;) {
+    int fd = ::open(path, flags | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // the writes may wait for the reader
+      return fd;
+    }
+    if (errno != ENXIO || !isFifo(path)) return -1;
+    if (!waitForReader()) {
+      errno = ENXIO;
+      return -1;
+    }
+  }
+}
+
+// The first line the spooler wrote on its error output, without its line end.
+std::string firstLine(std::FILE* text) {
+  char line[200] = "";
+  std::rewind(text);
+  if (std::fgets(line, sizeof line, text) == nullptr) return {};
+  line[std::strcspn(line, "\r\n")] = '\0';
+  return line;
 }
 
 }  // namespace
@@ -195,7 +232,37 @@ bool isTerminal(std::FILE* stream) {
 }
 
 DateTime systemDateTime() {
-  return toDateTime(std::time(nullptr));
+  std::optional<std::int64_t> epoch = sourceDateEpoch();
+  if (!epoch) return toDateTime(std::time(nullptr));
+  std::time_t when = static_cast<std::time_t>(*epoch);
+  std::tm t{};
+  gmtime_r(&when, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+std::optional<std::int64_t> sourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long long seconds = std::strtoll(text, &end, 10);
+  if (*end != '\0' || errno != 0) return std::nullopt;
+  return seconds;
+}
+
+PaperMillimetres localePaper() {
+  // The paper category alone is set from the environment for the look, then put back.
+  const char* current = setlocale(LC_PAPER, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  PaperMillimetres paper{210, 297};  // A4
+  if (setlocale(LC_PAPER, "") != nullptr) {
+    // glibc answers the paper's measures as numbers in place of texts.
+    auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+    auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+    if (width > 0 && height > 0) paper = {width, height};
+  }
+  setlocale(LC_PAPER, saved.c_str());
+  return paper;
 }
 
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
@@ -223,7 +290,8 @@ PathKind pathKind(const char* path) {
     // A dangling symbolic link is something, not nothing: it is never replaced.
     return lstat(path, &link) == 0 ? PathKind::Other : PathKind::Missing;
   }
-  return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+  if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
+  return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
 }
 
 bool sameFile(const char* a, const char* b) {
@@ -384,8 +452,10 @@ bool isDeviceName(std::string_view name) {
 
 bool isPrinterName(std::string_view name) {
   std::string device = deviceName(name);
-  return device == "PRN" || device.starts_with("LPT");
+  return device == "PRN" || device.starts_with("LPT") || device == "PDF";
 }
+
+bool isPdfDevice(std::string_view name) { return deviceName(name) == "PDF"; }
 
 void consoleWrite(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -436,17 +506,22 @@ std::string regularTarget(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error) {
+std::unique_ptr<Output> Output::open(const char* name, const std::string& printer,
+                                     std::string& error, const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
+  std::FILE* spoolerErrors = nullptr;
   pid_t pid = 0;
   std::string target, newFile;
   // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
-    int fd = startSpooler(printer, pid);
+    spoolerErrors = std::tmpfile();
+    bool raw = device != "PDF";
+    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
+      if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
       return nullptr;
     }
     stream = fdopen(fd, "wb");
@@ -460,14 +535,18 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
     stream = fdopen(fd, "wb");
   } else {
     const char* path = device.empty() ? name : deviceFile(device);
-    stream = std::fopen(path, "wb");
-    if (stream == nullptr) {
-      error = std::string("Cannot open ") + name + ": " + std::strerror(errno);
+    int fd = openForWriting(path, waitForReader);
+    if (fd < 0) {
+      int openErrno = errno;
+      bool unread = openErrno == ENXIO && isFifo(path);
+      error = unread ? std::string("Nobody reads ") + name + "; nothing was sent."
+                     : std::string("Cannot open ") + name + ": " + std::strerror(openErrno);
       return nullptr;
     }
+    stream = fdopen(fd, "wb");
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  std::unique_ptr<Output> output(new Output(stream, pid));
+  std::unique_ptr<Output> output(new Output(stream, pid, spoolerErrors));
   output->target_ = target;
   output->newFile_ = newFile;
   return output;
@@ -484,7 +563,7 @@ std::unique_ptr<Output> Output::standardOutput(std::string& error) {
     return nullptr;
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  return std::unique_ptr<Output>(new Output(stream, 0));
+  return std::unique_ptr<Output>(new Output(stream, 0, nullptr));
 }
 
 bool Output::close(std::string& error) {
@@ -504,10 +583,14 @@ bool Output::close(std::string& error) {
     while (waitpid(spoolerPid_, &status, 0) < 0 && errno == EINTR) {
     }
     spoolerPid_ = 0;
-    if (written && closed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-      error = "The printer spooler lp did not take the job.";
-      return false;
-    }
+    std::string said = firstLine(spoolerErrors_);
+    std::fclose(spoolerErrors_);
+    spoolerErrors_ = nullptr;
+    // What the spooler says of a job it refused tells more than the pipe it left.
+    bool refused = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (refused && !said.empty()) error = said;
+    if (refused && said.empty() && written && closed) error = "The printer spooler lp did not take the job.";
+    if (refused) return false;
   }
   return finish(written && closed, error);
 }

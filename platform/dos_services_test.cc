@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "testing/temp_dir.h"
 
@@ -140,16 +142,33 @@ TEST(PathKinds, OnlyRegularFilesCountAsFiles) {
       {file, PathKind::RegularFile},        {dir / "file-link", PathKind::RegularFile},
       {dir / "missing", PathKind::Missing}, {"/dev/null", PathKind::Other},
       {dir / "null-link", PathKind::Other}, {dir / "fifo", PathKind::Other},
-      {dir.path(), PathKind::Other},        {dir / "dangling", PathKind::Other},
+      {dir.path(), PathKind::Directory},        {dir / "dangling", PathKind::Other},
   };
   for (const Case& c : cases) EXPECT_EQ(pathKind(c.path.c_str()), c.kind) << c.path;
 }
 
 TEST(DeviceNames, AnyCaseWithOrWithoutColon) {
-  for (const char* name : {"PRN", "prn", "Lpt1", "LPT2:", "lpt3", "CON", "nul:", "AUX", "COM1", "com2"})
+  for (const char* name :
+       {"PRN", "prn", "Lpt1", "LPT2:", "lpt3", "CON", "nul:", "AUX", "COM1", "com2", "PDF", "pdf:"})
     EXPECT_TRUE(isDeviceName(name)) << name;
-  for (const char* name : {"PRN.TXT", "LPT4", "COM3", "", ":", "prn/", "/dev/null", "NULL"})
+  for (const char* name : {"PRN.TXT", "LPT4", "COM3", "", ":", "prn/", "/dev/null", "NULL", "out.pdf"})
     EXPECT_FALSE(isDeviceName(name)) << name;
+  EXPECT_TRUE(isPdfDevice("Pdf:"));
+  EXPECT_FALSE(isPdfDevice("PRN"));
+}
+
+TEST(DateTime, SourceDateEpochStandsForNowInUniversalTime) {
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  EXPECT_EQ(sourceDateEpoch(), 1700000000);
+  DateTime t = systemDateTime();
+  EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
+            (std::vector<int>{2023, 11, 14, 22, 13, 20}));
+  for (const char* unusable : {"", "soon", "-5", "12x"}) {
+    setenv("SOURCE_DATE_EPOCH", unusable, 1);
+    EXPECT_EQ(sourceDateEpoch(), std::nullopt) << unusable;
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(sourceDateEpoch(), std::nullopt);
 }
 
 TEST(Console, ReadsLinesOfAtMost126CharactersUntilTheEnd) {
@@ -315,6 +334,14 @@ TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
     EXPECT_EQ(readFile(spool_ / "args"), c.args);
     EXPECT_EQ(readFile(spool_ / "data"), bytes);
   }
+  // The device PDF hands a document to the spooler, which converts it for the printer.
+  std::string error;
+  auto out = Output::open("pdf", "", error);
+  ASSERT_TRUE(out) << error;
+  std::fputs("%PDF-1.5", out->stream());
+  EXPECT_TRUE(out->close(error)) << error;
+  EXPECT_EQ(readFile(spool_ / "args"), "-s\n");
+  EXPECT_EQ(readFile(spool_ / "data"), "%PDF-1.5");
 }
 
 TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {

@@ -140,11 +140,14 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
 // has written the new one beside it. A read-only file is never touched, also not by root.
 void checkOutputFile(char* buffer) {
   const char* path = printSettings.outputPath;
-  bool special = isDeviceName(path) || pathKind(path) == PathKind::Other;
+  PathKind kind = isDeviceName(path) ? PathKind::Other : pathKind(path);
+  bool special = kind == PathKind::Other || kind == PathKind::Directory;
   WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
   showField(OverwriteField, !special && access == WriteAccess::Allowed);
   drawField(field(OverwriteField), 0);
-  if (outputIsInput(path, matchFileList(fileListTokens()).files)) {
+  if (kind == PathKind::Directory) {  // no file can be created where a directory stands
+    say(buffer, "Can't create the output file.");
+  } else if (outputIsInput(path, matchFileList(fileListTokens()).files)) {
     say(buffer, OutputIsInputMessage);
   } else if (access == WriteAccess::Denied) {
     say(buffer, "Can't write to the output file specified.");

@@ -176,6 +176,7 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
       {"exists.prn", true, "", true},
       {"readonly.prn", true, "Hey! Can't write to the output file specified.", false},
       {"no/such/dir/out.prn", false, "Hey! Can't create the output file.", false},
+      {dir.path(), true, "Hey! Can't create the output file.", false},  // a directory
       {"new.prn", false, "", false},
       {"/dev/null", false, "", false},
       {fifo, false, "", false},

@@ -34,6 +34,8 @@ class ScriptedConsole : public PrintConsole {
   // By default every poll looks, so that a script can place a key after any byte or row.
   PollRate pollRate() const override { return rate; }
   PollRate rate{1, std::chrono::nanoseconds(0)};
+  bool stopSignalled() override { return signalled; }
+  bool signalled = false;  // as if a stop signal had come
 
   int reads = 0;
 };

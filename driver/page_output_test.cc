@@ -1,0 +1,213 @@
+// End-to-end runs of "vellip --print" into PDF and PostScript, checked with the tools people check
+// such files with: qpdf, pdfinfo, pdffonts, pdftotext.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using testing::readFile;
+using testing::runProgram;
+using testing::runVellip;
+using testing::TempDir;
+
+// Lines "line 1" to "line N".
+std::string numberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+std::string tool(const std::string& program, std::vector<std::string> args) {
+  auto run = runProgram("/usr/bin/" + program, {.args = std::move(args)});
+  EXPECT_EQ(run.status, 0) << program << ": " << run.err;
+  return run.out;
+}
+
+class PageOutput : public ::testing::Test {
+ protected:
+  void SetUp() override { dir.write("a.txt", numberedLines(150)); }
+  testing::ProgramResult print(std::vector<std::string> options, std::vector<std::string> env = {}) {
+    std::vector<std::string> args{"--print", "--divider=10"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("a.txt");
+    return runVellip({.args = args, .env = env, .directory = dir.path()});
+  }
+  TempDir dir;
+};
+
+TEST_F(PageOutput, APdfOfTheSheetsPassesTheFieldsTools) {
+  auto run = print({"-o", "out.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string pdf = dir / "out.pdf";
+  tool("qpdf", {"--check", pdf});
+  std::string info = tool("pdfinfo", {pdf});
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;  // 150 lines, 132 a sheet
+  EXPECT_NE(info.find("Page size:       841.89 x 595.276 pts (A4)"), std::string::npos) << info;
+  std::string fonts = tool("pdffonts", {pdf});
+  EXPECT_NE(fonts.find("+DejaVuSansMono "), std::string::npos) << fonts;  // a subset: a tag before its name
+  EXPECT_EQ(fonts.find(" no "), std::string::npos) << fonts;              // embedded, subset, with Unicode
+  // Both columns of a row on one line, the heading above them with the file's name and sheet.
+  std::string text = tool("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, "-"});
+  EXPECT_NE(text.find("a.txt"), std::string::npos) << text;
+  EXPECT_NE(text.find("sheet 1"), std::string::npos) << text;
+  for (const char* row : {"line 1 ", "line 66 "}) {
+    std::size_t at = text.find(std::string("\n") + row);
+    ASSERT_NE(at, std::string::npos) << row << text;
+    std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(row == std::string("line 1 ") ? "|line 67" : "|line 132"), std::string::npos) << line;
+  }
+  // The second sheet holds the rest.
+  EXPECT_NE(tool("pdftotext", {"-layout", "-f", "2", "-l", "2", pdf, "-"}).find("line 150"),
+            std::string::npos);
+}
+
+TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string output, starts;
+  } cases[] = {
+      {{"-o", "a.PDF"}, "a.PDF", "%PDF-"},
+      {{"-o", "a.ps"}, "a.ps", "%!PS-Adobe"},
+      {{"--format=ps", "-o", "b.pdf"}, "b.pdf", "%!PS-Adobe"},
+      {{"--format=pdf", "-o", "b.prn"}, "b.prn", "%PDF-"},
+      {{"--format=raw", "-o", "c.pdf"}, "c.pdf", "\x1B@\x1B!"},
+  };
+  for (const Case& c : cases) {
+    auto run = print(c.options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(readFile(dir / c.output).starts_with(c.starts)) << c.output;
+  }
+  auto letter = print({"--paper=letter", "-o", "l.pdf"});
+  EXPECT_EQ(letter.status, 0) << letter.err;
+  EXPECT_NE(tool("pdfinfo", {dir / "l.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
+  EXPECT_EQ(print({"--format=png", "-o", "x"}).status, 2);
+  EXPECT_EQ(print({"--paper=a3", "-o", "x"}).status, 2);
+}
+
+TEST_F(PageOutput, TheLocaleChoosesThePaper) {
+  auto made = runProgram("/usr/bin/localedef", {.args = {"-i", "en_US", "-f", "UTF-8", dir / "en_US.UTF-8"}});
+  if (made.status != 0) GTEST_SKIP() << "no en_US locale source to build from: " << made.err;
+  std::vector<std::string> env{"LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"};
+  ASSERT_EQ(print({"-o", "us.pdf"}, env).status, 0);
+  EXPECT_NE(tool("pdfinfo", {dir / "us.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
+  ASSERT_EQ(print({"--paper=a4", "-o", "a4.pdf"}, env).status, 0);  // the option wins
+  EXPECT_NE(tool("pdfinfo", {dir / "a4.pdf"}).find("(A4)"), std::string::npos);
+  ASSERT_EQ(print({"-o", "c.pdf"}, {"LC_ALL=", "LC_PAPER=C"}).status, 0);
+  EXPECT_NE(tool("pdfinfo", {dir / "c.pdf"}).find("(A4)"), std::string::npos);
+}
+
+TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
+  const char* names[] = {"r.pdf", "r.ps", "r.prn"};
+  std::string first[3];
+  auto printAll = [&](std::string* bytes) {
+    for (int i = 0; i < 3; ++i) {
+      auto run = print({"--overwrite", "-o", names[i]}, {"SOURCE_DATE_EPOCH=1700000000"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      bytes[i] = readFile(dir / names[i]);
+    }
+  };
+  printAll(first);
+  sleep(1);  // the clock's second moves on between the runs
+  std::string second[3];
+  printAll(second);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(first[i], second[i]) << names[i];
+  EXPECT_NE(readFile(dir / "r.prn").find("printed 11/14/23 22:13:20"), std::string::npos);
+  std::string info = tool("pdfinfo", {dir / "r.pdf"});
+  EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;
+}
+
+TEST_F(PageOutput, TheDevicePdfHandsADocumentToTheSpooler) {
+  dir.write("bin/lp", "#!/bin/sh\necho \"$@\" > args\ncat > job\n");
+  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
+  for (const char* name : {"PDF", "pdf:"}) {
+    auto run = print({"-o", name}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir / "args"), "-s\n");  // not raw: the spooler's filters convert it
+    tool("qpdf", {"--check", dir / "job"});
+  }
+  auto named = print({"-P", "office", "-o", "PDF"}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(readFile(dir / "args"), "-s -d office\n");
+  // To standard output, as the format option asks.
+  auto piped = print({"--format=pdf", "-o", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
+}
+
+TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
+  dir.write("a.txt", "plain \033Ebold\033F \033-1under\033-0\n");
+  auto run = print({"-o", "look.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string fonts = tool("pdffonts", {dir / "look.pdf"});
+  EXPECT_NE(fonts.find("+DejaVuSansMono-Bold "), std::string::npos) << fonts;
+  std::string text = tool("pdftotext", {"-layout", dir / "look.pdf", "-"});
+  EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
+}
+
+TEST_F(PageOutput, PclOptionsAreReadByTheirOwnGrammar) {
+  auto run = print({"--option=5", "-o", "lj.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string text = tool("pdftotext", {"-layout", "-f", "1", "-l", "1", dir / "lj.pdf", "-"});
+  EXPECT_EQ(text.find("&l1o"), std::string::npos) << text;  // the setup codes never print
+  EXPECT_EQ(text.find("16.66h"), std::string::npos) << text;
+  EXPECT_NE(text.find("line 1 "), std::string::npos) << text;
+}
+
+TEST_F(PageOutput, AMissingFontOrAFullDiskIsAnError) {
+  dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  auto noFont = print({"-o", "out.pdf"}, {"FONTCONFIG_FILE=" + dir / "fonts.conf"});
+  EXPECT_EQ(noFont.status, 1);
+  EXPECT_EQ(noFont.err,
+            "vellip: The font DejaVu Sans Mono cannot be found: install the package fonts-dejavu-core.\n");
+  struct stat st {};
+  EXPECT_NE(stat((dir / "out.pdf").c_str(), &st), 0);  // nothing was made
+
+  auto full = print({"--format=pdf", "-o", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "vellip: Error writing the output: No space left on device\n");
+}
+
+// A stop signal while the sheets go out: the pages drawn so far are a valid document.
+TEST_F(PageOutput, AStopSignalEndsAValidDocument) {
+  dir.write("big.txt", numberedLines(300000));
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(VELLIP_BINARY, "vellip", "--print", "--format=pdf", "-o", "fifo", "big.txt", nullptr);
+    _exit(127);
+  }
+  std::string out;
+  bool read = testing::readFifo(fifo, out, 200000);
+  kill(pid, read ? SIGTERM : SIGKILL);
+  read = read && testing::readFifo(fifo, out, std::string::npos);
+  close(fifo);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(read);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  std::string pdf = dir.write("stopped.pdf", out);
+  tool("qpdf", {"--check", pdf});
+  std::string info = tool("pdfinfo", {pdf});
+  std::size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  int count = std::stoi(info.substr(pages + 6));
+  EXPECT_GE(count, 1);
+  EXPECT_LT(count, 300000 / 132);  // the run stopped before the end of the file
+}
+
+}  // namespace
+}  // namespace vellip

@@ -1,0 +1,78 @@
+// A PDF or PostScript document drawn with cairo in DejaVu Sans Mono, behind a short interface of
+// our own: glyphs placed where the caller says, filled rectangles, one page after another, written
+// to a stream as they are finished. Only the glyphs used are embedded, and the text stays
+// searchable. Nothing outside this file sees cairo or fontconfig.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellip {
+
+enum class DocumentFormat { Pdf, PostScript };
+enum class FontWeight { Regular, Bold };
+
+// A glyph of one of the document's fonts: DejaVu Sans Mono in its weight, or a font that
+// fontconfig offers for a character DejaVu Sans Mono lacks.
+struct GlyphRef {
+  int font;
+  unsigned index;
+};
+
+// One glyph of the font at a position in points from the page's top left (x at its left edge,
+// y on its baseline).
+struct PlacedGlyph {
+  unsigned index;
+  double x, y;
+};
+
+// The font's measures for a size of 1 point.
+struct FontMetrics {
+  double advance;            // every glyph's width
+  double ascent, descent;    // above and below the baseline
+  double underlinePosition;  // below the baseline
+  double underlineThickness;
+};
+
+class Document {
+ public:
+  // Starts a document of pages width x height points on the stream; nothing when the font cannot
+  // be found or cairo fails, with `error` telling why. With `documentTime` (seconds since 1970),
+  // that stands for the time of creation in the document.
+  static std::unique_ptr<Document> create(std::FILE* output, DocumentFormat format, double width,
+                                          double height, std::optional<std::int64_t> documentTime,
+                                          std::string& error);
+  // Whether the font can be found; when not, `error` names the package to install.
+  static bool fontAvailable(std::string& error);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  const FontMetrics& metrics() const { return metrics_; }
+  // The size of the pages from the next one on.
+  void setPageSize(double width, double height);
+  void setFontSize(double points);
+  // The glyph for a character: from a fallback font when DejaVu Sans Mono lacks it, the
+  // missing-glyph box when no font has it.
+  GlyphRef glyph(FontWeight weight, char32_t c);
+  void showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
+  void fillRectangle(double x, double y, double width, double height);
+  void endPage();
+  // Ends the document; false with `error` set when anything could not be written.
+  bool finish(std::string& error);
+  // Whether a write has failed: nothing more can be drawn.
+  bool failed() const;
+
+  struct Parts;
+
+ private:
+  explicit Document(std::unique_ptr<Parts> parts, const FontMetrics& metrics);
+  std::unique_ptr<Parts> parts_;
+  FontMetrics metrics_;
+};
+
+}  // namespace vellip

@@ -1,0 +1,70 @@
+// The page of cells.
+#include "render/page.h"
+
+namespace vellip {
+namespace {
+
+bool isBlank(char32_t c) {
+  return c == U' ' || c == U'\u00A0';
+}
+
+}  // namespace
+
+PageRow& Page::rowAt(int index) {
+  if (index >= rowCount_) {
+    rowCount_ = index + 1;
+    if (rows_.size() < static_cast<std::size_t>(rowCount_)) rows_.resize(static_cast<std::size_t>(rowCount_));
+  }
+  return rows_[static_cast<std::size_t>(index)];
+}
+
+void Page::reach(int row) {
+  touched_ = true;
+  if (row >= 0 && row < limits_.rows) rowAt(row);
+}
+
+void Page::print(int row, int column, Cell cell) {
+  touched_ = true;
+  if (row < 0 || row >= limits_.rows || column < 0 || column >= limits_.columns) return;
+  PageRow& r = rowAt(row);
+  if (r.cells.size() <= static_cast<std::size_t>(column))
+    r.cells.resize(static_cast<std::size_t>(column) + 1);
+  Cell& held = r.cells[static_cast<std::size_t>(column)];
+  if (isBlank(cell.character)) {
+    held.underline |= cell.underline;
+  } else if (isBlank(held.character) || held.character == U'_') {
+    held.underline |= cell.underline || held.character == U'_';
+    held.character = cell.character;
+    held.bold = cell.bold;
+  } else if (cell.character == U'_') {
+    held.underline = true;
+  } else if (cell.character == held.character) {
+    held.bold = true;
+    held.underline |= cell.underline;
+  } else if (overstrikeCount_ <
+             static_cast<std::size_t>(limits_.columns) * static_cast<std::size_t>(limits_.rows)) {
+    // At most one overstrike per cell of the page on average: memory stays bounded whatever comes.
+    r.overstrikes.push_back({column, cell});
+    ++overstrikeCount_;
+    held.underline |= cell.underline;
+  }
+}
+
+Cell Page::cell(int row, int column) const {
+  if (row < 0 || row >= rowCount_ || column < 0) return {};
+  const PageRow& r = rows_[static_cast<std::size_t>(row)];
+  return static_cast<std::size_t>(column) < r.cells.size() ? r.cells[static_cast<std::size_t>(column)]
+                                                           : Cell{};
+}
+
+void Page::clear() {
+  for (int i = 0; i < rowCount_; ++i) {
+    rows_[static_cast<std::size_t>(i)].cells.clear();
+    rows_[static_cast<std::size_t>(i)].overstrikes.clear();
+  }
+  rowCount_ = 0;
+  overstrikeCount_ = 0;
+  touched_ = false;
+}
+
+}  // namespace vellip

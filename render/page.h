@@ -1,0 +1,68 @@
+// A printed page as the page printer sees it: rows of character cells, each a Unicode character
+// with its underline and bold, and the glyphs struck over cells that already held one. The
+// stream interpreter fills a page; the drawers and the screen view only read finished pages.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vellip {
+
+struct Cell {
+  char32_t character = U' ';
+  bool underline = false;
+  bool bold = false;
+
+  bool operator==(const Cell&) const = default;
+};
+
+// A glyph printed into a cell that already held a different one: drawn over it.
+struct Overstrike {
+  int column;
+  Cell cell;
+};
+
+struct PageRow {
+  std::vector<Cell> cells;  // as far as anything was printed; blank cells past the end
+  std::vector<Overstrike> overstrikes;
+};
+
+// The largest page the printer takes, in cells; what falls outside is off the paper.
+struct PageLimits {
+  int columns;
+  int rows;
+};
+
+class Page {
+ public:
+  explicit Page(PageLimits limits) : limits_(limits) {}
+
+  // Prints one character at a cell, as a printer's second strike would: a blank adds only its
+  // underline; a character over a blank, or over an underscore, takes the cell; an underscore over
+  // a character underlines it; the same character again makes it bold; any other character is
+  // struck over the cell. Cells outside the limits are dropped.
+  void print(int row, int column, Cell cell);
+  // Notes that a row was reached, so that blank rows at the end still count.
+  void reach(int row);
+  // Empties the page for the next one, keeping its memory.
+  void clear();
+
+  int rowCount() const { return rowCount_; }
+  const PageRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+  // The cell at a position; a blank one where nothing was printed.
+  Cell cell(int row, int column) const;
+  // Whether anything was printed or any line was fed since the page began.
+  bool touched() const { return touched_; }
+  PageLimits limits() const { return limits_; }
+
+ private:
+  PageRow& rowAt(int index);
+
+  PageLimits limits_;
+  std::vector<PageRow> rows_;  // rows past rowCount_ are kept empty for reuse
+  int rowCount_ = 0;
+  std::size_t overstrikeCount_ = 0;
+  bool touched_ = false;
+};
+
+}  // namespace vellip

@@ -1,0 +1,126 @@
+#include "render/page_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+#include "text/cp437.h"
+
+namespace vellip {
+namespace {
+
+TEST(SheetLayout, TheOrientationThatLetsTheSheetBeLargerFillsThePrintableArea) {
+  struct Case {
+    Paper paper;
+    PageLimits sheet;
+    double pageWidth, pageHeight, fontSize;
+  } cases[] = {
+      {Paper::A4, {160, 67}, 841.89, 595.28, 7.308},  // two columns of 80 and a heading: on its side
+      {Paper::Letter, {160, 67}, 792, 612, 7.535},
+      {Paper::A4, {80, 200}, 595.28, 841.89, 3.570},  // a long narrow sheet stands upright
+      {Paper::A4, {1, 1}, 595.28, 841.89, 713.815},   // one cell
+  };
+  for (const Case& c : cases) {
+    SheetLayout layout = layOutSheet(paperSize(c.paper), c.sheet, 0.602);
+    SCOPED_TRACE(c.sheet.columns);
+    EXPECT_NEAR(layout.pageWidth, c.pageWidth, 0.01);
+    EXPECT_NEAR(layout.pageHeight, c.pageHeight, 0.01);
+    EXPECT_NEAR(layout.fontSize, c.fontSize, 0.001);
+    // Inside the margins, touching them on one side, centred.
+    double right = layout.left + c.sheet.columns * layout.cellWidth;
+    double bottom = layout.top + c.sheet.rows * layout.rowHeight;
+    EXPECT_GE(layout.left, MarginPoints - 1e-6);
+    EXPECT_GE(layout.top, MarginPoints - 1e-6);
+    EXPECT_NEAR(layout.left, layout.pageWidth - right, 1e-6);
+    EXPECT_NEAR(layout.top, layout.pageHeight - bottom, 1e-6);
+    EXPECT_NEAR(std::min(layout.left, layout.top), MarginPoints, 1e-6);
+  }
+}
+
+PagePrinterSetup smallSetup(DocumentFormat format) {
+  return {format, Paper::A4, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 3}, 1700000000};
+}
+
+TEST(PagePrinter, AFailedWriteFailsTheStreamAndTheClose) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  std::string error;
+  auto printer = PagePrinter::open(full, smallSetup(DocumentFormat::Pdf), error);
+  ASSERT_TRUE(printer) << error;
+  std::string sheet = "text\r\n\f";
+  bool failed = false;
+  for (int i = 0; i < 2000 && !failed; ++i) {  // until the document's bytes reach the device
+    std::fwrite(sheet.data(), 1, sheet.size(), printer->stream());
+    std::fflush(printer->stream());
+    failed = std::ferror(printer->stream()) != 0;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(printer->close(error));
+  EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+  std::fclose(full);
+}
+
+TEST(PagePrinter, PostScriptTakesTheDocumentTime) {
+  testing::TempDir dir;
+  std::string path = dir / "out.ps";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::string error;
+  auto printer = PagePrinter::open(out, smallSetup(DocumentFormat::PostScript), error);
+  ASSERT_TRUE(printer) << error;
+  std::fputs("ab\r\n\f", printer->stream());
+  EXPECT_TRUE(printer->close(error)) << error;
+  std::fclose(out);
+  std::string ps = testing::readFile(path);
+  EXPECT_TRUE(ps.starts_with("%!PS-Adobe-3.0\n")) << ps.substr(0, 40);
+  EXPECT_NE(ps.find("\n%%CreationDate: Tue Nov 14 22:13:20 2023\n"), std::string::npos) << ps.substr(0, 200);
+  EXPECT_NE(ps.find("%%Pages: 1\n"), std::string::npos);
+}
+
+TEST(Document, DejaVuSansMonoHoldsEveryCodePage437Glyph) {
+  std::FILE* nowhere = std::fopen("/dev/null", "wb");
+  std::string error;
+  auto document = Document::create(nowhere, DocumentFormat::Pdf, 100, 100, {}, error);
+  ASSERT_TRUE(document) << error;
+  EXPECT_NEAR(document->metrics().advance, 0.602, 0.001);
+  for (int b = 1; b < 256; ++b) {
+    for (FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
+      GlyphRef glyph = document->glyph(weight, cp437ToUnicode(static_cast<std::uint8_t>(b)));
+      EXPECT_EQ(glyph.font, weight == FontWeight::Bold ? 1 : 0) << b;
+      EXPECT_NE(glyph.index, 0u) << b;
+    }
+  }
+  std::string ignored;
+  document->finish(ignored);
+  std::fclose(nowhere);
+}
+
+TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
+  testing::TempDir dir;
+  std::string path = dir / "out.pdf";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::string error;
+  PagePrinterSetup setup = smallSetup(DocumentFormat::Pdf);
+  setup.encoding = TextEncoding::Utf8;
+  auto printer = PagePrinter::open(out, setup, error);
+  ASSERT_TRUE(printer) << error;
+  // A smiling face is in DejaVu Sans, not in the monospaced face; Thai ko kai in neither.
+  std::fputs(
+      "a\xf0\x9f\x98\x80"
+      "b \xe0\xb8\x81\r\n\f",
+      printer->stream());
+  EXPECT_TRUE(printer->close(error)) << error;
+  std::fclose(out);
+  auto fonts = testing::runProgram("/usr/bin/pdffonts", {.args = {path}});
+  EXPECT_NE(fonts.out.find("+DejaVuSans "), std::string::npos) << fonts.out;
+  EXPECT_NE(fonts.out.find("+DejaVuSansMono "), std::string::npos) << fonts.out;
+  auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", path, "-"}});
+  EXPECT_NE(text.out.find("\xf0\x9f\x98\x80"), std::string::npos)
+      << text.out;  // searchable, drawn over its cell
+  EXPECT_NE(text.out.find("a b"), std::string::npos) << text.out;
+}
+
+}  // namespace
+}  // namespace vellip

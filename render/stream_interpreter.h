@@ -1,0 +1,99 @@
+// The page printer's reading of a printer byte stream: printing bytes go into the cells of the
+// page at the current row and column; CR, LF, BS, HT and FF move about; the escape sequences of
+// Epson ESC/P or HP PCL that change the look (underline, bold, reset) are applied, and every other
+// sequence is skipped whole by the grammar of its language, never printed. Each page that a
+// formfeed ends goes to the page sink; a page left unfinished at the end goes there too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "render/page.h"
+
+namespace vellip {
+
+enum class PrinterLanguage { Escp, Pcl };
+// PCL when the printer's reset codes hold ESC E, otherwise ESC/P.
+PrinterLanguage printerLanguageOf(std::string_view resetBytes);
+
+// Printing bytes are code page 437, or UTF-8 (a valid sequence is one character; an invalid byte
+// is taken as code page 437).
+enum class TextEncoding { Cp437, Utf8 };
+
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual void pageDone(const Page& page) = 0;
+};
+
+class StreamInterpreter {
+ public:
+  StreamInterpreter(PrinterLanguage language, TextEncoding encoding, PageLimits limits, PageSink& sink);
+
+  void feed(const char* bytes, std::size_t count);
+  // The end of the stream: a page that anything was printed on goes to the sink.
+  void finish();
+
+  // What the escape sequences have set for the characters that follow.
+  struct Look {
+    bool underline = false;
+    bool emphasized = false;    // ESC/P emphasized
+    bool doubleStrike = false;  // ESC/P double-strike
+    int strokeWeight = 0;       // PCL stroke weight of the primary font; bold above 0
+    bool bold() const { return emphasized || doubleStrike || strokeWeight > 0; }
+  };
+  const Look& look() const { return look_; }
+
+  struct EscpCommand;
+
+ private:
+  enum class State : std::uint8_t {
+    Ground,
+    Utf8,            // inside a UTF-8 sequence
+    Escape,          // after ESC
+    EscpParams,      // the fixed parameter bytes of an ESC/P command
+    EscpList,        // an ESC/P list that a NUL ends
+    Skip,            // data bytes that never print
+    PclParams,       // a parameterized PCL sequence, up to its upper-case terminator
+    PclTransparent,  // PCL transparent data: every byte prints
+  };
+
+  void ground(std::uint8_t byte);
+  void printCharacter(char32_t c);
+  void control(std::uint8_t byte);
+  void endPage();
+  void startUtf8(std::uint8_t byte);
+  void continueUtf8(std::uint8_t byte);
+  void flushUtf8();
+  void escape(std::uint8_t byte);
+  void escpParam(std::uint8_t byte);
+  void escpList(std::uint8_t byte);
+  void escpCommandComplete();
+  void pclParam(std::uint8_t byte);
+  void pclParameter(std::uint8_t parameter);
+  void skip(long count, State then);
+
+  PrinterLanguage language_;
+  TextEncoding encoding_;
+  PageSink& sink_;
+  Page page_;
+  State state_ = State::Ground;
+  int row_ = 0, column_ = 0;
+  Look look_;
+
+  // The escape sequence being read.
+  const EscpCommand* escpCommand_ = nullptr;
+  std::uint8_t params_[3] = {};
+  int paramCount_ = 0;
+  long remaining_ = 0;  // data bytes still to skip, to print transparently, or list bytes allowed
+  std::uint8_t pclParameterized_ = 0, pclGroup_ = 0;
+  bool pclNegative_ = false, pclInValue_ = false, pclFraction_ = false;
+  long pclValue_ = 0;
+
+  // The UTF-8 sequence being read.
+  std::uint8_t utf8Bytes_[4] = {};
+  int utf8Count_ = 0, utf8Length_ = 0;
+};
+
+}  // namespace vellip
