@@ -77,6 +77,7 @@ enum OptionKey {
   OptFirst,
   OptLast,
   OptOverwrite,
+  OptEncoding,
   OptConfig,
   OptQuiet,
   OptFormat,
@@ -100,6 +101,7 @@ const option LongOptions[] = {
     {"first", required_argument, nullptr, OptFirst},
     {"last", required_argument, nullptr, OptLast},
     {"overwrite", no_argument, nullptr, OptOverwrite},
+    {"encoding", required_argument, nullptr, OptEncoding},
     {"printer", required_argument, nullptr, OptPrinter},
     {"config", required_argument, nullptr, OptConfig},
     {"quiet", no_argument, nullptr, OptQuiet},
@@ -185,6 +187,9 @@ void applySetting(int key, const char* value) {
     case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
     case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
     case OptOverwrite: s.overwrite = 1; break;
+    case OptEncoding:
+      s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
+      break;
   }
 }
 
@@ -357,7 +362,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
   const std::string where = destination(command.choices);
-  PrintRunReport report = runPrint(matches.files, console, command.choices);
+  PrintRunReport report = runPrint(matches.files, printSettings.outputPath, console, command.choices);
   if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
@@ -404,6 +409,12 @@ applies the options given. Options may also follow the file names.
       --sides=both|odd|even
                            which sheets are sent
       --first=N, --last=N  the range of sheets sent (default 1 to the last)
+      --encoding=auto|utf-8|cp437
+                           how the files' text is read: auto (the default)
+                           reads a file as UTF-8 when its first 64 KiB are
+                           UTF-8, as code page 437 from the first invalid
+                           sequence on; utf-8 takes each invalid byte as code
+                           page 437; cp437 reads bytes
       --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
                            PostScript pages (default: by the output's name)
       --paper=a4|letter    the paper of PDF and PostScript pages (default: the

@@ -358,6 +358,28 @@ TEST(BatchPrint, ManyNamesWithoutWildcardsNeverReadTheDirectory) {
   EXPECT_LT(out.find("f1234 "), out.find("f1235 "));  // in the order given
 }
 
+TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
+  TempDir dir;
+  dir.write("a.txt", "caf\xC3\xA9\n");
+  struct Case {
+    const char* option;
+    const char* row;
+  } cases[] = {
+      {"--encoding=auto", "3!caf\x82 "},
+      {"--encoding=utf-8", "3!caf\x82 "},
+      {"--encoding=cp437", "3!caf\xC3\xA9 "},
+  };
+  for (const Case& c : cases) {
+    auto run = runVellip({.args = {"--print", "-o", "out", "--overwrite", "--no-headings", c.option, "a.txt"},
+                          .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(readFile(dir / "out").find(c.row), std::string::npos) << c.option;
+  }
+  auto wrong = runVellip({.args = {"--print", "--encoding=latin1", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437: latin1"), std::string::npos) << wrong.err;
+}
+
 // Through a pipeline: standard input in, standard output out, byte for byte what the files give.
 TEST(BatchPrint, ReadsAndWritesPipes) {
   TempDir dir;

@@ -11,6 +11,7 @@
 
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -69,6 +70,37 @@ TEST_F(PageOutput, APdfOfTheSheetsPassesTheFieldsTools) {
   // The second sheet holds the rest.
   EXPECT_NE(tool("pdftotext", {"-layout", "-f", "2", "-l", "2", pdf, "-"}).find("line 150"),
             std::string::npos);
+}
+
+// A UTF-8 file reaches the page printer as its characters: accents and box drawing come back from
+// the PDF's text in their columns, and the heading names the file as it is.
+TEST_F(PageOutput, Utf8TextShowsItsCharactersInTheirColumns) {
+  std::string text;
+  for (int i = 1; i <= 66; ++i)
+    text += i == 1 ? "caf\u00e9 \u250c\u2500\u2510 na\u00efve\n" : "plain " + std::to_string(i) + "\n";
+  text += "r\u00e9sum\u00e9 \u2514\u2500\u2518\nright\n";
+  dir.write("r\u00e9sum\u00e9.txt", text);
+  auto run = runVellip(
+      {.args = {"--print", "--divider=10", "-o", "u.pdf", "r\u00e9sum\u00e9.txt"}, .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string layout = tool("pdftotext", {"-layout", dir / "u.pdf", "-"});
+  EXPECT_NE(layout.find("r\u00e9sum\u00e9.txt, filed "), std::string::npos) << layout;
+  auto line = [&](const std::string& start) {
+    std::size_t at = layout.find(start);
+    EXPECT_NE(at, std::string::npos) << start << layout;
+    if (at == std::string::npos) return std::string();
+    std::size_t begin = layout.rfind('\n', at) + 1;
+    return layout.substr(begin, layout.find('\n', at) - begin);
+  };
+  // Where the right column starts on a row, counted in characters.
+  auto divider = [](const std::string& row) {
+    std::size_t bar = row.find('|');
+    return bar == std::string::npos ? -1 : textWidth(row.substr(0, bar));
+  };
+  std::string accents = line("caf\u00e9 \u250c\u2500\u2510 na\u00efve"), plain = line("plain 2");
+  EXPECT_NE(accents.find("|r\u00e9sum\u00e9 \u2514\u2500\u2518"), std::string::npos) << accents;
+  EXPECT_NE(plain.find("|right"), std::string::npos) << plain;
+  EXPECT_EQ(divider(accents), divider(plain)) << accents << "\n" << plain;
 }
 
 TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {

@@ -13,10 +13,9 @@
 
 #include "platform/dos_services.h"
 #include "engine/file_reader.h"
+#include "engine/print_all.h"
 #include "engine/print_job.h"
-#include "engine/sheet_composer.h"
 #include "forms/screen_output.h"
-#include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "render/page_printer.h"
@@ -28,15 +27,6 @@ namespace {
 
 constexpr std::size_t MessageRoom = 79;  // of the message row
 
-// Calls `take` with each file in order, and with standard input where its name stands for it,
-// while `take` answers true.
-template <class Take>
-void forEachFile(const std::vector<std::string>& files, bool standardInput, Take take) {
-  for (const std::string& file : files) {
-    if (!take(file, standardInput && file == StandardStreamName)) return;
-  }
-}
-
 bool canRead(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in != nullptr) std::fclose(in);
@@ -45,24 +35,14 @@ bool canRead(const std::string& path) {
 
 // Whether the run has anything it can print: standard input, or a file of the list that can be
 // read now.
-bool anyFileReadable(const std::vector<std::string>& files, bool standardInput) {
-  for (const std::string& file : files) {
-    if ((standardInput && file == StandardStreamName) || canRead(file)) return true;
+bool anyFileReadable(const std::vector<std::string>& tokens, bool standardInput) {
+  for (const std::string& token : tokens) {
+    if (standardInput && token == StandardStreamName) return true;
+    for (const std::string& name : findFiles(token)) {
+      if (canRead(directoryPrefix(token) + name)) return true;
+    }
   }
   return false;
-}
-
-void printFiles(const std::vector<std::string>& files, PrintJob& job, const PrintOption& option,
-                bool standardInput) {
-  forEachFile(files, standardInput, [&](const std::string& path, bool isStandardInput) {
-    if (isStandardInput) {
-      printStandardInput(job, option);
-    } else {
-      job.filePath = path;
-      printFile(job, option);
-    }
-    return job.stopRequested == StopState::Clear;
-  });
 }
 
 // What the engine needs of a geometry to lay out sheets at all; the checks of the forms ask more
@@ -91,58 +71,25 @@ void clearFileList() {
 }
 
 // Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, const std::vector<std::string>& files, char* store, PrintConsole& console,
-             bool standardInput, PrintRunReport& report) {
-  const PrintOption& option = currentOption();
-  PrintJob job(sheetGeometry, store, output, console);
-  writeControlCodes(job.output.stream(), option.resetCodes);
-  writeControlCodes(job.output.stream(), option.setupCodes);
-  job.printedStamp = formatStamp(systemDateTime());
-  printFiles(files, job, option, standardInput);
-  if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
-  writeControlCodes(job.output.stream(), option.resetCodes);
+bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& tokens, char* store,
+             PrintConsole& console, bool standardInput, PrintRunReport& report) {
+  PrintJob job(sheetGeometry, store, output, console, text);
+  printAll(job, currentOption(), tokens, standardInput);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
 }
 
-std::unique_ptr<Output> openOutput(const PrintRunChoices& choices, PrintConsole& console,
-                                   std::string& error) {
-  const char* path = printSettings.outputPath;
-  if (choices.standardStreams && std::strcmp(path, StandardStreamName) == 0)
-    return Output::standardOutput(error);
+std::unique_ptr<Output> openOutput(const std::string& name, const PrintRunChoices& choices,
+                                   PrintConsole& console, std::string& error) {
+  const char* path = name.c_str();
+  if (choices.standardStreams && name == StandardStreamName) return Output::standardOutput(error);
   return Output::open(path, choices.printer, error, [&] { return waitForReader(path, console); });
 }
 
 bool endsWith(const char* path, const char* suffix) {
   std::size_t length = std::strlen(path), suffixLength = std::strlen(suffix);
   return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
-}
-
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
-
-// Every row the composer sends for a sheet, the heading included, and the widest of them.
-PageLimits sheetCells(const PrintOption& option) {
-  const SheetGeometry& g = sheetGeometry;
-  int perRow = g.columns == 3 ? 3 : 2;
-  int gap = std::max(low16(option.verticalGap), 0);
-  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
-  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
-  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
-}
-
-// The printer's language, told by the bytes of the option's reset codes.
-PrinterLanguage optionLanguage(const PrintOption& option) {
-  char* bytes = nullptr;
-  std::size_t length = 0;
-  std::FILE* memory = open_memstream(&bytes, &length);
-  if (memory == nullptr) return PrinterLanguage::Escp;
-  writeControlCodes(memory, option.resetCodes);
-  std::fclose(memory);
-  PrinterLanguage language = printerLanguageOf(std::string_view(bytes, length));
-  std::free(bytes);
-  return language;
 }
 
 Paper localePaperChoice() {
@@ -155,7 +102,7 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
   return {.format = format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
           .paper = choices.paper.value_or(localePaperChoice()),
           .language = optionLanguage(option),
-          .encoding = TextEncoding::Cp437,
+          .encoding = TextEncoding::Utf8,
           .sheet = sheetCells(option),
           .documentTime = sourceDateEpoch()};
 }
@@ -163,13 +110,15 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. A page printer that cannot start or finish leaves its `error`.
 bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& choices,
-                   const std::vector<std::string>& files, char* store, PrintConsole& console,
+                   const std::vector<std::string>& tokens, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (format == OutputFormat::Raw)
-    return printTo(output.stream(), files, store, console, choices.standardStreams, report);
+    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
+                   report);
   std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble = printTo(pages->stream(), files, store, console, choices.standardStreams, report);
+  bool trouble =
+      printTo(pages->stream(), TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
   pages->close(error);
   return trouble;
 }
@@ -182,10 +131,18 @@ OutputFormat outputFormatFor(const char* outputPath) {
   return OutputFormat::Raw;
 }
 
-PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console,
-                        const PrintRunChoices& choices) {
+PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
+                        PrintConsole& console, const PrintRunChoices& choices) {
   PrintRunReport report;
-  if (outputIsInput(printSettings.outputPath, files)) {
+  // Every name is matched before the output is opened, and the run prints these matches: an
+  // output that is one of them is refused before anything is created or emptied.
+  const FileListMatches matches = matchFileList(names, choices.standardStreams ? StandardStreamName : "");
+  const std::vector<std::string>& tokens = matches.files;
+  for (const std::string& name : matches.unmatched) {  // it matched when the list was checked
+    console.showAlert(("Can't find file " + messageName(name)).c_str());
+    report.troubleReported = true;
+  }
+  if (outputIsInput(outputName.c_str(), tokens)) {
     console.showAlert(OutputIsInputMessage);
     report.troubleReported = true;
     return report;
@@ -195,25 +152,30 @@ PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& con
     report.troubleReported = true;
     return report;
   }
-  MemoryBlock store = allocateBlock(2 * static_cast<std::size_t>(sheetGeometry.capacity));
+  // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
+  OutputFormat format = choices.format.value_or(outputFormatFor(outputName.c_str()));
+  MemoryBlock store = allocateBlock(
+      charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;
     return report;
   }
-  if (!anyFileReadable(files, choices.standardStreams)) {  // the output is left as it is
-    for (const std::string& file : files) console.showAlert(("Can't open file " + messageName(file)).c_str());
+  if (!anyFileReadable(tokens, choices.standardStreams)) {  // the output is left as it is
+    forEachFile(tokens, false, console, report.troubleReported, [&](const std::string& path, bool) {
+      console.showAlert(("Can't open file " + messageName(path)).c_str());
+      return true;
+    });
     report.troubleReported = true;
     return report;
   }
   std::string error;
-  OutputFormat format = choices.format.value_or(outputFormatFor(printSettings.outputPath));
   if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = openOutput(choices, console, error);
+  std::unique_ptr<Output> output = openOutput(outputName, choices, console, error);
   if (!output && console.stopSignalled()) {
     report.stopped = true;
   } else if (!output) {
@@ -223,7 +185,7 @@ PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& con
   if (!output) return report;
   std::string pageError;
   report.troubleReported |=
-      printToOutput(*output, format, choices, files, store.get(), console, report, pageError);
+      printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
   bool closed = output->close(error);
   // One alert for the output: the page printer's when it failed, since its writes went there. The
   // file list stays, so that the user can print again.
@@ -233,16 +195,6 @@ PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& con
     return report;
   }
   clearFileList();
-  return report;
-}
-
-PrintRunReport printFileList(const std::vector<std::string>& names, PrintConsole& console) {
-  FileListMatches matches = matchFileList(names);
-  // A name that matched when the list was checked but matches nothing now.
-  for (const std::string& name : matches.unmatched)
-    console.showAlert(("Can't find file " + messageName(name)).c_str());
-  PrintRunReport report = runPrint(matches.files, console);
-  report.troubleReported |= !matches.unmatched.empty();
   return report;
 }
 

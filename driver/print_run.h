@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/print_all.h"
 #include "render/page_drawer.h"
 
 namespace vellip {
@@ -35,17 +36,12 @@ struct PrintRunChoices {
   std::optional<Paper> paper = {};          // over the locale's paper
 };
 
-// The name of standard input among the files and of standard output as the output.
-inline constexpr const char* StandardStreamName = "-";
-
-// Prints the files in order, with the current option and the sheetGeometry computed for it, then
-// empties the file list and sets Overwrite back to No. An output that is one of the files is
-// refused before anything is opened. The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& files, PrintConsole& console,
-                        const PrintRunChoices& choices = {});
-
-// Matches the names of a file list (names or wildcard patterns), with an alert for each that no
-// longer matches anything, and prints what they match.
-PrintRunReport printFileList(const std::vector<std::string>& names, PrintConsole& console);
+// Prints every file that the names (names or wildcard patterns, as on disk) match into the output
+// of that name (a path as on disk, or a device name), with the current option and the
+// sheetGeometry computed for it, then empties the file list and sets Overwrite back to No. The
+// names are matched before the output is opened, and an output that is one of the files is
+// refused. The caller shows the run's key bar.
+PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
+                        PrintConsole& console, const PrintRunChoices& choices = {});
 
 }  // namespace vellip

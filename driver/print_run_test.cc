@@ -46,14 +46,14 @@ TEST_F(PrintRun, StandardInputIsReadWhereTheBatchModeNamesIt) {
   printSettings.printSides = Odd;
   moreFiles = {dir.write("more", "m\n")};
   const std::string a = dir.write("a", "a\n");
-  report = runPrint({a, "-"}, console, {.printer = {}, .standardStreams = true});
+  report = runPrint({a, "-"}, printSettings.outputPath, console, {.printer = {}, .standardStreams = true});
   EXPECT_EQ(readFile(output), sheet({"a    |3", "1    |4", "2    |5"}));  // sheet 2 is even
   EXPECT_EQ(report.sheetsSent, 1);
   EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: (standard input):"), console.log.end());
   EXPECT_TRUE(moreFiles.empty()) << "the names beyond the lines go with them";
 
   // Elsewhere "-" is a file name like any other.
-  report = printFileList({"-"}, console);
+  report = runPrint({"-"}, printSettings.outputPath, console);
   EXPECT_TRUE(report.troubleReported);
   EXPECT_EQ(console.log.back(), "alert: Can't find file -");
 }
@@ -129,7 +129,7 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
   } comes;
   comes.fifo = fifo;
   std::vector<std::string> tokens = {dir.write("f", "x\n")};
-  report = runPrint(tokens, comes);
+  report = runPrint(tokens, printSettings.outputPath, comes);
   ASSERT_GE(comes.reader, 0);
   std::string got;
   testing::readFifo(comes.reader, got, std::string::npos);

@@ -9,6 +9,7 @@
 #include "driver/batch_print.h"
 #include "platform/dos_services.h"
 #include "driver/print_run.h"
+#include "driver/progress_line.h"
 #include "driver/screen_console.h"
 #include "forms/curses_backend.h"
 #include "forms/form_editor.h"
@@ -20,6 +21,7 @@
 #include "options/print_option.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -28,16 +30,21 @@ namespace {
 
 constexpr int ExitUsage = 2;
 
-std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& argument) {
-  if (argument.size() <= limit) return std::nullopt;
+std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& shown,
+                                   const std::string& argument) {
+  if (shown.size() <= limit) return std::nullopt;
   return std::string(what) + " is longer than " + std::to_string(limit) +
          " characters: " + messageName(argument);
 }
 
-// Whether the name can stand in a file-list line as one name of its own.
+// Whether the name can stand in a file-list line as one name of its own, as the screen shows it
+// and without loss: every character of it has its code page 437 form (or it is no UTF-8 name,
+// which shows as its bytes).
 bool fitsALine(const std::string& name) {
-  return !name.empty() && name.size() <= FileLineLength &&
-         name.find_first_of(FileListDelimiters) == std::string::npos;
+  const std::string shown = utf8ToCp437(name);
+  return !name.empty() && shown.size() <= FileLineLength &&
+         shown.find_first_of(FileListDelimiters) == std::string::npos &&
+         (cp437ToUtf8(shown) == name || !isUtf8(name));
 }
 
 // The names in order into the three lines, one blank between them; from the first that does not
@@ -47,10 +54,11 @@ void fillFileList(const std::vector<std::string>& names) {
   for (int line = 0; line < FileLineCount && next < names.size(); ++line) {
     char* text = printSettings.fileLines[line];
     for (; next < names.size() && fitsALine(names[next]); ++next) {
-      std::size_t used = std::strlen(text), needed = names[next].size() + (used > 0 ? 1 : 0);
+      const std::string shown = utf8ToCp437(names[next]);
+      std::size_t used = std::strlen(text), needed = shown.size() + (used > 0 ? 1 : 0);
       if (used + needed > FileLineLength) break;
       if (used > 0) std::strcat(text, " ");
-      std::strcat(text, names[next].c_str());
+      std::strcat(text, shown.c_str());
     }
     if (next < names.size() && !fitsALine(names[next])) break;
   }
@@ -75,6 +83,12 @@ bool askYesNo(const char* question) {
   }
 }
 
+// "3 sheets sent to out.prn", the path cut from the left to fit the message row.
+std::string sentReport(const PrintRunReport& report, const std::string& where) {
+  std::size_t room = 79 - runSummary(report.sheetsSent, "", report.stopped).size();
+  return runSummary(report.sheetsSent, withName("", where, room), report.stopped);
+}
+
 // One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
 // the program must end (the line store could not be had).
 bool printFromForm() {
@@ -86,11 +100,13 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const bool printed = !printFileList(fileListTokens(), console).notEnoughMemory;
+  const PrintRunReport report = runPrint(fileListTokens(), nameOnDisk(printSettings.outputPath), console);
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
-  return printed;
+  if (!report.troubleReported && !report.notEnoughMemory)
+    runReport = sentReport(report, printSettings.outputPath);
+  return !report.notEnoughMemory;
 }
 
 // The main loop: the form, then a print run or the quit question, until the user quits.
@@ -133,15 +149,18 @@ std::optional<std::string> applyCommandLine(const std::vector<std::string>& name
     fillFileList(names);
     return std::nullopt;
   }
+  // The form holds text as the screen shows it.
+  const std::string files = names.size() > 0 ? utf8ToCp437(names[0]) : "",
+                    output = names.size() > 1 ? utf8ToCp437(names[1]) : "";
   if (names.size() > 0) {
-    if (auto error = tooLong("The file list", FileLineLength, names[0])) return error;
+    if (auto error = tooLong("The file list", FileLineLength, files, names[0])) return error;
   }
   if (names.size() > 1) {
-    if (auto error = tooLong("The output path", OutputPathLength, names[1])) return error;
+    if (auto error = tooLong("The output path", OutputPathLength, output, names[1])) return error;
   }
-  if (names.size() > 0) std::strcpy(printSettings.fileLines[0], names[0].c_str());
+  if (names.size() > 0) std::strcpy(printSettings.fileLines[0], files.c_str());
   if (names.size() > 1) {
-    std::strcpy(printSettings.outputPath, names[1].c_str());
+    std::strcpy(printSettings.outputPath, output.c_str());
     printSettings.sendTo = File;
   }
   return std::nullopt;

@@ -27,6 +27,15 @@ TEST(CommandLine, FillsTheFileListAndTheOutputPath) {
   EXPECT_EQ(printSettings.sendTo, File);
 }
 
+TEST(CommandLine, NamesBecomeTextAsTheScreenShowsIt) {
+  printSettings = initialPrintSettings();
+  std::string accents;
+  for (int i = 0; i < 72; ++i) accents += "\xC3\xA9";  // 144 bytes, 72 characters: they fit
+  EXPECT_FALSE(applyCommandLine({accents, "\xE6\x97\xA5\xE6\x9C\xAC.prn"}));
+  EXPECT_EQ(printSettings.fileLines[0], std::string(72, '\x82'));
+  EXPECT_STREQ(printSettings.outputPath, "??.prn");
+}
+
 // More than two names are all files, as the shell expands a pattern: they fill the lines in
 // order, and from the first that does not fit on, the rest are kept beyond the lines.
 TEST(CommandLine, MoreThanTwoNamesAreAllFilesFillingTheLines) {
@@ -41,6 +50,8 @@ TEST(CommandLine, MoreThanTwoNamesAreAllFilesFillingTheLines) {
       {{n72, n72, n72, n72, "y"}, {n72, n72, n72}, {n72, "y"}},
       {{"a", "my file.txt", "b", "c"}, {"a", "", ""}, {"my file.txt", "b", "c"}},
       {{"a", std::string(73, 'l'), "b"}, {"a", "", ""}, {std::string(73, 'l'), "b"}},
+      // As the screen shows them; from one it cannot show whole on, kept as they are.
+      {{"a", "r\u00e9sum\u00e9", "\u65e5", "b"}, {"a r\x82sum\x82", "", ""}, {"\u65e5", "b"}},
   };
   for (const Case& c : cases) {
     printSettings = initialPrintSettings();

@@ -6,6 +6,7 @@
 #include "forms/input_events.h"
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -23,11 +24,11 @@ void ScreenConsole::waitForInput() {
 }
 
 void ScreenConsole::showMessage(const char* text) {
-  vellip::showMessage(text);
+  vellip::showMessage(utf8ToCp437(text));
 }
 
 void ScreenConsole::showPrompt(const char* text) {
-  vellip::showPrompt(text);
+  vellip::showPrompt(utf8ToCp437(text));
 }
 
 void ScreenConsole::showPausePrompt(const char* text) {
@@ -46,7 +47,7 @@ void ScreenConsole::erasePausePrompt() {
 void ScreenConsole::showAlert(const char* text) {
   // When the program is about to end, nobody may be there to press the key the alert waits for.
   if (textScreen().backend().endPending()) return;
-  vellip::showAlert(text);
+  vellip::showAlert(utf8ToCp437(text));
 }
 
 }  // namespace vellip

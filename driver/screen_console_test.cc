@@ -40,5 +40,16 @@ TEST(ScreenConsole, EventsComeFromTheKeyboardAndWaitsTakeTheNextKeys) {
   EXPECT_EQ(textScreen().rowText(23).substr(0, 9), "big.txt: ");
 }
 
+TEST(ScreenConsole, NamesShowAsCharactersOnTheScreen) {
+  ScriptedScreen screen({key("Enter")});
+  ScreenConsole console;
+  console.showPrompt("docs/r\xC3\xA9sum\xC3\xA9 \xE2\x94\x82 \xE6\x97\xA5.txt:");
+  EXPECT_EQ(textScreen().rowText(23).substr(0, 20), "docs/r\x82sum\x82 \xB3 ?.txt:");
+  console.showAlert("Can't open file caf\xE9.txt");  // not UTF-8: its bytes in code page 437
+  EXPECT_TRUE(screen.backend.finished());
+  console.showMessage("Building 1");
+  EXPECT_EQ(textScreen().rowText(24).substr(0, 11), "Building 1 ");
+}
+
 }  // namespace
 }  // namespace vellip

@@ -102,6 +102,43 @@ TEST_F(MainScreen, PrintsTheSameBytesAsTheBatchMode) {
   EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "a.txt"}));
 }
 
+TEST_F(MainScreen, F3ShowsTheSheetsAndF2TheFormAgainWithNoOutputMade) {
+  std::string text = "the first row of the file\n";
+  for (int i = 2; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";  // 132 lines a sheet
+  dir.write("many.txt", text);
+  start("many.txt out.prn");
+  tmux.keys("Tab Tab Tab Tab Tab Tab Tab n F3");  // Sheet headings No
+  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of \u22652 sent")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().substr(0, 26), "the first row of the file\n") << tmux.screen();
+  tmux.keys("F6");
+  ASSERT_TRUE(tmux.waitFor("Sheet 2 \u00b7 2 of 2 sent")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().substr(0, 9), "line 133\n") << tmux.screen();
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("Print many.txt")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Sheet headings      No"), std::string::npos) << tmux.screen();
+  EXPECT_NE(access((dir / "out.prn").c_str(), F_OK), 0) << "nothing is created for the view";
+
+  // F10 in the view prints as F10 on the form, and the form tells what was sent.
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_TRUE(tmux.waitFor("2 sheets sent to out.prn")) << tmux.screen();
+  EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "many.txt"}));
+}
+
+TEST_F(MainScreen, TheViewWaitsForAKeyWithoutUsingTheCpu) {
+  start("a.txt");
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of 1 sent")) << tmux.screen();
+  const int pid = tmux.formPid();
+  const long before = testing::cpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Clock ticks are hundredths of a second, of every thread of the program: a spinning wait
+  // would use about three hundred.
+  EXPECT_LE(testing::cpuTicks(pid) - before, 5);
+}
+
 TEST_F(MainScreen, AnOutputNamedPdfGetsTheSheetsAsPdfPages) {
   start("a.txt out.pdf");
   tmux.keys("F10");
@@ -120,6 +157,20 @@ TEST_F(MainScreen, AWildcardListPrintsEveryMatchInOrder) {
   std::string printed = readFile(dir / "out.prn");
   EXPECT_EQ(printed, batch({"--no-headings", "*.txt"}));
   EXPECT_LT(printed.find("first file"), printed.find("second file"));
+}
+
+TEST_F(MainScreen, AUtf8NameTypedIntoTheFileListIsFoundShownAndPrinted) {
+  dir.write("r\xC3\xA9sum\xC3\xA9.txt", "caf\xC3\xA9 \xE2\x94\x82 \xE6\x97\xA5\xE6\x9C\xAC\n");
+  start("'' out.prn");
+  tmux.literal("r\xC3\xA9sum\xC3\xA9.txt");
+  tmux.keys("Tab");
+  ASSERT_TRUE(tmux.waitFor("Print r\xC3\xA9sum\xC3\xA9.txt")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("Hey!"), std::string::npos) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  std::string printed = readFile(dir / "out.prn");
+  EXPECT_NE(printed.find("r\x82sum\x82.txt, filed "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("caf\x82 \xB3 ????  "), std::string::npos) << printed;
 }
 
 // As the shell expands "vellip *.txt": every name is a file, none of them the output, and the
@@ -228,6 +279,7 @@ TEST_F(MainScreen, AFullDiskIsReportedAndTheProgramGoesOn) {
   tmux.keys("Space");
   ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   EXPECT_NE(tmux.screen().find("File /dev/full"), std::string::npos) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("sent to"), std::string::npos) << "the alert has said what happened";
 }
 
 TEST_F(MainScreen, SigtermDuringARunClosesTheOutputAfterTheRowAndEnds) {
@@ -282,7 +334,7 @@ TEST_F(MainScreen, FilesGoneOrUnreadableByTheTimeOfTheRunAreSkippedWithAMessage)
   ASSERT_EQ(symlink("/proc/self/mem", (dir / "c.txt").c_str()), 0);  // opens, but reading fails
   std::string got;
   std::thread printer([&] { got = readFile(fifo); });
-  EXPECT_TRUE(tmux.waitFor("Hey! Can't open file b.txt")) << tmux.screen();
+  EXPECT_TRUE(tmux.waitFor("Hey! Can't find file b.txt")) << tmux.screen();
   tmux.keys("Space");
   EXPECT_TRUE(tmux.waitFor("Hey! Can't read all of file c.txt")) << tmux.screen();
   tmux.keys("Space");

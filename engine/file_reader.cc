@@ -9,11 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_services.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "settings/print_settings.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -29,6 +32,22 @@ std::size_t zeroRun(const unsigned char* p, std::size_t count) {
   std::size_t run = 0;
   while (count - run >= sizeof Zeros && std::memcmp(p + run, Zeros, sizeof Zeros) == 0) run += sizeof Zeros;
   while (run < count && p[run] == 0) ++run;
+  return run;
+}
+
+// How many of the `count` bytes from `p` are ASCII: four words at a time, then word by word.
+std::size_t asciiRun(const unsigned char* p, std::size_t count) {
+  constexpr std::uint64_t HighBits = 0x8080808080808080u;
+  std::size_t run = 0;
+  for (std::uint64_t words[4]; count - run >= sizeof words; run += sizeof words) {
+    std::memcpy(words, p + run, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & HighBits) != 0) break;
+  }
+  for (std::uint64_t word; count - run >= sizeof word; run += sizeof word) {
+    std::memcpy(&word, p + run, sizeof word);
+    if ((word & HighBits) != 0) break;
+  }
+  while (run < count && p[run] < 0x80) ++run;
   return run;
 }
 
@@ -56,6 +75,52 @@ bool storeByte(PrintJob& job, const PrintOption& option, char byte) {
   if (!storeHasRoom(job) && !makeRoom(job, option)) return false;
   *job.writePos++ = byte;
   return true;
+}
+
+// Stores the bytes of one character of `width` positions under the column width rule: a
+// character that would stand across the edge of the column goes whole to the next line (long
+// lines split) or is dropped with the rest of the line (cut), never in part.
+void storeCharacter(std::string_view bytes, int width, PrintJob& job, const PrintOption& option) {
+  if (job.stopRequested == StopState::DuringOutput) return;
+  constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
+  job.linePos = job.linePos <= Last - width ? job.linePos + width : Last;
+  if (job.linePos <= job.columnWidth) {
+    for (char byte : bytes) storeByte(job, option, byte);
+    return;
+  }
+  if (!printSettings.splitLongLines || width > job.columnWidth) return;
+  endLine(job);
+  if (job.lineIndex == job.slots) {
+    printSheet(job, option);
+    if (job.stopRequested == StopState::DuringOutput) return;
+  }
+  for (char byte : bytes) storeByte(job, option, byte);
+  job.linePos = width;
+}
+
+// A mark of no width joins the character stored just before it on the line when code page 437
+// has the two as one character; otherwise it is dropped.
+void combineWithLast(char32_t mark, PrintJob& job) {
+  if (job.linePos == 0 || job.linePos > job.columnWidth || job.writePos == job.lineTable[job.lineIndex])
+    return;
+  auto& last = reinterpret_cast<unsigned char&>(job.writePos[-1]);
+  if (last < ' ') return;  // a backspace, a carriage return, a control byte
+  if (std::uint8_t joined = unicodeToCp437(combine(last < 0x80 ? last : cp437ToUnicode(last), mark)))
+    last = joined;
+}
+
+// A character of a UTF-8 file. A page printer takes it as it is. A printer takes code page 437:
+// its byte there, or a "?" for each position it takes, so that the columns stay in line.
+void storeUnicode(char32_t c, PrintJob& job, const PrintOption& option) {
+  if (job.printerText == TextEncoding::Utf8) {
+    std::string bytes;
+    appendUtf8(bytes, c);
+    return storeCharacter(bytes, charWidth(c), job, option);
+  }
+  if (std::uint8_t byte = unicodeToCp437(c)) return storeChar(byte, job, option);
+  int width = charWidth(c);
+  if (width == 0) return combineWithLast(c, job);
+  storeCharacter(std::string_view("??", 2).substr(0, static_cast<std::size_t>(width)), width, job, option);
 }
 
 // A zero byte is stored without taking a position; it ends the printed text of its line. One
@@ -103,15 +168,67 @@ class InputFile {
   bool refill() {
     at_ = 0;
     size_ = std::fread(data_, 1, InputBufferSize, in_);
+    nonAscii_ = nullptr;
     return size_ > 0;
   }
+  // The first byte from `p` on that is not ASCII, or end(). Each is searched for once, so that
+  // the search goes over the block only once.
+  const unsigned char* nextNonAscii(const unsigned char* p) {
+    if (nonAscii_ == nullptr || nonAscii_ < p)
+      nonAscii_ = p + asciiRun(p, static_cast<std::size_t>(end() - p));
+    return nonAscii_;
+  }
   bool failed() const { return std::ferror(in_) != 0; }
+
+  // Whether bytes 128 to 255 are read as UTF-8: decided from the first block when the setting
+  // leaves it open.
+  void chooseEncoding(std::int16_t setting) {
+    guessed_ = setting == AutoEncoding;
+    if (setting == Utf8Encoding) {
+      utf8_ = true;
+    } else if (guessed_) {
+      refill();
+      utf8_ = isUtf8({reinterpret_cast<const char*>(data_), size_}, size_ == InputBufferSize);
+    }
+  }
+  bool utf8() const { return utf8_; }
+  // After an invalid sequence a file whose encoding was guessed is code page 437 from there on.
+  void invalidSequence() { utf8_ = utf8_ && !guessed_; }
 
  private:
   std::FILE* in_;
   unsigned char data_[InputBufferSize + 1];  // the last byte is room for the search's stop
   std::size_t at_ = 0, size_ = 0;
+  const unsigned char* nonAscii_ = nullptr;
+  bool utf8_ = false, guessed_ = false;
 };
+
+// A character of a UTF-8 file, from its first byte on. The bytes of an invalid sequence are each
+// taken as code page 437, and the byte that broke it is read again.
+void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& option) {
+  const unsigned char* start = in.begin() - 1;  // where the lead byte was read
+  Utf8Char whole =
+      decodeUtf8({reinterpret_cast<const char*>(start), static_cast<std::size_t>(in.end() - start)});
+  if (whole.length > 0) {  // as a rule the sequence is whole in the block
+    in.skipTo(start + whole.length);
+    return storeUnicode(whole.code, job, option);
+  }
+  char bytes[4] = {static_cast<char>(lead)};
+  int length = utf8SequenceLength(static_cast<unsigned char>(lead)), got = 1;
+  while (got < length) {
+    int next = in.next();
+    if (next == -1) break;
+    if ((next & 0xC0) != 0x80) {
+      in.pushBack();
+      break;
+    }
+    bytes[got++] = static_cast<char>(next);
+  }
+  Utf8Char c = decodeUtf8({bytes, static_cast<std::size_t>(got)});
+  if (c.length > 0 && c.length == got) return storeUnicode(c.code, job, option);
+  in.invalidSequence();
+  for (int i = 0; i < got; ++i) storeChar(static_cast<unsigned char>(bytes[i]), job, option);
+}
 
 // A carriage return before a line feed ends the line; before any other byte it starts an
 // overprint pass over the same line.
@@ -151,7 +268,11 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
       storeZero(job, option);
       break;
     default:
-      storeChar(static_cast<unsigned char>(byte), job, option);
+      if (byte >= 0x80 && in.utf8()) {
+        readUtf8Char(byte, in, job, option);
+      } else {
+        storeChar(static_cast<unsigned char>(byte), job, option);
+      }
   }
   return true;
 }
@@ -165,11 +286,19 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
   in.skipTo(p + run);
 }
 
+// How many of the `count` bytes from `p` are ordinary and each one character of one position that
+// is stored as it is: in a UTF-8 file, or for a printer that takes UTF-8, only ASCII is.
+std::size_t plainRun(InputFile& in, const PrintJob& job, unsigned char* p, std::size_t count) {
+  if (in.utf8() || job.printerText == TextEncoding::Utf8)
+    count = std::min(count, static_cast<std::size_t>(in.nextNonAscii(p) - p));
+  return count == 0 ? 0 : InputFile::plainSpan(p, count);
+}
+
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block
 // only moves the position on, as storeChar would one by one; they count towards the next poll.
 void skipCutBytes(InputFile& in, PrintJob& job, std::ptrdiff_t fit) {
   unsigned char* p = in.begin();
-  std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
+  std::size_t plain = plainRun(in, job, p, static_cast<std::size_t>(fit));
   constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
   job.linePos +=
       static_cast<std::int32_t>(std::min<std::size_t>(plain, static_cast<std::size_t>(Last - job.linePos)));
@@ -188,7 +317,7 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
   if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job, fit);
   fit = std::min<std::ptrdiff_t>({fit, storeRoom(job), job.columnWidth - job.linePos});
   if (fit <= 0) return;
-  std::size_t plain = in.plainSpan(p, static_cast<std::size_t>(fit));
+  std::size_t plain = plainRun(in, job, p, static_cast<std::size_t>(fit));
   std::memcpy(job.writePos, p, plain);
   job.writePos += plain;
   job.linePos += static_cast<std::int32_t>(plain);
@@ -197,6 +326,7 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
 }
 
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
+  in.chooseEncoding(printSettings.fileEncoding);
   while (job.stopRequested == StopState::Clear) {
     storePlainBytes(in, job, option);
     int byte = in.next();
@@ -228,10 +358,12 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
   job.troubleReported = true;
 }
 
-// The heading without its sheet number. A name's control bytes would reach the printer as codes:
-// the heading shows them instead.
-std::string heading(const std::string& path, const std::string& filed, const std::string& printed) {
-  return visibleText(path) + ", filed " + filed + ", printed " + printed + ", sheet ";
+// The heading without its sheet number, naming the file in the printer's character set.
+std::string heading(const PrintJob& job, const std::string& filed, const std::string& printed) {
+  const std::string name =
+      job.printerText == TextEncoding::Utf8 ? nameAsUtf8(job.filePath) : utf8ToCp437(job.filePath);
+  // A name's control bytes would reach the printer as codes: the heading shows them instead.
+  return visibleText(name) + ", filed " + filed + ", printed " + printed + ", sheet ";
 }
 
 // Reads the open file into the store, then applies the Start files setting.
@@ -257,20 +389,13 @@ std::string formatStamp(const DateTime& when) {
 }
 
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
-  if (job.stopRequested == StopState::DuringOutput) return;
-  if (job.linePos < std::numeric_limits<std::int32_t>::max()) ++job.linePos;
-  if (job.linePos <= job.columnWidth) {
-    storeByte(job, option, static_cast<char>(byte));
-    return;
+  if (byte >= 0x80 && job.printerText == TextEncoding::Utf8) {
+    std::string bytes;
+    appendUtf8(bytes, cp437ToUnicode(byte));
+    return storeCharacter(bytes, 1, job, option);
   }
-  if (!printSettings.splitLongLines) return;
-  endLine(job);
-  if (job.lineIndex == job.slots) {
-    printSheet(job, option);
-    if (job.stopRequested == StopState::DuringOutput) return;
-  }
-  storeByte(job, option, static_cast<char>(byte));
-  job.linePos = 1;
+  const char text = static_cast<char>(byte);
+  storeCharacter({&text, 1}, 1, job, option);
 }
 
 bool printFile(PrintJob& job, const PrintOption& option) {
@@ -286,7 +411,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
       reportFileTrouble(job, "Can't read the date of file ");
       return job.stopRequested != StopState::Clear;
     }
-    job.headingText = heading(job.filePath, formatStamp(*filed), job.printedStamp);
+    job.headingText = heading(job, formatStamp(*filed), job.printedStamp);
   }
   bool stopped = printOpenFile(job, option, in);
   std::fclose(in);
@@ -295,7 +420,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
   job.filePath = StandardInputName;
-  job.headingText = heading(job.filePath, job.printedStamp, job.printedStamp);
+  job.headingText = heading(job, job.printedStamp, job.printedStamp);
   return printOpenFile(job, option, stdin);
 }
 

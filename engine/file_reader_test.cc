@@ -10,7 +10,9 @@
 #include <functional>
 
 #include "engine/print_job.h"
+#include "engine/sheet_composer.h"
 #include "testing/print_fixture.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -95,12 +97,154 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
   }
 }
 
+void readAsCp437() {
+  printSettings.fileEncoding = Cp437Encoding;
+}
+void readAsUtf8() {
+  printSettings.fileEncoding = Utf8Encoding;
+}
+
+TEST_F(FileReader, Utf8TextGoesToThePrinterInCodePage437ByPositions) {
+  const Case cases[] = {
+      {"accents", none, "caf\u00e9\n", sheet({"caf\x82 |", "     |", "     |"})},
+      {"box drawing", none, "\u250c\u2500\u2510\n", sheet({"\xDA\xC4\xBF  |", "     |", "     |"})},
+      {"a wide character fills two positions", none, "abc\u65e5\n", sheet({"abc??|", "     |", "     |"})},
+      {"split: a wide character across the edge goes to the next line", none, "abcd\u65e5x\n",
+       sheet({"abcd |", "??x  |", "     |"})},
+      {"cut: a wide character across the edge is dropped with the rest", splitOff, "abcd\u65e5x\nz\n",
+       sheet({"abcd |", "z    |", "     |"})},
+      {"no code page 437 form: a ? for each position", none, "\u0416\uff21\n",
+       sheet({"???  |", "     |", "     |"})},
+      {"a combining mark joins its letter", none, "e\u0301te\u0301\n",
+       sheet({"\x82t\x82  |", "     |", "     |"})},
+      {"a combining mark without a code page 437 pair takes nothing", none, "x\u0301y\n",
+       sheet({"xy   |", "     |", "     |"})},
+      {"a byte order mark takes nothing", none,
+       "\xEF\xBB\xBF"
+       "ab\n",
+       sheet({"ab   |", "     |", "     |"})},
+      {"a backspace steps back over an accented letter", none, "\u00e9\b_\n",
+       sheet({"\x82\b_    |", "     |", "     |"})},
+      {"an overprint pass over accents", none, "\u00e9\u00e8\r__\n",
+       sheet({"\x82\x8A   \r__   |", "     |", "     |"})},
+      {"an invalid sequence in the first block: all of the file is code page 437", none,
+       "\u00e9\nr\xE9\u00e9\n", sheet({"\xC3\xA9   |", "r\xE9\xC3\xA9 |", "     |"})},
+      {"a sequence cut short by the end of the file", none, "ab\xC3",
+       sheet({"ab\xC3  |", "     |", "     |"})},
+      {"code page 437 bytes 0x80 to 0xFF pass unchanged", none, "\xDA\xC4\xBF\xE9\x82\n",
+       sheet({"\xDA\xC4\xBF\xE9\x82|", "     |", "     |"})},
+      {"--encoding=cp437 reads UTF-8 as bytes", readAsCp437, "\u00e9\n",
+       sheet({"\xC3\xA9   |", "     |", "     |"})},
+      {"--encoding=utf-8 takes each invalid byte as code page 437", readAsUtf8, "\xE9t\u00e9\n",
+       sheet({"\xE9t\x82  |", "     |", "     |"})},
+      {"blank lines: a line of marks only is blank", blankLinesOff, "\u0301\n\u00e9\n",
+       sheet({"\x82    |", "     |", "     |"})},
+  };
+  for (int pollBytes : {1, 1000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
+      SetUp();
+      console.rate.bytes = pollBytes;
+      c.setup();
+      EXPECT_EQ(print({c.input}), c.expected);
+    }
+  }
+}
+
+// Prints a file for a page printer, which takes UTF-8 text, and answers what it was sent.
+std::string printInUtf8(testing::TempDir& dir, testing::ScriptedConsole& console, const std::string& text,
+                        const std::string& name = "page.txt") {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Utf8));
+  {
+    PrintJob job(sheetGeometry, store.data(), out, console, TextEncoding::Utf8);
+    job.filePath = dir.write(name, text);
+    printFile(job, printOptions[6]);
+    if (job.lineIndex > 0 || job.linePos > 0) printSheet(job, printOptions[6]);
+  }
+  std::fclose(out);
+  std::string sent(bytes, size);
+  std::free(bytes);
+  return sent;
+}
+
+TEST_F(FileReader, APagePrinterGetsTheCharactersThemselvesInTheirColumns) {
+  printSettings.columnDivider = 1;  // code page 437 0xB3, a vertical line
+  const Case cases[] = {
+      {"accents and box drawing", none, "caf\u00e9\n\u250c\u2500\u2510\n",
+       sheet({"caf\u00e9 \u2502", "\u250c\u2500\u2510  \u2502", "     \u2502"})},
+      {"a wide character takes two positions", none, "abc\u65e5\n",
+       sheet({"abc\u65e5\u2502", "     \u2502", "     \u2502"})},
+      {"split: a wide character across the edge goes to the next line", none, "abcd\u65e5\n",
+       sheet({"abcd \u2502", "\u65e5   \u2502", "     \u2502"})},
+      {"a combining mark stays, in no position of its own", none, "e\u0301x\n",
+       sheet({"e\u0301x   \u2502", "     \u2502", "     \u2502"})},
+      {"an overprint pass and a backspace", none, "\u00e9\b_\r\u00e8\n",
+       sheet({"\u00e9\b_    \r\u00e8    \u2502", "     \u2502", "     \u2502"})},
+      {"code page 437 bytes become their characters", none, "\xDA\xC4\xE9\n",
+       sheet({"\u250c\u2500\u0398  \u2502", "     \u2502", "     \u2502"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printInUtf8(dir, console, c.input), c.expected);
+  }
+  // The heading: the name as it is, right-aligned by the positions it takes.
+  printSettings.sheetHeadings = 1;
+  useFormat({.sheetWidth = 120});
+  std::string out = printInUtf8(dir, console, "x\n", "r\u00e9sum\u00e9 \u65e5.txt");
+  std::size_t end = out.find("\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(out.substr(0, end).find("/r\u00e9sum\u00e9 \u65e5.txt, filed "), std::string::npos) << out;
+  EXPECT_EQ(textWidth(out.substr(0, end)), 120);
+}
+
+TEST_F(FileReader, Utf8IsDecidedFromTheFirstBlockAndReadAcrossBlocks) {
+  useFormat({.sheetWidth = 161, .sheetLength = 66});
+  std::string ascii;
+  while (ascii.size() < 65535) ascii += std::string(79, 'a') + "\n";
+  ascii.resize(65535);  // the next character's two bytes stand on both sides of the first block's end
+  std::string out = print({ascii + "\u00e9\n"});
+  EXPECT_NE(out.find("a\x82"), std::string::npos);
+  EXPECT_EQ(out.find('\xC3'), std::string::npos);
+
+  // Past the first block an invalid sequence turns the rest of the file to code page 437.
+  out = print({ascii + "\u00e9\xE9\n\u00e9\n"});
+  EXPECT_NE(out.find("a\x82\xE9"), std::string::npos);
+  EXPECT_NE(out.find("\xC3\xA9"), std::string::npos);
+}
+
+TEST_F(FileReader, RowsOfMixedScriptsKeepTheirColumns) {
+  useFormat({.sheetWidth = 23, .sheetLength = 6});  // columns of 11
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += std::string(static_cast<std::size_t>(i % 7), 'x') +
+            "\u65e5\u672c\u8a9e caf\u00e9 \u2502\u2500\u0416\n";
+  }
+  for (std::int16_t split : {1, 0}) {
+    SCOPED_TRACE(split);
+    printSettings.splitLongLines = split;
+    std::string out = print({text});
+    for (std::size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      std::string row = out.substr(at, end - at);
+      if (!row.empty() && row[0] == '\f') row.erase(0, 1);
+      ASSERT_EQ(row.find('|'), 11u) << row;
+      ASSERT_LE(row.size(), 23u) << row;
+    }
+  }
+}
+
 TEST_F(FileReader, TabsGoOnAtTheNextMultipleOfEight) {
   useFormat({.sheetWidth = 41});  // columns of 20
   std::string pad10(10, ' ');
   EXPECT_EQ(print({"\tx\nabcdefg\tx\nabcdefgh\tx\n"}),
             sheet({"        x" + std::string(11, ' ') + "|", "abcdefg x" + std::string(11, ' ') + "|",
                    "abcdefgh        x" + std::string(3, ' ') + "|"}));
+  // On characters, not bytes: an accented letter and a wide character.
+  EXPECT_EQ(print({"\u00e9\tx\n\u65e5\tx\n"}),
+            sheet({"\x82       x" + std::string(11, ' ') + "|", "??      x" + std::string(11, ' ') + "|",
+                   pad10 + pad10 + "|"}));
   // After a zero byte at position 7 the tab still goes on at 8; the split shows where.
   SetUp();
   useFormat({.sheetWidth = 41});
@@ -222,6 +366,21 @@ TEST_F(FileReader, HeadingNamesTheFileAsTypedWithItsDate) {
   EXPECT_EQ(end, 121u);  // right-aligned in the sheet width of 120
   EXPECT_EQ(out.substr(end - 9, 9), ", sheet 1");
   EXPECT_EQ(out.substr(1, at - 1), std::string(at - 1, ' '));
+}
+
+TEST_F(FileReader, HeadingAndMessagesNameAUtf8FileAsCharacters) {
+  printSettings.sheetHeadings = 1;
+  std::strcpy(printOptions[6].underscoreOnCodes, "[");
+  std::strcpy(printOptions[6].underscoreOffCodes, "]");
+  useFormat({.sheetWidth = 120});
+  const std::string name = "r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5.txt";
+  std::string path = dir.write(name, "x\n");
+  std::string out = printTokens({path});
+  std::string shown = path.substr(0, path.size() - name.size()) + "r\x82sum\x82 ?.txt, filed ";
+  EXPECT_NE(out.find(shown), std::string::npos) << out;
+  EXPECT_EQ(out.find("]\r\n"), 121u);  // right-aligned in the sheet width by the positions taken
+  // The console gets the name as it is on disk, and shows it as it can.
+  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + path + ":"), console.log.end());
 }
 
 TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {

@@ -20,6 +20,7 @@ struct PollRate {
 };
 constexpr PollRate TerminalPollRate{1000, std::chrono::milliseconds(10)};
 
+// Texts name files as they are on disk (UTF-8 as a rule); a console shows them as characters.
 class PrintConsole {
  public:
   virtual ~PrintConsole() = default;
@@ -41,6 +42,9 @@ class PrintConsole {
   virtual void showProgress(const std::string& /*file*/, std::int32_t /*sheet*/,
                             std::int32_t /*sheetsSent*/) {}
   virtual PollRate pollRate() const { return TerminalPollRate; }
+  // Whether Pause between sheets waits for the user here; a console that only shows the sheets
+  // has no printer to feed.
+  virtual bool pausesForPrinter() const { return true; }
   // Whether a stop signal (or the loss of the terminal) asks the run to end as after a
   // confirmed stop: after the current row, with the sheet's formfeed and the reset codes.
   virtual bool stopSignalled() { return false; }

@@ -38,15 +38,21 @@ void OutputWriter::flush() {
   used_ = 0;
 }
 
-PrintJob::PrintJob(const SheetGeometry& geometry, char* store, std::FILE* out, PrintConsole& printConsole)
+std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text) {
+  return 2 * static_cast<std::size_t>(geometry.capacity) * (text == TextEncoding::Utf8 ? 4 : 1);
+}
+
+PrintJob::PrintJob(const SheetGeometry& geometry, char* store, std::FILE* out, PrintConsole& printConsole,
+                   TextEncoding text)
     : writePos(store),
       output(out),
+      printerText(text),
       columns(geometry.columns),
       linesPerColumn(geometry.linesPerColumn),
       columnWidth(geometry.columnWidth),
       slots(geometry.columns * geometry.linesPerColumn),
       charStore(store),
-      storeEnd(store + 2 * static_cast<std::ptrdiff_t>(geometry.capacity)),
+      storeEnd(store + charStoreSize(geometry, text)),
       lineTable(static_cast<std::size_t>(slots) + 1, static_cast<char*>(EmptyLine)),
       console(printConsole),
       pollCountdown(printConsole.pollRate().bytes) {

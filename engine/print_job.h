@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/print_console.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -62,8 +63,13 @@ enum class StopState { Clear, WhileReading, DuringOutput };
 // The shared empty text of the line slots not in use; it is never written.
 extern char EmptyLine[1];
 
+// The size of CharStore: twice the geometry's capacity, with room for four bytes a position when
+// the text is UTF-8.
+std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text);
+
 struct PrintJob {
-  PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console);
+  PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console,
+           TextEncoding text = TextEncoding::Cp437);
 
   char* writePos;                // where the next byte is stored
   int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
@@ -77,12 +83,15 @@ struct PrintJob {
   StopState stopRequested = StopState::Clear;
   bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once
   bool troubleReported = false;  // an alert told the user of a file that was not printed, say
+  // The character set of the text sent: code page 437 for ESC/P and PCL printers (and PC-8, the
+  // same set), or UTF-8 for the page printer, which draws the characters themselves.
+  TextEncoding printerText;
 
   // The sheet format, fixed for the run.
   int columns, linesPerColumn, columnWidth;
   int slots;  // columns x linesPerColumn: the sheet is full when lineIndex reaches it
-  // CharStore: twice the geometry's capacity; LineTable: one slot per line of the sheet and one
-  // for the line that follows a full sheet.
+  // CharStore: of charStoreSize; LineTable: one slot per line of the sheet and one for the line
+  // that follows a full sheet.
   char* charStore;
   char* storeEnd;
   std::vector<char*> lineTable;

@@ -9,6 +9,8 @@
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "settings/print_settings.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -16,7 +18,9 @@ namespace {
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
 
 // The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+int low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
 
 bool sheetWanted(std::int32_t sheetNumber) {
   if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;
@@ -39,31 +43,58 @@ void pauseForPrinter(PrintConsole& console) {
   console.erasePausePrompt();
 }
 
+// How many positions a text of the store takes on paper: a backspace and the character it backs
+// over take none of their own.
+int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
+  int positions = job.printerText == TextEncoding::Utf8 ? textWidth(text) : static_cast<int>(text.size());
+  return positions - 2 * backspaces;
+}
+
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
   writeControlCodes(job.output.stream(), option.underscoreOnCodes);
-  job.output.putBlanks(low16(option.sheetWidth) - static_cast<int>(heading.size()));
+  job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());
   writeControlCodes(job.output.stream(), option.underscoreOffCodes);
   job.output.put("\r\n", 2);
 }
 
+// The text that fills the gutter, in the printer's character set, and the positions it takes.
+struct Gutter {
+  std::string text;
+  int width;
+};
+
+Gutter gutter(const PrintJob& job, const PrintOption& option) {
+  std::string text = dividerText(low16(option.gutterWidth), dividerCharacter(printSettings.columnDivider));
+  const int width = static_cast<int>(text.size());
+  if (job.printerText == TextEncoding::Utf8) {
+    std::string utf8;
+    for (char byte : text) appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    text = utf8;
+  }
+  return {text, width};
+}
+
 // One stored line as cell k of a row: each pass after the first goes back with a carriage return
 // and blanks to the column; every cell but the last is padded to the column width.
-void sendCell(PrintJob& job, char* text, int k, bool last, const std::string& divider) {
-  int column = k * (job.columnWidth + static_cast<int>(divider.size()));
+void sendCell(PrintJob& job, char* text, int k, bool last, const Gutter& gutter) {
+  int column = k * (job.columnWidth + gutter.width);
   bool first = true;
   for (char* pass = text; pass != nullptr; first = false) {
     int length = 0, backspaces = 0;
     char* next = nextOverprintPass(pass, length, backspaces);
     if (first) {
-      if (k > 0) job.output.put(divider.data(), divider.size());
+      if (k > 0) job.output.put(gutter.text.data(), gutter.text.size());
     } else {
       job.output.put('\r');
       job.output.putBlanks(column);
     }
     job.output.put(pass, static_cast<std::size_t>(length));
-    if (!last) job.output.putBlanks(job.columnWidth + 2 * backspaces - length);
+    if (!last) {
+      job.output.putBlanks(job.columnWidth -
+                           paperWidth(job, {pass, static_cast<std::size_t>(length)}, backspaces));
+    }
     pass = next;
   }
 }
@@ -80,7 +111,7 @@ bool endRow(PrintJob& job) {
 }
 
 // Rows first to end (exclusive) of cells slot i, i + L, ..., `cellsPerRow` of them.
-bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const std::string& divider) {
+bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const Gutter& divider) {
   for (int i = first; i < end; ++i) {
     for (int k = 0; k < cellsPerRow; ++k) {
       sendCell(job, job.lineTable[i + k * job.linesPerColumn], k, k == cellsPerRow - 1, divider);
@@ -90,7 +121,7 @@ bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const std::str
   return true;
 }
 
-void sendColumns(PrintJob& job, const PrintOption& option, const std::string& divider) {
+void sendColumns(PrintJob& job, const PrintOption& option, const Gutter& divider) {
   int lines = job.linesPerColumn;
   if (job.columns != 4) {
     sendRows(job, 0, lines, job.columns, divider);
@@ -132,15 +163,16 @@ char* nextOverprintPass(char* pass, int& length, int& backspaces) {
 }
 
 void printSheet(PrintJob& job, const PrintOption& option) {
-  std::string divider = dividerText(low16(option.gutterWidth), dividerCharacter(printSettings.columnDivider));
+  const Gutter divider = gutter(job, option);
   ++job.sheetNumber;
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
   if (sheetWanted(job.sheetNumber)) {
-    if (printSettings.pauseBetweenSheets) pauseForPrinter(job.console);
+    if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
     if (printSettings.sheetHeadings) sendHeading(job, option);
     sendColumns(job, option, divider);
     job.output.put('\f');
     ++job.sheetsSent;
+    job.output.flush();  // each sheet goes on whole, so that a reader of the output sees it end
   }
   resetStore(job);
   showSheetProgress(job.console, "Building %ld", job.sheetNumber + 1);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "forms/input_events.h"
 #include "forms/screen_output.h"
@@ -32,7 +33,9 @@ std::string padded(std::string_view text, std::size_t width) {
   return line;
 }
 
-std::string_view textOf(const FormField& field) { return field.text ? field.text : ""; }
+std::string_view textOf(const FormField& field) {
+  return field.text ? field.text : "";
+}
 
 bool editsText(const FormField& field) {
   return field.kind == TextField || field.kind == NumberField;
@@ -55,8 +58,7 @@ void readNumber(FormField& field) {
     number = std::min<std::int64_t>(number * 10 + (text[at] - '0'), std::int64_t{1} << 31);
   }
   if (negative) number = -number;
-  numberOf(field) = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(number, INT32_MIN, INT32_MAX));
+  numberOf(field) = static_cast<std::int32_t>(std::clamp<std::int64_t>(number, INT32_MIN, INT32_MAX));
 }
 
 // Writes the number back as the field's text and zeroes the buffer up to width - 1.
@@ -95,7 +97,9 @@ struct FormRun {
   FormField& targetField() { return fields[target]; }
 };
 
-void clearMessage(FormRun& run) { run.message[0] = '\0'; }
+void clearMessage(FormRun& run) {
+  run.message[0] = '\0';
+}
 
 void buildScreen(FormRun& run) {
   setColors(White, Black);
@@ -262,11 +266,16 @@ void showHelp(FormRun& run) {
   }
 }
 
+// Set by acceptForm during a key's action.
+bool acceptRequested = false;
+
 void runFunctionKey(FormRun& run, int k) {
   FunctionKey& key = run.keys[static_cast<std::size_t>(k)];
   const bool redraw = key.redraw != 0;
   if (redraw) mouseHide();
+  acceptRequested = false;
   if (key.enabled && key.action) key.action();
+  run.accept = std::exchange(acceptRequested, false);
   if (redraw) {
     buildScreen(run);
     if (mouseInit()) mouseShow();
@@ -286,26 +295,40 @@ struct EventEntry {
   EventAction action;
 };
 
-int textLength(const FormField& field) { return static_cast<int>(textOf(field).size()); }
+int textLength(const FormField& field) {
+  return static_cast<int>(textOf(field).size());
+}
 
-void moveNext(FormRun& run) { run.target = nextVisible(run, run.current, 1); }
+void moveNext(FormRun& run) {
+  run.target = nextVisible(run, run.current, 1);
+}
 
 void movePrevious(FormRun& run) {
   run.target = nextVisible(run, run.current, -1);
   run.cursor = 0;
 }
 
-void setQuit(FormRun& run) { run.quit = true; }
-void setAccept(FormRun& run) { run.accept = true; }
+void setQuit(FormRun& run) {
+  run.quit = true;
+}
+void setAccept(FormRun& run) {
+  run.accept = true;
+}
 
 void backspace(FormRun& run) {
   if (run.cursor == 0) return beep();
   removeAt(run.currentField(), --run.cursor);
 }
 
-void deleteAtCursor(FormRun& run) { removeAt(run.currentField(), run.cursor); }
-void toggleInsert(FormRun& run) { run.insertMode = !run.insertMode; }
-void cursorHome(FormRun& run) { run.cursor = 0; }
+void deleteAtCursor(FormRun& run) {
+  removeAt(run.currentField(), run.cursor);
+}
+void toggleInsert(FormRun& run) {
+  run.insertMode = !run.insertMode;
+}
+void cursorHome(FormRun& run) {
+  run.cursor = 0;
+}
 
 void cursorEnd(FormRun& run) {
   const FormField& field = run.currentField();
@@ -329,8 +352,12 @@ void clearText(FormRun& run) {
   run.cursor = 0;
 }
 
-void previousEntry(FormRun& run) { stepChoice(run.currentField(), -1); }
-void nextEntry(FormRun& run) { stepChoice(run.currentField(), 1); }
+void previousEntry(FormRun& run) {
+  stepChoice(run.currentField(), -1);
+}
+void nextEntry(FormRun& run) {
+  stepChoice(run.currentField(), 1);
+}
 
 void answer(FormRun& run, std::int16_t index) {
   FormField& field = run.currentField();
@@ -338,14 +365,18 @@ void answer(FormRun& run, std::int16_t index) {
   choiceOf(field) = index;
 }
 
-void answerYes(FormRun& run) { answer(run, 1); }
-void answerNo(FormRun& run) { answer(run, 0); }
+void answerYes(FormRun& run) {
+  answer(run, 1);
+}
+void answerNo(FormRun& run) {
+  answer(run, 0);
+}
 
 // Events with the same meaning in every kind of field.
 constexpr EventEntry FieldEvents[] = {
-    {keys::Tab, moveNext},      {keys::Enter, moveNext},    {keys::Down, moveNext},
-    {keys::ShiftTab, movePrevious}, {keys::Up, movePrevious}, {keys::F1, showHelp},
-    {keys::F2, setQuit},        {MouseBothClick, setQuit},  {keys::F10, setAccept},
+    {keys::Tab, moveNext},    {keys::Enter, moveNext}, {keys::Down, moveNext}, {keys::ShiftTab, movePrevious},
+    {keys::Up, movePrevious}, {keys::F1, showHelp},    {keys::F2, setQuit},    {MouseBothClick, setQuit},
+    {keys::F10, setAccept},
 };
 
 // Editing keys of text and number fields; other characters are typed.
@@ -357,9 +388,14 @@ constexpr EventEntry TextEvents[] = {
 
 // Keys of choice and yes/no fields; other characters and the editing keys ring the bell.
 constexpr EventEntry ChoiceEvents[] = {
-    {keys::Left, previousEntry}, {'-', previousEntry}, {keys::Right, nextEntry},
-    {'+', nextEntry},            {'Y', answerYes},     {'y', answerYes},
-    {'N', answerNo},             {'n', answerNo},
+    {keys::Left, previousEntry},
+    {'-', previousEntry},
+    {keys::Right, nextEntry},
+    {'+', nextEntry},
+    {'Y', answerYes},
+    {'y', answerYes},
+    {'N', answerNo},
+    {'n', answerNo},
 };
 
 template <std::size_t N>
@@ -373,7 +409,9 @@ bool runEntry(const EventEntry (&table)[N], FormRun& run, InputEvent event) {
   return false;
 }
 
-bool isCharacter(InputEvent event) { return event >= 1 && event <= 255; }
+bool isCharacter(InputEvent event) {
+  return event >= 1 && event <= 255;
+}
 
 void typeInto(FormRun& run, InputEvent event) {
   const bool number = run.currentField().kind == NumberField;
@@ -390,8 +428,8 @@ void actOnEvent(FormRun& run, InputEvent event) {
     return;
   }
   if (runEntry(ChoiceEvents, run, event)) return;
-  const bool editingKey = event == keys::Del || event == keys::Ins || event == keys::Home ||
-                          event == keys::End;
+  const bool editingKey =
+      event == keys::Del || event == keys::Ins || event == keys::Home || event == keys::End;
   if (isCharacter(event) || editingKey) beep();
 }
 
@@ -415,11 +453,14 @@ bool finalCheckPasses(FormRun& run) {
 
 }  // namespace
 
+void acceptForm() {
+  acceptRequested = true;
+}
+
 void drawField(FormField& field, std::int16_t highlight) {
   const std::uint16_t shape = setCursorShape(HiddenCursorShape);
   const std::string_view label = field.label;
-  writeAt(field.row, field.column, field.visible ? label : std::string(label.size(), ' '),
-          White, Black);
+  writeAt(field.row, field.column, field.visible ? label : std::string(label.size(), ' '), White, Black);
   char scratch[HelpBufferSize + 1] = {};
   field.routine(Draw, scratch);
   if (field.kind == NumberField) {
@@ -430,8 +471,7 @@ void drawField(FormField& field, std::int16_t highlight) {
   }
   const auto width = static_cast<std::size_t>(std::max<int>(field.width, 0));
   std::string value = field.visible ? padded(textOf(field), width) : std::string(width, ' ');
-  writeAt(field.row, field.valueColumn, value, highlight ? Black : BrightWhite,
-          highlight ? White : Black);
+  writeAt(field.row, field.valueColumn, value, highlight ? Black : BrightWhite, highlight ? White : Black);
   setCursorShape(shape);
 }
 

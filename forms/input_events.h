@@ -23,7 +23,8 @@ constexpr InputEvent MouseBothPress = 302;
 // Event codes the editing loop and its callers name.
 namespace keys {
 constexpr InputEvent Backspace = 8, Tab = 9, Enter = 13, CtrlY = 25, Escape = 27;
-constexpr InputEvent ShiftTab = -15, F1 = -59, F2 = -60, F3 = -61, F9 = -67, F10 = -68;
+constexpr InputEvent ShiftTab = -15, F1 = -59, F2 = -60, F3 = -61, F4 = -62, F5 = -63, F6 = -64, F9 = -67,
+                     F10 = -68;
 constexpr InputEvent Home = -71, Up = -72, PageUp = -73, Left = -75, Right = -77, End = -79;
 constexpr InputEvent Down = -80, PageDown = -81, Ins = -82, Del = -83;
 }  // namespace keys

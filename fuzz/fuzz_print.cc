@@ -82,6 +82,7 @@ void chooseFormat(const std::uint8_t* b) {
   printSettings.startFiles = static_cast<std::int16_t>((b[4] >> 4) % 3);
   printSettings.printSides = static_cast<std::int16_t>((b[4] >> 6) % 3);
   printSettings.columnDivider = static_cast<std::int16_t>(b[5] % 13);
+  printSettings.fileEncoding = static_cast<std::int16_t>(b[5] / 13 % 3);
   // Sheet ranges from -2 on, empty ones and open-ended ones among them.
   printSettings.firstSheet = b[6] % 8 - 2;
   printSettings.lastSheet = b[7] == 255 ? 99999 : printSettings.firstSheet + b[7] % 8 - 1;
@@ -165,9 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.rate.bytes = PollBytes[data[6] / 8 % 4];
   scriptStop(data[9], console);
   // Twice the same file, so that the Start files step runs between them.
-  PrintRunReport report = runPrint({file, file}, console);
+  PrintRunReport report = runPrint({file, file}, printSettings.outputPath, console);
   if (report.troubleReported) std::abort();
   std::string_view text(reinterpret_cast<const char*>(data + SettingsBytes), size - SettingsBytes);
-  if (text.find_first_of("\r\b") == std::string_view::npos) checkShape(readAll(output), report.stopped);
+  // A byte a position: no carriage return or backspace, and text read as code page 437 (or ASCII).
+  const bool bytePerPosition = printSettings.fileEncoding == Cp437Encoding ||
+                               std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
+  if (text.find_first_of("\r\b") == std::string_view::npos && bytePerPosition)
+    checkShape(readAll(output), report.stopped);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -257,7 +258,7 @@ void saveConfiguration() {
   constexpr std::size_t AlertRoom = 49;  // of text on the alert row
   std::string path = configurationPath();
   const char* outcome = writeBlocks(path);
-  showAlert(withName(outcome, path, AlertRoom));
+  showAlert(withName(outcome, utf8ToCp437(path), AlertRoom));
 }
 
 std::string writeConfiguration(const std::string& path) {

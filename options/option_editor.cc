@@ -306,7 +306,7 @@ KeyBar OptionKeys = {{
     {.label = "Next", .enabled = 1, .redraw = 1, .action = nextOption},
     {.label = "Copy", .enabled = 1, .redraw = 1, .action = copyOption},
     {},
-    {.label = "DOSshell", .enabled = 1, .redraw = 1, .action = dosShell},
+    {.label = "Shell", .enabled = 1, .redraw = 1, .action = dosShell},
     {.label = "Save,Return", .enabled = 1},
 }};
 

@@ -95,7 +95,7 @@ TEST_F(OptionEditor, ScreenShowsTheOptionItsNoteItsFieldsAndKeys) {
                   EXPECT_EQ(rowFrom(12, 2).substr(0, 16), "No. columns    4");
                   EXPECT_EQ(rowFrom(16, 2).substr(0, 16), "Vertical gap   8");
                   EXPECT_EQ(row(25),
-                            "F1 Help F2 AbortEdit F5 Previous F6 Next F7 Copy F9 DOSshell F10 Save,Return");
+                            "F1 Help F2 AbortEdit F5 Previous F6 Next F7 Copy F9 Shell F10 Save,Return");
                 }),
                 key("F1"), check([] {
                   EXPECT_EQ(rowFrom(19, 2).substr(0, 44), "This description is the title of the option.");

@@ -18,7 +18,8 @@
 namespace vellip {
 
 // The names of the regular files in the pattern's directory that match its last component
-// ("*" and "?" are the wildcards), hidden files included, never a directory, in sorted order.
+// ("*" and "?" are the wildcards, "?" one UTF-8 character), hidden files included, never a
+// directory, in sorted order.
 // The directory is everything up to the pattern's last '/', or the current directory.
 std::vector<std::string> findFiles(std::string_view pattern);
 

@@ -33,6 +33,24 @@ std::string fnmatchPattern(std::string_view dosPattern) {
   return pattern;
 }
 
+// Names on disk are UTF-8 whatever the locale: while names are matched the character type is
+// UTF-8, so that a "?" stands for one character of a name; a name that is not UTF-8 is matched
+// byte by byte. (newlocale would spare the global switch, but it leaks when LOCPATH is set.)
+class Utf8CharacterType {
+ public:
+  Utf8CharacterType() {
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    saved_ = current == nullptr ? "C" : current;
+    setlocale(LC_CTYPE, "C.UTF-8");
+  }
+  ~Utf8CharacterType() { setlocale(LC_CTYPE, saved_.c_str()); }
+  Utf8CharacterType(const Utf8CharacterType&) = delete;
+  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 DateTime toDateTime(std::time_t when) {
   std::tm t{};
   localtime_r(&when, &t);
@@ -178,6 +196,7 @@ std::vector<std::string> findFiles(std::string_view pattern) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return names;
   std::string match = fnmatchPattern(namePattern);
+  const Utf8CharacterType utf8;
   while (const dirent* entry = readdir(dir)) {
     if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
     if (pathKind((directory + "/" + entry->d_name).c_str()) == PathKind::RegularFile)

@@ -53,6 +53,27 @@ TEST(DirectorySearch, MatchesRegularFilesOnlyInSortedOrder) {
   EXPECT_EQ(findFiles(dir / "nowhere/*"), Names{});
 }
 
+TEST(DirectorySearch, UnicodeNamesMatchByCharacterAndOtherNamesByByte) {
+  TempDir dir;
+  const std::string resume = "r\xC3\xA9sum\xC3\xA9.txt", latin1 = "r\xE9sum\xE9.txt",
+                    japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";
+  for (const std::string& name : {resume, latin1, japanese}) dir.write(name, "x");
+  struct Case {
+    std::string pattern;
+    Names names;
+  } cases[] = {
+      {resume, {resume}},
+      {"r?sum?.txt", {resume, latin1}},  // a "?" is one character of a UTF-8 name, one byte of another
+      {"??.txt", {japanese}},
+      {latin1, {latin1}},
+      {"r*", {resume, latin1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(findFiles(dir.path() + c.pattern), c.names);
+  }
+}
+
 TEST(DirectorySearch, AtokenWithoutDirectorySearchesTheCurrentOne) {
   TempDir dir;
   dir.write("one.c", "");

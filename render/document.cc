@@ -308,6 +308,13 @@ GlyphRef Document::glyph(FontWeight weight, char32_t c) {
   return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
 }
 
+double Document::advance(GlyphRef glyph) const {
+  cairo_glyph_t one{glyph.index, 0, 0};
+  cairo_text_extents_t extents;
+  cairo_scaled_font_glyph_extents(parts_->scaled[static_cast<std::size_t>(glyph.font)], &one, 1, &extents);
+  return extents.x_advance;
+}
+
 void Document::showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
   std::vector<cairo_glyph_t>& buffer = parts_->buffer;

@@ -16,11 +16,12 @@ namespace vellip {
 enum class DocumentFormat { Pdf, PostScript };
 enum class FontWeight { Regular, Bold };
 
-// A glyph of one of the document's fonts: DejaVu Sans Mono in its weight, or a font that
-// fontconfig offers for a character DejaVu Sans Mono lacks.
+// A glyph of one of the document's fonts: DejaVu Sans Mono in its weight (fonts 0 and 1), or a
+// font that fontconfig offers for a character DejaVu Sans Mono lacks.
 struct GlyphRef {
   int font;
   unsigned index;
+  bool fromFallback() const { return font > 1; }
 };
 
 // One glyph of the font at a position in points from the page's top left (x at its left edge,
@@ -59,6 +60,8 @@ class Document {
   // The glyph for a character: from a fallback font when DejaVu Sans Mono lacks it, the
   // missing-glyph box when no font has it.
   GlyphRef glyph(FontWeight weight, char32_t c);
+  // How far the glyph moves on at the current size, in points.
+  double advance(GlyphRef glyph) const;
   void showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
   void fillRectangle(double x, double y, double width, double height);
   void endPage();

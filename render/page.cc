@@ -1,6 +1,8 @@
 // The page of cells.
 #include "render/page.h"
 
+#include "text/utf8.h"
+
 namespace vellip {
 namespace {
 
@@ -36,6 +38,7 @@ void Page::print(int row, int column, Cell cell) {
     held.underline |= cell.underline || held.character == U'_';
     held.character = cell.character;
     held.bold = cell.bold;
+    held.wide = cell.wide;
   } else if (cell.character == U'_') {
     held.underline = true;
   } else if (cell.character == held.character) {
@@ -47,6 +50,18 @@ void Page::print(int row, int column, Cell cell) {
     r.overstrikes.push_back({column, cell});
     ++overstrikeCount_;
     held.underline |= cell.underline;
+  }
+}
+
+void Page::join(int row, int column, char32_t mark) {
+  Cell held = cell(row, column);
+  char32_t joined = combine(held.character, mark);
+  bool stored =
+      row < rowCount_ && static_cast<std::size_t>(column) < rows_[static_cast<std::size_t>(row)].cells.size();
+  if (joined != 0 && stored) {
+    rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)].character = joined;
+  } else {
+    print(row, column, Cell{mark, held.underline, held.bold, held.wide});
   }
 }
 

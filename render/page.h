@@ -12,6 +12,7 @@ struct Cell {
   char32_t character = U' ';
   bool underline = false;
   bool bold = false;
+  bool wide = false;  // the character covers the next cell too
 
   bool operator==(const Cell&) const = default;
 };
@@ -42,6 +43,9 @@ class Page {
   // a character underlines it; the same character again makes it bold; any other character is
   // struck over the cell. Cells outside the limits are dropped.
   void print(int row, int column, Cell cell);
+  // A combining mark joins the character of a cell: where Unicode has the two as one character,
+  // that takes the cell; otherwise the mark is struck over it.
+  void join(int row, int column, char32_t mark);
   // Notes that a row was reached, so that blank rows at the end still count.
   void reach(int row);
   // Empties the page for the next one, keeping its memory.

@@ -47,9 +47,12 @@ void PageDrawer::placeGlyph(int row, int column, const Cell& cell) {
   GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
   if (byFont_.size() <= static_cast<std::size_t>(glyph.font))
     byFont_.resize(static_cast<std::size_t>(glyph.font) + 1);
+  // A glyph of another font, or of a character that covers two cells, is centred in its cells.
+  double x = layout_.left + column * layout_.cellWidth;
+  if (cell.wide || glyph.fromFallback())
+    x += ((cell.wide ? 2 : 1) * layout_.cellWidth - document_.advance(glyph)) / 2;
   byFont_[static_cast<std::size_t>(glyph.font)].push_back(
-      {glyph.index, layout_.left + column * layout_.cellWidth,
-       layout_.top + row * layout_.rowHeight + baseline_});
+      {glyph.index, x, layout_.top + row * layout_.rowHeight + baseline_});
 }
 
 // Shows the glyphs placed so far, one run per font, and empties the lists.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "testing/run_program.h"
@@ -119,7 +120,17 @@ TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
   auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", path, "-"}});
   EXPECT_NE(text.out.find("\xf0\x9f\x98\x80"), std::string::npos)
       << text.out;  // searchable, drawn over its cell
-  EXPECT_NE(text.out.find("a b"), std::string::npos) << text.out;
+  // The face is wide: it covers two cells, so that b stands three cells after a.
+  auto boxes = testing::runProgram("/usr/bin/pdftotext", {.args = {"-bbox", path, "-"}});
+  auto left = [&](const std::string& word) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(boxes.out, m,
+                                  std::regex("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>" + word + "<")))
+        << boxes.out;
+    return m.empty() ? std::pair{0.0, 0.0} : std::pair{std::stod(m[1]), std::stod(m[2])};
+  };
+  auto [aLeft, aRight] = left("a");
+  EXPECT_NEAR(left("b").first - aLeft, 3 * (aRight - aLeft), 0.01) << boxes.out;
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 // it knows and the PCL grammar of parameterized sequences.
 #include "render/stream_interpreter.h"
 
-#include <utf8proc.h>
-
 #include <climits>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -226,6 +225,24 @@ void StreamInterpreter::printCharacter(char32_t c) {
   if (column_ < INT_MAX) ++column_;
 }
 
+// A character of UTF-8 text takes the cells a terminal gives it: a wide one two, the second
+// covered by the first; a combining mark none, joining the character before it. Other characters
+// of no width show nothing.
+void StreamInterpreter::printUnicode(char32_t c) {
+  switch (charWidth(c)) {
+    case 0:
+      if (column_ > 0 && isCombiningMark(c)) page_.join(row_, column_ - 1, c);
+      break;
+    case 2:
+      page_.print(row_, column_, Cell{c, look_.underline, look_.bold(), true});
+      if (column_ < INT_MAX) ++column_;
+      printCharacter(U' ');
+      break;
+    default:
+      printCharacter(c);
+  }
+}
+
 // Control bytes that move the position or end the page; the others (BEL, SO, SI, DC2, DEL and the
 // rest) change nothing on the page.
 void StreamInterpreter::control(std::uint8_t byte) {
@@ -260,13 +277,10 @@ void StreamInterpreter::endPage() {
   row_ = column_ = 0;
 }
 
-// UTF-8: the lead byte tells the length; the sequence is checked whole by utf8proc.
+// UTF-8: the lead byte tells the length; the sequence is checked whole.
 void StreamInterpreter::startUtf8(std::uint8_t byte) {
-  utf8Length_ = byte >= 0xC2 && byte <= 0xDF   ? 2
-                : byte >= 0xE0 && byte <= 0xEF ? 3
-                : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                               : 0;
-  if (utf8Length_ == 0) {
+  utf8Length_ = utf8SequenceLength(byte);
+  if (utf8Length_ <= 1) {
     printCharacter(cp437ToUnicode(byte));
     return;
   }
@@ -283,13 +297,13 @@ void StreamInterpreter::continueUtf8(std::uint8_t byte) {
   }
   utf8Bytes_[utf8Count_++] = byte;
   if (utf8Count_ < utf8Length_) return;
-  utf8proc_int32_t c = -1;
-  if (utf8proc_iterate(utf8Bytes_, utf8Length_, &c) != utf8Length_ || c < 0) {
+  Utf8Char c = decodeUtf8({reinterpret_cast<const char*>(utf8Bytes_), static_cast<std::size_t>(utf8Length_)});
+  if (c.length != utf8Length_) {
     flushUtf8();
     return;
   }
   state_ = State::Ground;
-  printCharacter(static_cast<char32_t>(c));
+  printUnicode(c.code);
 }
 
 // The bytes of a sequence that did not come whole, each as its code page 437 glyph.

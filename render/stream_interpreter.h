@@ -10,16 +10,13 @@
 #include <string_view>
 
 #include "render/page.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
 enum class PrinterLanguage { Escp, Pcl };
 // PCL when the printer's reset codes hold ESC E, otherwise ESC/P.
 PrinterLanguage printerLanguageOf(std::string_view resetBytes);
-
-// Printing bytes are code page 437, or UTF-8 (a valid sequence is one character; an invalid byte
-// is taken as code page 437).
-enum class TextEncoding { Cp437, Utf8 };
 
 class PageSink {
  public:
@@ -61,6 +58,7 @@ class StreamInterpreter {
 
   void ground(std::uint8_t byte);
   void printCharacter(char32_t c);
+  void printUnicode(char32_t c);
   void control(std::uint8_t byte);
   void endPage();
   void startUtf8(std::uint8_t byte);

@@ -19,21 +19,7 @@ struct PageText {
 
 std::string utf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  appendUtf8(out, c);
   return out;
 }
 
@@ -50,7 +36,7 @@ struct Collector : PageSink {
       std::string row, marks;
       for (const Cell& c : page.row(r).cells) {
         row += utf8(c.character);
-        marks += c.underline && c.bold ? 'B' : c.underline ? 'u' : c.bold ? 'b' : ' ';
+        marks += c.wide ? 'w' : c.underline && c.bold ? 'B' : c.underline ? 'u' : c.bold ? 'b' : ' ';
       }
       text.rows.push_back(trimmed(row));
       text.marks.push_back(trimmed(marks));
@@ -179,6 +165,19 @@ TEST(StreamInterpreter, Utf8TextFallsBackToCodePage437) {
   EXPECT_EQ(rows("\xc3\033-1a"), "├a");                  // ESC breaks the sequence and still acts
   EXPECT_EQ(interpret("\xe2\x94", PrinterLanguage::Escp, TextEncoding::Utf8).at(0).rows,
             (std::vector<std::string>{"Γö"}));
+}
+
+TEST(StreamInterpreter, WideCharactersTakeTwoCellsAndMarksJoinTheirLetter) {
+  auto first = [](const std::string& stream) {
+    return interpret(stream + "\r\n", PrinterLanguage::Escp, TextEncoding::Utf8).at(0);
+  };
+  EXPECT_EQ(first("\u65e5\u672cx|"), page({"\u65e5 \u672c x|"}, {"w w"}));
+  EXPECT_EQ(first("e\u0301te\u0301"), page({"\u00e9t\u00e9"}));    // one character where Unicode has it
+  EXPECT_EQ(first("x\u0301y"), page({"xy"}, {}, {"0:0:\u0301"}));  // struck over it otherwise
+  EXPECT_EQ(first("\u0301a"), page({"a"}));                        // at the left edge nothing to join
+  EXPECT_EQ(first("a\u200d\ufeffb"), page({"ab"}));                // no mark: nothing shows
+  // In code page 437 every byte is one cell.
+  EXPECT_EQ(interpret("\xe6\x97\xa5x\r\n").at(0), page({"\u00b5\u00f9\u00d1x"}));
 }
 
 TEST(StreamInterpreter, LanguageFromTheResetCodes) {

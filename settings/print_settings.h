@@ -17,6 +17,9 @@ enum SendTo : std::int16_t { Printer = 0, File = 1 };
 enum Formfeeds : std::int16_t { StartNewColumn = 0, Ignored = 1 };
 enum StartFiles : std::int16_t { Continuous = 0, NewColumn = 1, NewSheet = 2 };
 enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
+// How the files' text is read: as UTF-8 when a file's first block is UTF-8 (code page 437 from
+// the first invalid sequence on), always as UTF-8, or as code page 437 bytes.
+enum FileEncoding : std::int16_t { AutoEncoding = 0, Utf8Encoding = 1, Cp437Encoding = 2 };
 
 constexpr int FileLineCount = 3;
 constexpr int FileLineLength = 72;       // characters a file-list line holds
@@ -40,6 +43,7 @@ struct PrintSettings {
   std::int16_t pauseBetweenSheets;
   std::int16_t columnDivider;  // index into DividerChoices
   std::int16_t overwrite;      // an existing output file may be replaced
+  std::int16_t fileEncoding;   // a FileEncoding; the batch mode's --encoding
 };
 
 // The one record of the program, holding the initial values at start.
@@ -53,9 +57,15 @@ inline constexpr const char* FileListDelimiters = " \t\n,";
 // more of them): the run takes them after the lines, and empties them with the lines.
 extern std::vector<std::string> moreFiles;
 
-// The names of the file list: its three lines joined with blanks, split at the delimiters, then
-// the names beyond them.
+// The names of the file list as on disk: its three lines joined with blanks, split at the
+// delimiters, each turned by nameOnDisk, then the names beyond them, which are names on disk
+// already.
 std::vector<std::string> fileListTokens();
+
+// A name or pattern as the form holds it (code page 437) turned into the name on disk: UTF-8, or
+// the bytes as typed when only they match a file (a name on disk that is not UTF-8 shows as its
+// bytes in code page 437, and is typed back so).
+std::string nameOnDisk(const std::string& typed);
 
 // What the names of a file list match, found before anything of a run is opened.
 struct FileListMatches {

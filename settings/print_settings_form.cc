@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_services.h"
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
+#include "preview/sheet_view.h"
 #include "settings/dos_shell.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -101,7 +103,7 @@ void checkFileList(std::int16_t reason, char* buffer) {
   std::vector<std::string> names = fileListTokens();
   FileListMatches matches = matchFileList(names);
   if (!matches.unmatched.empty())
-    say(buffer, withName("Can't find file ", matches.unmatched.front(), MessageRoom));
+    say(buffer, withName("Can't find file ", utf8ToCp437(matches.unmatched.front()), MessageRoom));
   const std::size_t found = matches.foundBeforeUnmatched;
   showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
   drawField(field(StartFilesField), 0);
@@ -139,7 +141,8 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
 // link to one is left as it is, and so is an existing file, which the run replaces only once it
 // has written the new one beside it. A read-only file is never touched, also not by root.
 void checkOutputFile(char* buffer) {
-  const char* path = printSettings.outputPath;
+  const std::string onDisk = nameOnDisk(printSettings.outputPath);
+  const char* path = onDisk.c_str();
   PathKind kind = isDeviceName(path) ? PathKind::Other : pathKind(path);
   bool special = kind == PathKind::Other || kind == PathKind::Directory;
   WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
@@ -241,6 +244,17 @@ constexpr char SidesHelp[] =
 constexpr char PauseHelp[] =
     "Yes: the program pauses so you can feed another sheet\ninto the printer.\nNo:  no pauses between "
     "sheets.";
+
+// F3: the checks of F10 on the file list and the option (the output is not looked at), then the
+// sheets on the screen; F10 there prints as F10 does here.
+void viewSheetsFromForm() {
+  char message[MessageBufferSize + 1] = "";
+  for (Field f : {FileLine1, FileLine2, FileLine3, OptionField}) {
+    if (field(f).visible) field(f).routine(FinalCheck, message);
+    if (message[0] != '\0') return showAlert(message);
+  }
+  if (viewSheets(fileListTokens()) == ViewResult::Print) acceptForm();
+}
 
 FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {
   FunctionKey k;
@@ -390,20 +404,26 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
      .width = 3},
 };
 
+std::string runReport;
+
 KeyBar PrintSettingsKeys = {
     key("Help"),
     key("Quit"),
-    FunctionKey{},
+    key("View", viewSheetsFromForm),
     FunctionKey{},
     key("SaveDefaults", saveDefaults),
     key("EditOptions", editOptions, 1),
     FunctionKey{},
     FunctionKey{},
-    key("DOS Shell", dosShell, 1),
+    key("Shell", dosShell, 1),
     key("PrintFiles"),
 };
 
 void drawPrintSettingsScreen() {
+  if (!runReport.empty()) {
+    showMessage(runReport);
+    runReport.clear();
+  }
   drawBox(1, 1, 1, 22, 80);
   std::string title = ProgramName;
   gotoPosition(1, 40 - static_cast<int>(title.size()) / 2);

@@ -1,9 +1,10 @@
 // The print settings form: the program's main screen, on which the user fills in the print
-// settings and leaves with F10 to print or F2 to quit; F5 saves the settings as defaults, F6
-// edits the printing options and F9 opens a shell.
+// settings and leaves with F10 to print or F2 to quit; F3 shows the sheets a run would send,
+// F5 saves the settings as defaults, F6 edits the printing options and F9 opens a shell.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "forms/form_model.h"
 
@@ -12,6 +13,9 @@ namespace vellip {
 constexpr std::int16_t PrintSettingsFieldCount = 17;
 extern FormField PrintSettingsForm[PrintSettingsFieldCount];
 extern KeyBar PrintSettingsKeys;
+
+// What the last print run did, shown on the message row when the form is drawn next, then emptied.
+extern std::string runReport;
 
 // The screen routine: the frame with the title and the frame of the layout diagram.
 void drawPrintSettingsScreen();

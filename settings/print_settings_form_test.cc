@@ -42,6 +42,7 @@ class SettingsForm : public ::testing::Test {
     reset();
     dir.write("a.txt", "a\n");
     dir.write("b.txt", "b\n");
+    dir.write("r\xC3\xA9sum\xC3\xA9.txt", "r\n");
     here = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
   }
@@ -90,8 +91,8 @@ TEST_F(SettingsForm, FirstScreenShowsTheInitialSettings) {
          EXPECT_EQ(row(13).substr(32, 17), "First sheet 1    ");
          EXPECT_EQ(row(14).substr(32, 17), "Last sheet  99999");
          EXPECT_EQ(row(6).substr(63, 16), "\xc9" + std::string(14, '\xcd') + "\xbb");
-         EXPECT_EQ(row(25).substr(0, 75),
-                   "F1 Help F2 Quit F5 SaveDefaults F6 EditOptions F9 DOS Shell F10 PrintFiles ");
+         EXPECT_EQ(row(25),
+                   "F1 Help F2 Quit F3 View F5 SaveDefaults F6 EditOptions F9 Shell F10 PrintFiles  ");
          EXPECT_TRUE(isCurrent(0));
        }),
        key("F2")});
@@ -134,6 +135,9 @@ TEST_F(SettingsForm, TheFileListCheckNamesWhatItCannotFind) {
       {"a.txt", "", "", false},
       {"*.txt", "", "", true},
       {"a.txt,b.txt", "", "", true},
+      {"r\x82sum\x82.txt", "", "", false},  // typed as the screen shows it: résumé.txt
+      {"\x82t\x82.txt", "Hey! Can't find file \x82t\x82.txt", "Hey! Don't you want to print anything?",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);

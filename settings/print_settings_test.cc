@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+
+#include "testing/temp_dir.h"
 
 namespace vellip {
 namespace {
@@ -57,6 +62,21 @@ TEST(PrintSettings, FileListTokensSplitAtEveryDelimiterRun) {
   std::strcpy(printSettings.fileLines[2], "dir/c?");
   EXPECT_EQ(fileListTokens(), (std::vector<std::string>{"a.txt", "b*.c", "dir/c?"}));
   printSettings = initialPrintSettings();
+}
+
+TEST(PrintSettings, NamesTypedOnTheScreenBecomeTheNamesOnDisk) {
+  testing::TempDir dir;
+  dir.write("r\xC3\xA9sum\xC3\xA9.txt", "x");
+  dir.write("caf\xE9.txt", "x");  // Latin-1: the screen shows its bytes, and they are typed back
+  char* here = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  EXPECT_EQ(nameOnDisk("r\x82sum\x82.txt"), "r\xC3\xA9sum\xC3\xA9.txt");
+  EXPECT_EQ(nameOnDisk("r\x82*"), "r\xC3\xA9*");
+  EXPECT_EQ(nameOnDisk("caf\xE9.txt"), "caf\xE9.txt");
+  EXPECT_EQ(nameOnDisk("new\x82.prn"), "new\xC3\xA9.prn");  // nothing there yet: UTF-8
+  EXPECT_EQ(nameOnDisk("*.txt"), "*.txt");
+  ASSERT_EQ(chdir(here), 0);
+  std::free(here);
 }
 
 }  // namespace

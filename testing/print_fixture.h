@@ -65,7 +65,7 @@ class PrintTest : public ::testing::Test {
     return printTokens(tokens);
   }
   std::string printTokens(const std::vector<std::string>& tokens) {
-    report = printFileList(tokens, console);
+    report = runPrint(tokens, printSettings.outputPath, console);
     return readFile(output);
   }
 

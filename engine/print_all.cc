@@ -1,0 +1,79 @@
+// A whole run through the engine.
+#include "engine/print_all.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/file_reader.h"
+#include "engine/print_job.h"
+#include "engine/sheet_composer.h"
+#include "options/control_codes.h"
+#include "options/print_option.h"
+#include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
+#include "settings/print_settings.h"
+
+namespace vellip {
+namespace {
+
+void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
+                bool standardInput) {
+  forEachFile(tokens, standardInput, job.console, job.troubleReported,
+              [&](const std::string& path, bool isStandardInput) {
+                if (isStandardInput) {
+                  printStandardInput(job, option);
+                } else {
+                  job.filePath = path;
+                  printFile(job, option);
+                }
+                return job.stopRequested == StopState::Clear;
+              });
+}
+
+// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
+int low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+std::string directoryPrefix(const std::string& token) {
+  std::size_t slash = token.rfind('/');
+  return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
+}
+
+void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& tokens,
+              bool standardInput) {
+  writeControlCodes(job.output.stream(), option.resetCodes);
+  writeControlCodes(job.output.stream(), option.setupCodes);
+  job.printedStamp = formatStamp(systemDateTime());
+  printFiles(tokens, job, option, standardInput);
+  if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
+  writeControlCodes(job.output.stream(), option.resetCodes);
+  job.output.flush();
+}
+
+PageLimits sheetCells(const PrintOption& option) {
+  const SheetGeometry& g = sheetGeometry;
+  int perRow = g.columns == 3 ? 3 : 2;
+  int gap = std::max(low16(option.verticalGap), 0);
+  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
+  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
+  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
+}
+
+PrinterLanguage optionLanguage(const PrintOption& option) {
+  char* bytes = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = open_memstream(&bytes, &length);
+  if (memory == nullptr) return PrinterLanguage::Escp;
+  writeControlCodes(memory, option.resetCodes);
+  std::fclose(memory);
+  PrinterLanguage language = printerLanguageOf(std::string_view(bytes, length));
+  std::free(bytes);
+  return language;
+}
+
+}  // namespace vellip

@@ -1,0 +1,194 @@
+// The sheet source: the engine on its own thread, the page printer's interpreter behind it, and a
+// strict hand-over of turns between that thread and the caller.
+#include "preview/sheet_source.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "engine/print_all.h"
+#include "engine/print_console.h"
+#include "engine/print_job.h"
+#include "options/print_option.h"
+#include "options/sheet_geometry.h"
+#include "platform/dos_services.h"
+#include "render/stream_interpreter.h"
+#include "settings/print_settings.h"
+
+namespace vellip {
+
+// The engine's side: its console (no screen, no input, no pause) and the page sink. Every report
+// to the caller hands the turn over and waits for it to come back.
+class SheetSource::Run : public PrintConsole, public PageSink {
+ public:
+  enum class Report { Sheet, Alert, End };
+
+  explicit Run(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {
+    thread_ = std::thread([this] { compose(); });
+  }
+  ~Run() override {
+    {
+      std::lock_guard lock(mutex_);
+      cancelled_ = true;
+    }
+    turnChanged_.notify_all();
+    thread_.join();
+  }
+
+  // Gives the engine the turn and waits for its next report.
+  Report resume() {
+    std::unique_lock lock(mutex_);
+    engineTurn_ = true;
+    turnChanged_.notify_all();
+    turnChanged_.wait(lock, [this] { return !engineTurn_; });
+    return report_;
+  }
+  Sheet takeSheet() { return std::move(*sheet_); }
+  const std::string& alertText() const { return alertText_; }
+
+  int readEvent() override { return 0; }
+  void waitForInput() override {}
+  void showMessage(const char*) override {}
+  void showPrompt(const char*) override {}
+  void showPausePrompt(const char*) override {}
+  void erasePausePrompt() override {}
+  void showAlert(const char* text) override {
+    if (stopping_) return;
+    alertText_ = text;
+    handOver(Report::Alert);
+  }
+  PollRate pollRate() const override { return {1000, std::chrono::nanoseconds(0)}; }
+  bool pausesForPrinter() const override { return false; }
+  bool stopSignalled() override { return stopping_; }
+
+  void pageDone(const Page& page) override {
+    if (stopping_) return;
+    sheet_.emplace(Sheet{page, job_->sheetNumber});
+    handOver(Report::Sheet);
+    // After the last sheet of the range nothing more is sent: the rest of the run is not read.
+    if (job_->sheetNumber >= printSettings.lastSheet) stopping_ = true;
+  }
+
+ private:
+  // Reports to the caller and waits for the next turn; a caller that has gone stops the run.
+  void handOver(Report report) {
+    std::unique_lock lock(mutex_);
+    report_ = report;
+    engineTurn_ = false;
+    turnChanged_.notify_all();
+    turnChanged_.wait(lock, [this] { return engineTurn_ || cancelled_; });
+    if (cancelled_) stopping_ = true;
+  }
+
+  void compose() {
+    {
+      std::unique_lock lock(mutex_);
+      turnChanged_.wait(lock, [this] { return engineTurn_ || cancelled_; });
+      if (cancelled_) return;
+    }
+    composeRun();
+    std::unique_lock lock(mutex_);
+    report_ = Report::End;
+    engineTurn_ = false;
+    turnChanged_.notify_all();
+  }
+
+  void composeRun() {
+    const PrintOption& option = currentOption();
+    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Cp437));
+    if (!store) return showAlert("Not enough memory. Try less compressed option.");
+    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Cp437, sheetCells(option), *this);
+    cookie_io_functions_t functions{};
+    functions.write = [](void* cookie, const char* bytes, std::size_t count) -> ssize_t {
+      static_cast<StreamInterpreter*>(cookie)->feed(bytes, count);
+      return static_cast<ssize_t>(count);
+    };
+    std::FILE* stream = fopencookie(&interpreter, "wb", functions);
+    if (stream == nullptr) return showAlert("Cannot start the page printer.");
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    {
+      PrintJob job(sheetGeometry, store.get(), stream, *this);
+      job_ = &job;
+      printAll(job, option, tokens_);
+      interpreter.finish();  // a page the run left without its formfeed
+      job_ = nullptr;
+    }
+    std::fclose(stream);
+  }
+
+  std::vector<std::string> tokens_;
+  PrintJob* job_ = nullptr;
+  std::optional<Sheet> sheet_;
+  std::string alertText_;
+  Report report_ = Report::End;
+  std::atomic<bool> stopping_ = false;  // the run is to end without reporting anything more
+  std::mutex mutex_;
+  std::condition_variable turnChanged_;
+  bool engineTurn_ = false;
+  bool cancelled_ = false;
+  std::thread thread_;
+};
+
+SheetSource::SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert)
+    : run_(std::make_unique<Run>(std::move(tokens))), alert_(std::move(alert)) {}
+
+SheetSource::~SheetSource() = default;
+
+std::optional<Sheet> SheetSource::next() {
+  while (!ended_) {
+    switch (run_->resume()) {
+      case Run::Report::Sheet:
+        return run_->takeSheet();
+      case Run::Report::Alert:
+        alert_(run_->alertText());
+        break;
+      case Run::Report::End:
+        ended_ = true;
+    }
+  }
+  return std::nullopt;
+}
+
+SentSheets::SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert)
+    : tokens_(std::move(tokens)), alert_(std::move(alert)) {
+  restart();
+}
+
+void SentSheets::restart() {
+  source_.reset();  // the old run ends before the new one starts
+  source_ = std::make_unique<SheetSource>(tokens_, alert_);
+  kept_.clear();
+  known_ = 0;
+  complete_ = false;
+}
+
+const Sheet* SentSheets::at(int place) {
+  if (place < 1) return nullptr;
+  if (place < firstKept()) restart();
+  while (known_ <= place && !complete_) {
+    std::optional<Sheet> sheet = source_->next();
+    if (!sheet) {
+      complete_ = true;
+      break;
+    }
+    kept_.push_back(std::move(*sheet));
+    ++known_;
+    if (kept_.size() > Kept) kept_.pop_front();
+  }
+  if (place > known_) return nullptr;
+  return &kept_[static_cast<std::size_t>(place - firstKept())];
+}
+
+int SentSheets::placeOf(std::int32_t number) {
+  bool fromKept = !kept_.empty() && kept_.front().number <= number;
+  for (int place = fromKept ? firstKept() : 1;; ++place) {
+    const Sheet* sheet = at(place);
+    if (sheet == nullptr) return std::max(place - 1, 1);
+    if (sheet->number >= number) return place;
+  }
+}
+
+}  // namespace vellip

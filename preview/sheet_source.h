@@ -1,0 +1,72 @@
+// The sheets a print run would send, as the page printer reads them, composed one at a time when
+// they are asked for. The engine runs the whole run on a thread of its own that stops after every
+// sheet sent until the next one is asked for: the first sheet of a long run is there at once, and
+// only the sheets a caller keeps take memory. The two threads take turns; they never run at once.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/page.h"
+
+namespace vellip {
+
+struct Sheet {
+  Page page;
+  std::int32_t number;  // the sheet's own number, the one its heading shows
+};
+
+class SheetSource {
+ public:
+  // Composes the run of these tokens with the current option and settings, to no output. The
+  // run's alerts (a file that went away) are shown through `alert`, on the caller's thread.
+  SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert);
+  ~SheetSource();
+  SheetSource(const SheetSource&) = delete;
+  SheetSource& operator=(const SheetSource&) = delete;
+
+  // The next sheet sent, or nothing once the run has ended.
+  std::optional<Sheet> next();
+
+  class Run;
+
+ private:
+  std::unique_ptr<Run> run_;
+  std::function<void(const std::string&)> alert_;
+  bool ended_ = false;
+};
+
+// The sheets sent, by their place among them (1 the first), as far as they have been composed: the
+// last few are kept for stepping back; a sheet further back composes the run again from its start.
+class SentSheets {
+ public:
+  static constexpr std::size_t Kept = 16;
+
+  SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert);
+  // The sheet at this place, composed up to it and one further, so that the count knows whether
+  // more follow; nothing when the run sends fewer.
+  const Sheet* at(int place);
+  // The place of the first sheet sent numbered `number` or later; the last place when there is none.
+  int placeOf(std::int32_t number);
+  // How many sheets the run has been seen to send so far, and whether that is all of them.
+  int known() const { return known_; }
+  bool complete() const { return complete_; }
+
+ private:
+  int firstKept() const { return known_ - static_cast<int>(kept_.size()) + 1; }
+  void restart();
+
+  std::vector<std::string> tokens_;
+  std::function<void(const std::string&)> alert_;
+  std::unique_ptr<SheetSource> source_;
+  std::deque<Sheet> kept_;
+  int known_ = 0;
+  bool complete_ = false;
+};
+
+}  // namespace vellip

@@ -1,0 +1,364 @@
+// The sheet view: drawing the sheet at full size or in miniature, the status row and the key bar,
+// and the loop over the user's keys and clicks.
+#include "preview/sheet_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "forms/form_model.h"
+#include "forms/input_events.h"
+#include "forms/screen_output.h"
+#include "forms/text_screen.h"
+#include "preview/miniature.h"
+#include "preview/sheet_source.h"
+#include "text/cp437.h"
+
+namespace vellip {
+namespace {
+
+constexpr int ViewRows = MessageRow - 1;  // rows 1 to 23 show the sheet
+constexpr int StepColumns = 10;           // Left and Right move this far
+constexpr int Black = 0, Cyan = 3, White = 7, DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
+constexpr char OffSheet = '\xB0', MiddleDot = '\xFA', AtLeast = '\xF2';
+constexpr std::size_t SheetNumberDigits = 5;
+
+// The screen as it was, put back whole when the view ends.
+class SavedScreen {
+ public:
+  SavedScreen() : row_(screen().textRow()), column_(screen().textColumn()) {
+    text_ = screen().textColor();
+    background_ = screen().backgroundColor();
+    for (int r = 1; r <= ScreenRows; ++r) {
+      for (int c = 1; c <= ScreenColumns; ++c) cells_[index(r, c)] = screen().cell(r, c);
+    }
+  }
+  void restore() const {
+    for (int r = 1; r <= ScreenRows; ++r) {
+      for (int c = 1; c <= ScreenColumns; ++c) {
+        const ScreenCell& cell = cells_[index(r, c)];
+        setColors(cell.textColor, cell.background);
+        gotoPosition(r, c);
+        putText(std::string(1, static_cast<char>(cell.character)));
+      }
+    }
+    setColors(text_, background_);
+    gotoPosition(row_, column_);
+  }
+
+ private:
+  static TextScreen& screen() { return textScreen(); }
+  static std::size_t index(int r, int c) { return static_cast<std::size_t>((r - 1) * ScreenColumns + c - 1); }
+  std::array<ScreenCell, ScreenRows * ScreenColumns> cells_{};
+  int row_, column_, text_, background_;
+};
+
+FunctionKey viewKey(const char* label) {
+  FunctionKey key;
+  std::snprintf(key.label, sizeof key.label, "%s", label);
+  key.enabled = 1;
+  return key;
+}
+
+struct View {
+  explicit View(const std::vector<std::string>& tokens)
+      : sheets(tokens, [](const std::string& text) { showAlert(text); }) {}
+
+  SentSheets sheets;
+  const Sheet* sheet = nullptr;
+  int place = 1;
+  int top = 0, left = 0;  // the sheet's first row and column on the screen
+  bool whole = false;     // the miniature instead of the full size
+  std::string typed;      // a sheet number being typed
+  std::string note;       // says why a key did nothing, until the next key
+  bool done = false;
+  ViewResult result = ViewResult::Back;
+  MouseState mouse;
+  KeyBar keys = {viewKey("Help"),
+                 viewKey("Back"),
+                 {},
+                 viewKey("Miniature"),
+                 viewKey("Previous"),
+                 viewKey("Next"),
+                 {},
+                 {},
+                 {},
+                 viewKey("PrintFiles")};
+};
+
+// A run of cells in one colour, written at once.
+void writeRun(int row, int column, const std::string& text, int color, int background) {
+  setColors(color, background);
+  gotoPosition(row, column);
+  putText(text);
+}
+
+// The glyph a cell of the sheet shows: the last one struck into it.
+Cell shownCell(const Page& page, int row, int column) {
+  Cell cell = page.cell(row, column);
+  if (row < page.rowCount()) {
+    for (const Overstrike& strike : page.row(row).overstrikes) {
+      if (strike.column == column) cell = strike.cell;
+    }
+  }
+  return cell;
+}
+
+ScreenCell screenCell(const Page& page, int row, int column) {
+  PageLimits sheet = page.limits();
+  if (row >= sheet.rows || column >= sheet.columns)
+    return {static_cast<std::uint8_t>(OffSheet), DarkGray, Black};
+  Cell cell = shownCell(page, row, column);
+  std::uint8_t glyph = cell.character == U' ' ? ' ' : unicodeToCp437(cell.character);
+  if (glyph == 0) glyph = '?';
+  if (cell.underline && glyph == ' ') glyph = '_';  // the rule beneath blanks, as on paper
+  int color = cell.underline ? (cell.bold ? BrightCyan : Cyan) : (cell.bold ? BrightWhite : White);
+  return {glyph, static_cast<std::uint8_t>(color), Black};
+}
+
+void drawFullSize(const View& view) {
+  for (int r = 0; r < ViewRows; ++r) {
+    std::string run;
+    int runColor = -1, runStart = 1;
+    for (int c = 0; c < ScreenColumns; ++c) {
+      ScreenCell cell = screenCell(view.sheet->page, view.top + r, view.left + c);
+      if (cell.textColor != runColor && !run.empty()) {
+        writeRun(r + 1, runStart, run, runColor, Black);
+        run.clear();
+      }
+      if (run.empty()) runStart = c + 1, runColor = cell.textColor;
+      run += static_cast<char>(cell.character);
+    }
+    writeRun(r + 1, runStart, run, runColor, Black);
+  }
+}
+
+// Ink black on white paper, the screen around it black.
+void drawMiniature(const View& view) {
+  std::vector<std::string> lines = miniature(view.sheet->page, ScreenColumns, ViewRows);
+  for (int r = 0; r < ViewRows; ++r) writeRun(r + 1, 1, std::string(ScreenColumns, ' '), White, Black);
+  int width = lines.empty() ? 0 : static_cast<int>(lines[0].size());
+  int firstRow = 1 + (ViewRows - static_cast<int>(lines.size())) / 2;
+  int firstColumn = 1 + (ScreenColumns - width) / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    writeRun(firstRow + static_cast<int>(i), firstColumn, lines[i], Black, White);
+  }
+}
+
+std::string range(int first, int count, int total) {
+  int last = std::min(first + count, total);
+  return std::to_string(std::min(first + 1, last)) + "-" + std::to_string(last) + " of " +
+         std::to_string(total);
+}
+
+// Row 24: the sheet's number and its place among the sheets sent ("of 12" once the end of the run
+// is known, "of >=5" before); on the right what part of the sheet shows, or the number typed.
+void drawStatus(const View& view) {
+  std::string count = view.sheets.complete() ? std::to_string(view.sheets.known())
+                                             : std::string(1, AtLeast) + std::to_string(view.sheets.known());
+  std::string status = "Sheet " + std::to_string(view.sheet->number) + " " + MiddleDot + " " +
+                       std::to_string(view.place) + " of " + count + " sent";
+  PageLimits sheet = view.sheet->page.limits();
+  std::string right = view.whole ? "Whole sheet"
+                                 : "Rows " + range(view.top, ViewRows, sheet.rows) + ", columns " +
+                                       range(view.left, ScreenColumns, sheet.columns);
+  if (!view.note.empty()) right = view.note;
+  if (!view.typed.empty()) right = "Go to sheet " + view.typed;
+  std::string line = status;
+  line.resize(std::max<std::size_t>(ScreenColumns - 1 - right.size(), status.size() + 2), ' ');
+  line += right;
+  line.resize(ScreenColumns - 1, ' ');
+  writeRun(MessageRow, 1, line, White, Black);
+  if (!view.typed.empty()) gotoPosition(MessageRow, static_cast<int>(line.find_last_not_of(' ')) + 2);
+}
+
+void drawView(View& view) {
+  if (view.whole) {
+    drawMiniature(view);
+  } else {
+    drawFullSize(view);
+  }
+  drawStatus(view);
+  std::snprintf(view.keys[3].label, sizeof view.keys[3].label, "%s", view.whole ? "FullSize" : "Miniature");
+  drawKeyBar(view.keys);
+  setCursorShape(view.typed.empty() ? HiddenCursorShape : NormalCursorShape);
+}
+
+// Keeps the sheet's top left corner where the screen still shows as much of the sheet as it can.
+void clampScroll(View& view) {
+  PageLimits sheet = view.sheet->page.limits();
+  view.top = std::clamp(view.top, 0, std::max(sheet.rows - ViewRows, 0));
+  view.left = std::clamp(view.left, 0, std::max(sheet.columns - ScreenColumns, 0));
+}
+
+void finish(View& view, ViewResult result) {
+  view.result = result;
+  view.done = true;
+}
+
+// Finds the shown sheet again after a failed step, which may have composed the run anew: a run that
+// now sends fewer sheets (a file changed meanwhile) shows its last one, one that sends none ends.
+void findShownSheet(View& view) {
+  view.sheet = view.sheets.at(view.place);
+  if (view.sheet == nullptr && view.sheets.known() > 0) {
+    view.place = view.sheets.known();
+    view.sheet = view.sheets.at(view.place);
+  }
+  if (view.sheet == nullptr) return finish(view, ViewResult::Back);
+  clampScroll(view);
+}
+
+bool goTo(View& view, int place) {
+  const Sheet* sheet = view.sheets.at(place);
+  if (sheet == nullptr) {
+    findShownSheet(view);
+    return false;
+  }
+  view.sheet = sheet;
+  view.place = place;
+  clampScroll(view);
+  return true;
+}
+
+void step(View& view, int by) {
+  if (!goTo(view, view.place + by) && !view.done) {
+    view.note = by < 0 ? "This is the first sheet sent." : "This is the last sheet sent.";
+    beep();
+  }
+}
+
+void jumpToTyped(View& view) {
+  std::int32_t number = std::stoi(view.typed);
+  view.typed.clear();
+  if (goTo(view, view.sheets.placeOf(number)) && view.sheet->number != number)
+    view.note = "Sheet " + std::to_string(number) + " is not sent.";
+}
+
+void scroll(View& view, int rows, int columns) {
+  if (view.whole) return beep();
+  view.top += rows;
+  view.left += columns;
+  clampScroll(view);
+}
+
+void showViewHelp() {
+  constexpr const char* Lines[] = {
+      "Arrows, PgUp, PgDn, Home, End  move over the sheet",
+      "F4                    the whole sheet, or full size",
+      "F5, F6                the previous or the next sheet",
+      "A number, then Enter  the sheet with that number",
+      "F10                   print these sheets",
+      "F2                    back to the print settings",
+      "Underlined text is cyan, bold text bright white.",
+  };
+  constexpr int Top = 7, Left = 12, Right = 69;
+  const int bottom = Top + static_cast<int>(std::size(Lines)) + 1;
+  setColors(White, Black);
+  for (int r = Top; r <= bottom; ++r) writeRun(r, Left, std::string(Right - Left + 1, ' '), White, Black);
+  drawBox(1, Top, Left, bottom, Right);
+  for (std::size_t i = 0; i < std::size(Lines); ++i)
+    writeRun(Top + 1 + static_cast<int>(i), Left + 2, Lines[i], White, Black);
+  writeRun(MessageRow, 1, std::string(ScreenColumns - 1, ' '), White, Black);
+  writeRun(MessageRow, 1, "Press a key to go back to the sheet.", White, Black);
+  MouseState mouse;
+  for (;;) {
+    InputEvent event = readEvent(mouse);
+    if (event != 0 && event <= 256) return;
+    if (event == 0) waitForInput();
+  }
+}
+
+// A click on the key bar stands for its key; elsewhere it does nothing.
+InputEvent clickedKey(const View& view) {
+  for (int k = 0; k < 10; ++k) {
+    const FunctionKey& key = view.keys[static_cast<std::size_t>(k)];
+    if (key.enabled && key.areaRow == view.mouse.row && key.areaFirst <= view.mouse.column &&
+        view.mouse.column <= key.areaLast) {
+      return static_cast<InputEvent>(keys::F1 - k);
+    }
+  }
+  return 0;
+}
+
+void typeDigit(View& view, InputEvent event) {
+  if (view.typed.size() == SheetNumberDigits) return beep();
+  view.typed += static_cast<char>(event);
+}
+
+void actOnKey(View& view, InputEvent event) {
+  const int page = ViewRows, far = 1 << 20;
+  switch (event) {
+    case keys::F1:
+      return showViewHelp();
+    case keys::F2:
+      return finish(view, ViewResult::Back);
+    case keys::F10:
+      return finish(view, ViewResult::Print);
+    case keys::F4:
+      view.whole = !view.whole;
+      return;
+    case keys::F5:
+      return step(view, -1);
+    case keys::F6:
+      return step(view, 1);
+    case keys::Up:
+      return scroll(view, -1, 0);
+    case keys::Down:
+      return scroll(view, 1, 0);
+    case keys::Left:
+      return scroll(view, 0, -StepColumns);
+    case keys::Right:
+      return scroll(view, 0, StepColumns);
+    case keys::PageUp:
+      return scroll(view, -page, 0);
+    case keys::PageDown:
+      return scroll(view, page, 0);
+    case keys::Home:
+      return scroll(view, -far, -far);
+    case keys::End:
+      return scroll(view, far, far);
+    case keys::Backspace:
+      if (!view.typed.empty()) view.typed.pop_back();
+      return;
+    case keys::Escape:
+      view.typed.clear();
+      return;
+    case keys::Enter:
+      if (!view.typed.empty()) jumpToTyped(view);
+      return;
+    default:
+      if (event >= '0' && event <= '9') return typeDigit(view, event);
+      if (event > 0 && event <= 255) beep();
+  }
+}
+
+void runView(View& view) {
+  while (!view.done) {
+    drawView(view);
+    InputEvent event = readEvent(view.mouse);
+    if (event == 0) {
+      waitForInput();
+      continue;
+    }
+    view.note.clear();
+    if (event == MouseLeftClick || event == MouseRightClick) event = clickedKey(view);
+    actOnKey(view, event);
+  }
+}
+
+}  // namespace
+
+ViewResult viewSheets(const std::vector<std::string>& tokens) {
+  const SavedScreen saved;
+  const std::uint16_t cursor = textScreen().cursorShape();
+  View view(tokens);
+  if (goTo(view, 1)) runView(view);
+  saved.restore();
+  setCursorShape(cursor);
+  if (view.sheet == nullptr) showAlert("No sheet would be sent.");
+  return view.result;
+}
+
+}  // namespace vellip

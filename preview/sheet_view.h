@@ -1,0 +1,18 @@
+// The sheet view (F3 on the print settings form): the sheets that a print run would send, shown
+// on the whole screen with the current option and settings before any paper is used. The sheet
+// at full size, one character a cell, scrolled with the arrows, Home, End, PgUp and PgDn, or the
+// whole sheet in miniature; F5 and F6 step through the sheets sent, a typed number jumps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellip {
+
+enum class ViewResult { Back, Print };
+
+// Shows the sheets of a run of these tokens (file names or patterns) until F2 (Back) or F10
+// (Print); the screen is as it was when it returns. Nothing is written anywhere.
+ViewResult viewSheets(const std::vector<std::string>& tokens);
+
+}  // namespace vellip

@@ -1,0 +1,288 @@
+#include "preview/sheet_view.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forms/form_editor.h"
+#include "forms/text_screen.h"
+#include "preview/miniature.h"
+#include "preview/sheet_source.h"
+#include "settings/print_settings_form.h"
+#include "testing/print_fixture.h"
+#include "testing/scripted_backend.h"
+
+namespace vellip {
+namespace {
+
+using namespace vellip::testing;
+
+std::string row(int r) {
+  return textScreen().rowText(r);
+}
+std::string trimmed(int r) {
+  std::string text = row(r);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+int colorAt(int r, int c) {
+  return textScreen().cell(r, c).textColor;
+}
+
+// Lines "n1", "n2" and so on: six of them fill a sheet of two columns of three lines.
+std::string numbered(int lines) {
+  std::string text;
+  for (int i = 1; i <= lines; ++i) text += "n" + std::to_string(i) + "\n";
+  return text;
+}
+
+class SheetView : public PrintTest {
+ protected:
+  // Views the files of these contents with the script; answers what the view ended with.
+  ViewResult view(std::initializer_list<std::string> contents, Script script) {
+    std::vector<std::string> tokens;
+    int n = 0;
+    for (const std::string& text : contents) tokens.push_back(dir.write("f" + std::to_string(n++), text));
+    ScriptedScreen screen(std::move(script));
+    ViewResult result = viewSheets(tokens);
+    EXPECT_TRUE(screen.backend.finished());
+    bells = screen.backend.bells;
+    return result;
+  }
+  int bells = 0;
+};
+
+TEST_F(SheetView, ShowsTheFirstSheetAtFullSizeAndStepsThroughTheSheets) {
+  auto firstSheet = [] {
+    EXPECT_EQ(row(1).substr(0, 11), "one  |four ");
+    EXPECT_EQ(row(2).substr(0, 11), "two  |five ");
+    EXPECT_EQ(row(3).substr(0, 11), "three|six  ");
+    // Past the sheet's edge the screen is shaded.
+    EXPECT_EQ(row(1).substr(11, 2), "\xB0\xB0");
+    EXPECT_EQ(row(4), std::string(80, '\xB0'));
+    EXPECT_EQ(colorAt(1, 1), 7);
+    EXPECT_EQ(colorAt(4, 1), 8);
+  };
+  ViewResult result = view(
+      {"one\ntwo\nthree\nfour\nfive\nsix\nseven\n"},
+      {check([&] {
+         firstSheet();
+         EXPECT_EQ(trimmed(24),
+                   "Sheet 1 \xFA 1 of \xF2"
+                   "2 sent" +
+                       std::string(24, ' ') + "Rows 1-3 of 3, columns 1-11 of 11");
+         EXPECT_EQ(trimmed(25), "F1 Help F2 Back F4 Miniature F5 Previous F6 Next F10 PrintFiles");
+       }),
+       key("F6"), check([] {
+         EXPECT_EQ(row(1), "seven|     " + std::string(69, '\xB0'));
+         EXPECT_EQ(row(2).substr(0, 6), "     |");
+         EXPECT_EQ(trimmed(24).substr(0, 21), "Sheet 2 \xFA 2 of 2 sent");
+       }),
+       key("F6"), check([] { EXPECT_NE(row(24).find("This is the last sheet sent."), std::string::npos); }),
+       key("F5"), check(firstSheet), key("F5"),
+       check([] { EXPECT_NE(row(24).find("This is the first sheet sent."), std::string::npos); }),
+       key("F2")});
+  EXPECT_EQ(result, ViewResult::Back);
+  EXPECT_EQ(bells, 2);
+}
+
+TEST_F(SheetView, LeavesOutTheSheetsThatWouldNotBeSentAndJumpsToATypedNumber) {
+  struct Case {
+    std::int16_t sides;
+    std::int32_t first, last;
+    std::string shown;  // row 1 of each sheet stepped to with F6
+  };
+  // 30 lines make five sheets, with n1, n7, n13, n19 and n25 at their tops.
+  for (const Case& c : {Case{Odd, 1, 99999, "n1 n13 n25"}, Case{Even, 1, 99999, "n7 n19"},
+                        Case{Both, 2, 3, "n7 n13"}, Case{Odd, 2, 4, "n13"}}) {
+    printSettings.printSides = c.sides;
+    printSettings.firstSheet = c.first;
+    printSettings.lastSheet = c.last;
+    std::string shown;
+    Script script;
+    for (int i = 0; i < 3; ++i) {
+      script.push_back(check([&] {
+        std::string top = row(1).substr(0, row(1).find(' '));
+        if (shown.empty() || shown.substr(shown.rfind(' ') + 1) != top)
+          shown += (shown.empty() ? "" : " ") + top;
+      }));
+      script.push_back(key("F6"));
+    }
+    script.push_back(key("F2"));
+    view({numbered(30)}, script);
+    EXPECT_EQ(shown, c.shown) << "sides " << c.sides << ", sheets " << c.first << "-" << c.last;
+  }
+
+  printSettings.printSides = Even;
+  printSettings.firstSheet = 1;
+  printSettings.lastSheet = 99999;
+  view({numbered(30)},
+       {text("4"), check([] { EXPECT_NE(row(24).find("Go to sheet 4"), std::string::npos); }), key("Enter"),
+        check([] { EXPECT_EQ(trimmed(24).substr(0, 21), "Sheet 4 \xFA 2 of 2 sent"); }), text("3"),
+        key("Enter"), check([] {
+          EXPECT_EQ(trimmed(24).substr(0, 21), "Sheet 4 \xFA 2 of 2 sent");
+          EXPECT_NE(row(24).find("Sheet 3 is not sent."), std::string::npos);
+        }),
+        text("2"), key("Enter"), check([] { EXPECT_EQ(row(1).substr(0, 3), "n7 "); }), key("F2")});
+}
+
+TEST_F(SheetView, UnderlineBoldAndOverprintLookAsTheyPrint) {
+  view({"ab\r__\nc\bc\nx\ry\n"}, {check([] {
+                                    EXPECT_EQ(row(1).substr(0, 3), "ab ");
+                                    EXPECT_EQ(colorAt(1, 1), 3);  // underlined: cyan
+                                    EXPECT_EQ(colorAt(1, 3), 7);
+                                    EXPECT_EQ(row(2).substr(0, 1), "c");
+                                    EXPECT_EQ(colorAt(2, 1), 15);         // struck twice: bold
+                                    EXPECT_EQ(row(3).substr(0, 1), "y");  // the last glyph struck
+                                  }),
+                                  key("F2")});
+}
+
+TEST_F(SheetView, ScrollsOverASheetLargerThanTheScreen) {
+  useFormat({.sheetWidth = 201, .sheetLength = 40, .gutterWidth = 1});  // two columns of 100
+  std::string wide = std::string(99, '.') + "L\n";
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "r" + std::to_string(i) + wide.substr(std::to_string(i).size() + 1);
+  text += std::string(99, '-') + "R\n";  // the first row of the right column
+  view({text}, {check([] {
+                  EXPECT_EQ(row(1).substr(0, 3), "r1.");
+                  EXPECT_NE(row(24).find("Rows 1-23 of 40, columns 1-80 of 201"), std::string::npos);
+                }),
+                key("Down"), check([] { EXPECT_EQ(row(1).substr(0, 3), "r2."); }), key("PgDn"),
+                check([] { EXPECT_EQ(row(1).substr(0, 4), "r18."); }),  // as far as the last row
+                key("Right"), check([] { EXPECT_EQ(row(1).substr(0, 3), "..."); }), key("End"), check([] {
+                  EXPECT_EQ(row(23), std::string(80, ' '));  // the right column's last row is empty
+                  EXPECT_NE(row(24).find("Rows 18-40 of 40, columns 122-201 of 201"), std::string::npos);
+                }),
+                key("PgUp"), check([] { EXPECT_EQ(row(1), std::string(79, '-') + "R"); }), key("Home"),
+                check([] { EXPECT_EQ(row(1).substr(0, 3), "r1."); }), key("F2")});
+}
+
+TEST_F(SheetView, TheMiniatureShowsWhereTextStands) {
+  Page page({8, 4});
+  for (int c = 0; c < 8; ++c) page.print(0, c, {U'x'});  // row 0 full
+  page.print(2, 0, {U'x'});                              // row 2: one cell on the left
+  for (int c = 4; c < 8; ++c) page.print(3, c, {U'x'});  // row 3: the right half
+  // Into 4 x 2: each screen cell is two columns wide, its halves one row high.
+  EXPECT_EQ(miniature(page, 4, 2), (std::vector<std::string>{"\xDF\xDF\xDF\xDF", "\xDF \xDC\xDC"}));
+  // Into 8 x 1: halves of two rows each; ink in both halves shades the cell by how much there is.
+  EXPECT_EQ(miniature(page, 8, 1), (std::vector<std::string>{"\xB2\xDF\xDF\xDF\xB2\xB2\xB2\xB2"}));
+  Page sparse({8, 8});
+  sparse.print(0, 0, {U'x'});
+  sparse.print(7, 7, {U'x'});
+  EXPECT_EQ(miniature(sparse, 1, 1), (std::vector<std::string>{"\xB0"}));
+
+  view({numbered(6)}, {key("F4"), check([] {
+                         // The sheet of 11 x 3 cells stands whole in the middle, ink on paper.
+                         EXPECT_EQ(row(11).substr(34, 11),
+                                   "\xDB\xDB" + std::string(3, ' ') + "\xDB\xDB\xDB" + std::string(3, ' '));
+                         EXPECT_EQ(row(12).substr(34, 11),
+                                   "\xDF\xDF" + std::string(3, ' ') + "\xDF\xDF\xDF" + std::string(3, ' '));
+                         EXPECT_EQ(row(13).substr(34, 11), std::string(11, ' '));
+                         EXPECT_EQ(textScreen().cell(11, 35).background, 7);
+                         EXPECT_EQ(colorAt(11, 35), 0);
+                         EXPECT_NE(row(24).find("Whole sheet"), std::string::npos);
+                         EXPECT_NE(row(25).find("F4 FullSize"), std::string::npos);
+                       }),
+                       key("F4"), check([] { EXPECT_EQ(row(1).substr(0, 3), "n1 "); }), key("F2")});
+}
+
+TEST_F(SheetView, SheetsFurtherBackThanTheKeptOnesAreComposedAgain) {
+  dir.write("long", numbered(6 * 40));
+  SentSheets sheets({dir / "long"}, [](const std::string&) { FAIL(); });
+  ASSERT_NE(sheets.at(30), nullptr);
+  EXPECT_EQ(sheets.at(30)->number, 30);
+  EXPECT_FALSE(sheets.complete());
+  EXPECT_EQ(sheets.at(1)->number, 1);
+  EXPECT_EQ(sheets.at(1)->page.cell(0, 0).character, U'n');
+  EXPECT_EQ(sheets.placeOf(40), 40);
+  EXPECT_EQ(sheets.at(41), nullptr);
+  EXPECT_TRUE(sheets.complete());
+  EXPECT_EQ(sheets.known(), 40);
+  EXPECT_EQ(sheets.placeOf(99), 40);
+}
+
+TEST_F(SheetView, ARunThatNowSendsFewerSheetsShowsItsLastOne) {
+  std::string file = dir.write("long", numbered(6 * 40));
+  Script script = {text("40"), key("Enter"), check([&] { dir.write("long", numbered(6 * 10)); })};
+  // F5 from sheet 40 down past the kept sheets composes the shortened file anew.
+  for (int i = 0; i < 16; ++i) script.push_back(key("F5"));
+  script.push_back(check([] {
+    EXPECT_EQ(trimmed(24).substr(0, 24), "Sheet 10 \xFA 10 of 10 sent");
+    EXPECT_EQ(row(1).substr(0, 4), "n55 ");
+  }));
+  script.push_back(key("F2"));
+  ScriptedScreen screen(std::move(script));
+  viewSheets({file});
+  EXPECT_TRUE(screen.backend.finished());
+}
+
+TEST_F(SheetView, AFileThatIsGoneShowsTheAlertOfAPrintRun) {
+  std::vector<std::string> tokens = {dir / "gone", dir.write("here", "here\n")};
+  ScriptedScreen screen({check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
+                         key("Enter"), check([] { EXPECT_EQ(row(1).substr(0, 5), "here "); }), key("F2")});
+  viewSheets(tokens);
+  EXPECT_TRUE(screen.backend.finished());
+
+  ScriptedScreen nothing(
+      {check([] { EXPECT_NE(row(24).find("Can't find file "), std::string::npos); }), key("Enter"),
+       check([] { EXPECT_NE(row(24).find("Hey! No sheet would be sent."), std::string::npos); }),
+       key("Enter")});
+  EXPECT_EQ(viewSheets({dir / "gone"}), ViewResult::Back);
+  EXPECT_TRUE(nothing.backend.finished());
+}
+
+// F3 on the print settings form: the file list is checked, the output is never touched, F2
+// brings the form back exactly as it was and F10 in the view accepts the form.
+class ViewFromTheForm : public SheetView {
+ protected:
+  // The form checks the option as F10 does: a built-in one, not the fixture's tiny sheet.
+  std::int16_t runSettingsForm(Script script) {
+    printSettings.optionNumber = 0;
+    for (int f : {1, 2, 4, 5, 7}) PrintSettingsForm[f].visible = 0;
+    ScriptedScreen screen(std::move(script));
+    std::int16_t result =
+        runForm(PrintSettingsForm, PrintSettingsFieldCount, PrintSettingsKeys, drawPrintSettingsScreen);
+    EXPECT_TRUE(screen.backend.finished());
+    return result;
+  }
+};
+
+TEST_F(ViewFromTheForm, F2ComesBackToTheFormAsItWasAndNothingIsWritten) {
+  std::snprintf(printSettings.fileLines[0], sizeof printSettings.fileLines[0], "%s",
+                dir.write("a.txt", "first row\n").c_str());
+  printSettings.sendTo = File;
+  std::vector<ScreenCell> before;
+  auto grid = [] {
+    std::vector<ScreenCell> cells;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) cells.push_back(textScreen().cell(r, c));
+    return cells;
+  };
+  std::int16_t result = runSettingsForm(
+      {check([&] { before = grid(); }), key("F3"), check([] { EXPECT_EQ(row(1).substr(0, 9), "first row"); }),
+       key("F2"), check([&] { EXPECT_TRUE(grid() == before); }), key("F2")});
+  EXPECT_EQ(result, FormQuit);
+  EXPECT_NE(access(output.c_str(), F_OK), 0);
+}
+
+TEST_F(ViewFromTheForm, F10InTheViewPrintsAsF10OnTheForm) {
+  std::snprintf(printSettings.fileLines[0], sizeof printSettings.fileLines[0], "%s",
+                dir.write("a.txt", "first row\n").c_str());
+  printSettings.sendTo = File;
+  printSettings.overwrite = 1;
+  EXPECT_EQ(runSettingsForm({key("F3"), key("F10")}), FormAccepted);
+}
+
+TEST_F(ViewFromTheForm, TheChecksOfTheFileListComeFirst) {
+  std::string list = dir.write("a.txt", "a\n") + " " + dir / "none";
+  std::snprintf(printSettings.fileLines[0], sizeof printSettings.fileLines[0], "%s", list.c_str());
+  runSettingsForm({key("F3"),
+                   check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
+                   key("Enter"), key("F2")});
+}
+
+}  // namespace
+}  // namespace vellip
