@@ -25,6 +25,7 @@
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
@@ -46,7 +47,7 @@ class BatchConsole : public PrintConsole {
   void erasePausePrompt() override {}
   void showAlert(const char* text) override {
     if (progress_ != nullptr) progress_->erase();
-    std::fprintf(stderr, "vellip: %s\n", text);
+    reportError(text);
   }
   // Without a terminal to look at, a look costs only the test of the stop signal: no pause
   // between looks, so that a signal stops the run within a thousand bytes or rows.
@@ -124,7 +125,7 @@ std::int32_t parseNumber(const char* name, const char* text, long low, long high
   long value = std::strtol(text, &end, 10);
   if (*text == '\0' || *end != '\0' || errno != 0 || value < low || value > high) {
     throw UsageError{std::string("--") + name + " takes a number from " + std::to_string(low) + " to " +
-                     std::to_string(high) + ": " + text};
+                     std::to_string(high) + ": " + messageName(text)};
   }
   return static_cast<std::int32_t>(value);
 }
@@ -136,7 +137,7 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
     if (std::strcmp(text, word) == 0) return index;
     choices += (index++ == 0 ? "" : "|") + std::string(word);
   }
-  throw UsageError{std::string("--") + name + " takes " + choices + ": " + text};
+  throw UsageError{std::string("--") + name + " takes " + choices + ": " + messageName(text)};
 }
 
 // The screen cannot choose an option without a name, and neither can --option.
@@ -150,7 +151,8 @@ std::int16_t parseOptionNumber(const char* text) {
 
 void setOutput(const char* path) {
   if (std::strlen(path) > OutputPathLength) {
-    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) + " characters: " + path};
+    throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
+                     " characters: " + messageName(path)};
   }
   std::strcpy(printSettings.outputPath, path);
   printSettings.sendTo = File;
@@ -194,6 +196,21 @@ void applySetting(int key, const char* value) {
   }
 }
 
+// The argument getopt_long is about to take.
+const char* currentOptionText = "";
+
+// What getopt_long found wrong with the option it has just passed, in its own words (it says
+// nothing itself, since it would show the argument raw and whole).
+std::string unknownOption() {
+  const std::string shown = messageName(currentOptionText);
+  if (optopt == 0) return "unrecognized option '" + shown + "'";
+  const bool named = shown.starts_with("--");  // the option's value is missing
+  if (optopt >= 256 || named) return "option '" + shown + "' requires an argument";
+  if (optopt == OptOutput || optopt == OptPrinter)
+    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+  return "invalid option -- '" + visibleText(std::string(1, static_cast<char>(optopt))) + "'";
+}
+
 // Takes one option into the command.
 void takeOption(int key, const char* value, BatchCommand& command) {
   auto ask = [&](Request request) {
@@ -212,7 +229,7 @@ void takeOption(int key, const char* value, BatchCommand& command) {
       command.choices.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
       break;
     case OptPaper: command.choices.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"})); break;
-    case '?': throw UsageError{};  // getopt_long has said what is wrong
+    case '?': throw UsageError{unknownOption()};
     default: command.settings.emplace_back(key, value == nullptr ? "" : value);
   }
 }
@@ -223,11 +240,14 @@ BatchCommand parseCommand(const std::vector<std::string>& arguments) {
   for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   optind = 0;  // starts getopt_long afresh
+  opterr = 0;
   BatchCommand command;
   int key;
   // "-" in front: options after the names too, whatever POSIXLY_CORRECT says.
-  while ((key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "-ho:P:", LongOptions,
-                            nullptr)) != -1) {
+  for (;;) {
+    currentOptionText = args[static_cast<std::size_t>(std::max(optind, 1))];
+    key = getopt_long(static_cast<int>(args.size()) - 1, args.data(), "-ho:P:", LongOptions, nullptr);
+    if (key == -1) break;
     if (key == 1) {
       command.files.emplace_back(optarg);
     } else {
@@ -246,17 +266,17 @@ void takeStandardInput(std::vector<std::string>& files) {
   if (files.empty() && !isTerminal(stdin)) files.emplace_back(StandardStreamName);
 }
 
-// The checks of the print settings form, in its order; the first message found, or nothing.
-std::string checkRun(const std::vector<std::string>& files) {
-  for (const std::string& name : files) {
-    if (name != StandardStreamName && findFiles(name).empty()) return "Can't find file " + name;
-  }
+// The checks of the print settings form, in its order, over the files the names match; the first
+// message found, or nothing.
+std::string checkRun(const FileListMatches& matches) {
+  if (!matches.unmatched.empty()) return "Can't find file " + messageName(matches.unmatched.front());
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
   if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
   if (pathKind(path) == PathKind::Directory) return "Can't create the output file.";
+  if (outputIsInput(path, matches.files)) return OutputIsInputMessage;
   if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
     return "File exists.  Change name, or use --overwrite.";
   }
@@ -292,12 +312,16 @@ std::string destination(const PrintRunChoices& choices) {
 }
 
 int usage(const std::string& message) {
-  if (!message.empty()) std::fprintf(stderr, "vellip: %s\n", message.c_str());
+  if (!message.empty()) reportError(message);
   std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
   return ExitUsage;
 }
 
 }  // namespace
+
+void reportError(std::string_view message) {
+  std::fprintf(stderr, "vellip: %s\n", visibleText(message).c_str());
+}
 
 int runBatchPrint(const std::vector<std::string>& arguments) {
   BatchCommand command;
@@ -323,13 +347,15 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   } catch (const UsageError& error) {
     return usage(error.message);
   }
-  if (!warning.empty()) std::fprintf(stderr, "vellip: %s\n", warning.c_str());
+  if (!warning.empty()) reportError(warning);
   if (command.files.empty()) return usage("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
-    std::fprintf(stderr, "vellip: First sheet is greater than last sheet.\n");
+    reportError("First sheet is greater than last sheet.");
   }
-  if (std::string problem = checkRun(command.files); !problem.empty()) {
-    std::fprintf(stderr, "vellip: %s\n", problem.c_str());
+  // The matches found by the check are the ones printed: each name is looked up once.
+  const FileListMatches matches = matchFileList(command.files, StandardStreamName);
+  if (std::string problem = checkRun(matches); !problem.empty()) {
+    reportError(problem);
     return ExitError;
   }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
@@ -339,7 +365,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
   const std::string where = destination(command.choices);
-  PrintRunReport report = runPrint(command.files, printSettings.outputPath, console, command.choices);
+  PrintRunReport report = runPrint(matches.files, printSettings.outputPath, console, command.choices);
   if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
@@ -409,7 +435,9 @@ Output names: a file path, or a device name in any case, with or without a
 trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), PDF (the
 printer through lp, as a PDF document), CON (the terminal), NUL (nowhere),
 AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and paths such as
-/dev/null are opened, never replaced. A path ending in .pdf or .ps (any case)
+/dev/null are opened, never replaced; a regular file is replaced only once the
+run has written it whole beside it, and it may not be one of the files to
+print. A path ending in .pdf or .ps (any case)
 gets the sheets as PDF or PostScript pages in DejaVu Sans Mono, looking as the
 printer would print them, scaled to fill the paper. SOURCE_DATE_EPOCH, when
 set, stands for the current time (universal time) in headings and documents,

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellip {
+
+// Writes "vellip: " and the message to standard error, every control byte in it made visible.
+void reportError(std::string_view message);
 
 // Runs the batch mode over the arguments around "--print". Answers the exit status: 0 printed,
 // 1 an error (reported on standard error), 2 a usage error, 128 + the signal when one stopped it.

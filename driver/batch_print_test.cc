@@ -233,6 +233,131 @@ TEST(BatchPrint, AReaderThatGoesAwayEndsTheRunWithAnError) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+TEST(BatchPrint, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  dir.write("in.txt", "precious\n");
+  ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink("in.txt", (dir / "soft.txt").c_str()), 0);
+  for (const char* output : {"in.txt", "hard.txt", "soft.txt", "./in.txt"}) {
+    auto run =
+        runVellip({.args = {"--print", "--overwrite", "-o", output, "i?.txt"}, .directory = dir.path()});
+    EXPECT_EQ(run.status, 1) << output;
+    EXPECT_EQ(run.err, "vellip: The output file is one of the files to print.\n") << output;
+    EXPECT_EQ(readFile(dir / "in.txt"), "precious\n") << output;
+  }
+  // A pattern that the output would match once it is created: the names are matched first, so
+  // the output is never read while it grows (the limit ends a run that would fill the disk).
+  dir.write("a.prn", "alpha\n");
+  auto run = runVellip({.args = {"--print", "--no-headings", "-o", "z.prn", "*.prn"},
+                        .directory = dir.path(),
+                        .fileSizeLimit = 1 << 20});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string out = readFile(dir / "z.prn");
+  EXPECT_NE(out.find("alpha"), std::string::npos);
+  EXPECT_LT(out.size(), 10000u);
+}
+
+TEST(BatchPrint, ARunKilledMidwayLeavesTheOldOutputAsItWas) {
+  TempDir dir;
+  dir.write("big.txt", std::string(20000000, 'x'));
+  std::string old = dir.write("out.prn", "the old output");
+  chmod(old.c_str(), 0640);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(VELLIP_BINARY, "vellip", "--print", "--overwrite", "-o", "out.prn", "big.txt", nullptr);
+    _exit(127);
+  }
+  // Killed once the new output beside the old one has taken its first block of bytes.
+  bool writing = false;
+  while (!writing && waitpid(pid, nullptr, WNOHANG) == 0) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename();
+      if (name.starts_with(".out.prn.") && entry.file_size() > 0) writing = kill(pid, SIGKILL) == 0;
+    }
+  }
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(writing) << "the run ended before it was seen writing a new file";
+  EXPECT_EQ(readFile(old), "the old output");
+
+  // A run that ends replaces the old file, keeping its permission bits.
+  dir.write("small.txt", "x\n");
+  auto run =
+      runVellip({.args = {"--print", "--overwrite", "-o", "out.prn", "small.txt"}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(readFile(old).starts_with("\x1B@"));
+  struct stat st {};
+  ASSERT_EQ(stat(old.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(BatchPrint, AFileSizeLimitIsReportedAsAWriteErrorAndKeepsTheOldFile) {
+  TempDir dir;
+  dir.write("big.txt", bigText());
+  dir.write("out.prn", "old");
+  auto run = runVellip({.args = {"--print", "--overwrite", "-o", "out.prn", "big.txt"},
+                        .directory = dir.path(),
+                        .fileSizeLimit = 100000});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vellip: Error writing the output: File too large\n");
+  EXPECT_EQ(readFile(dir / "out.prn"), "old");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();  // nothing left behind
+  }
+}
+
+TEST(BatchPrint, HostileNamesAreShownVisiblyAndCut) {
+  TempDir dir;
+  const std::string name = "a\x1b[2J\fb.txt";
+  dir.write(name, "text\n");
+  // Headings on: the formfeed in the name does not reach the printer as one.
+  auto run = runVellip({.args = {"--print", "--headings", "-o", "out", name}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string out = readFile(dir / "out");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 1);
+  EXPECT_NE(out.find("a^[[2J^Lb.txt, filed"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+
+  auto missing =
+      runVellip({.args = {"--print", "-o", "out", "x\x1b]0;owned\x07\n"}, .directory = dir.path()});
+  EXPECT_EQ(missing.err, "vellip: Can't find file x^[]0;owned^G^J\n");
+  const std::string huge(100000, 'n');
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--print", "-o", "out", huge},
+                                               {"--print", "--first", huge, "x"},
+                                               {"--print", "-o", huge, "x"},
+                                               {"--print", "--" + huge},
+                                               {huge, "x"}}) {
+    auto cut = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_NE(cut.status, 0);
+    EXPECT_LT(cut.err.size(), 400u) << cut.err.substr(0, 100);
+    EXPECT_NE(cut.err.find("...nnn"), std::string::npos) << cut.err.substr(0, 100);
+  }
+}
+
+// Ten thousand names on the command line: each is looked up directly, once, and the directory
+// is never read (strace counts the reads), so the run takes about what one pattern takes.
+TEST(BatchPrint, ManyNamesWithoutWildcardsNeverReadTheDirectory) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  std::vector<std::string> args = {
+      "-f",      "-qq",           "-c", "-o", dir / "calls", "-e", "trace=getdents64", VELLIP_BINARY,
+      "--print", "--no-headings", "-o", "out"};
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    dir.write(name, name + "\n");
+    args.push_back(name);
+  }
+  // LeakSanitizer cannot work under strace (in the sanitizer build).
+  auto run = testing::runProgram(
+      "/usr/bin/strace", {.args = args, .env = {"ASAN_OPTIONS=detect_leaks=0"}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(dir / "calls").find("getdents64"), std::string::npos) << readFile(dir / "calls");
+  const std::string out = readFile(dir / "out");
+  EXPECT_NE(out.find("f0 "), std::string::npos);
+  EXPECT_NE(out.find("f9999"), std::string::npos);
+  EXPECT_LT(out.find("f1234 "), out.find("f1235 "));  // in the order given
+}
+
 TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   TempDir dir;
   dir.write("a.txt", "caf\xC3\xA9\n");

@@ -19,6 +19,7 @@
 #include "options/sheet_geometry.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
@@ -129,9 +130,22 @@ OutputFormat outputFormatFor(const char* outputPath) {
   return OutputFormat::Raw;
 }
 
-PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::string& outputName,
+PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
                         PrintConsole& console, const PrintRunChoices& choices) {
   PrintRunReport report;
+  // Every name is matched before the output is opened, and the run prints these matches: an
+  // output that is one of them is refused before anything is created or emptied.
+  const FileListMatches matches = matchFileList(names, choices.standardStreams ? StandardStreamName : "");
+  const std::vector<std::string>& tokens = matches.files;
+  for (const std::string& name : matches.unmatched) {  // it matched when the list was checked
+    console.showAlert(("Can't find file " + messageName(name)).c_str());
+    report.troubleReported = true;
+  }
+  if (outputIsInput(outputName.c_str(), tokens)) {
+    console.showAlert(OutputIsInputMessage);
+    report.troubleReported = true;
+    return report;
+  }
   if (!sheetGeometryPrintable(sheetGeometry)) {
     console.showAlert("The sheet format of this option cannot be printed.");
     report.troubleReported = true;
@@ -148,7 +162,7 @@ PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::strin
   }
   if (!anyFileReadable(tokens, choices.standardStreams)) {  // the output is left as it is
     forEachFile(tokens, false, console, report.troubleReported, [&](const std::string& path, bool) {
-      console.showAlert(("Can't open file " + path).c_str());
+      console.showAlert(("Can't open file " + messageName(path)).c_str());
       return true;
     });
     report.troubleReported = true;

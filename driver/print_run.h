@@ -36,11 +36,12 @@ struct PrintRunChoices {
   std::optional<Paper> paper = {};          // over the locale's paper
 };
 
-// Prints every file that the tokens (names or wildcard patterns, as on disk) match into the output
+// Prints every file that the names (names or wildcard patterns, as on disk) match into the output
 // of that name (a path as on disk, or a device name), with the current option and the
 // sheetGeometry computed for it, then empties the file list and sets Overwrite back to No. The
-// caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& tokens, const std::string& outputName,
+// names are matched before the output is opened, and an output that is one of the files is
+// refused. The caller shows the run's key bar.
+PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
                         PrintConsole& console, const PrintRunChoices& choices = {});
 
 }  // namespace vellip

@@ -22,6 +22,7 @@
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -32,7 +33,8 @@ constexpr int ExitUsage = 2;
 std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& shown,
                                    const std::string& argument) {
   if (shown.size() <= limit) return std::nullopt;
-  return std::string(what) + " is longer than " + std::to_string(limit) + " characters: " + argument;
+  return std::string(what) + " is longer than " + std::to_string(limit) +
+         " characters: " + messageName(argument);
 }
 
 // Whether the name can stand in a file-list line as one name of its own, as the screen shows it
@@ -64,7 +66,8 @@ void fillFileList(const std::vector<std::string>& names) {
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "vellip: %s\nTry 'vellip --help' for more information.\n", message.c_str());
+  reportError(message);
+  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
   return ExitUsage;
 }
 
@@ -125,7 +128,7 @@ int runScreen() {
   loadConfiguration(configurationPlaces(currentConfigurationSources()));
   std::string error;
   if (!startTerminal(error)) {
-    std::fprintf(stderr, "vellip: %s\n", error.c_str());
+    reportError(error);
     return 1;
   }
   textScreen().clear();
@@ -164,6 +167,7 @@ std::optional<std::string> applyCommandLine(const std::vector<std::string>& name
 }
 
 int runProgram(int argc, const char* const* argv) {
+  ignoreFileSizeLimitSignal();  // a write past the limit fails and is reported, as a full disk is
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto endOfOptions = std::find(args.begin(), args.end(), "--");
   auto print = std::find(args.begin(), endOfOptions, "--print");
@@ -182,7 +186,7 @@ int runProgram(int argc, const char* const* argv) {
       std::printf("%s\n", ProgramName);
       return 0;
     }
-    if (arg->size() > 1 && arg->front() == '-') return usageError("unknown option " + *arg);
+    if (arg->size() > 1 && arg->front() == '-') return usageError("unknown option " + messageName(*arg));
     names.push_back(*arg);
   }
   if (endOfOptions != args.end()) names.insert(names.end(), endOfOptions + 1, args.end());

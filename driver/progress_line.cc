@@ -2,6 +2,7 @@
 #include "driver/progress_line.h"
 
 #include "forms/screen_output.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -15,7 +16,7 @@ void ProgressLine::update(const std::string& file, std::int32_t sheet, std::int3
   std::string counts = ", sheet " + std::to_string(sheet) + ", " + std::to_string(sheetsSent) + " sent";
   const std::string start = "vellip: ";
   std::size_t room = Width - start.size() - counts.size();
-  draw(start + withName("", file, room) + counts);
+  draw(start + withName("", visibleText(file), room) + counts);  // a name's control bytes shown
 }
 
 void ProgressLine::draw(const std::string& text) {
@@ -35,7 +36,7 @@ void ProgressLine::erase() {
 
 void ProgressLine::finish(const std::string& summary) {
   erase();
-  std::fprintf(out_, "vellip: %s\n", summary.c_str());
+  std::fprintf(out_, "vellip: %s\n", visibleText(summary).c_str());
   std::fflush(out_);
 }
 

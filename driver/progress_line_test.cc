@@ -63,5 +63,12 @@ TEST(RunSummary, CountsSheetsAndTellsOfAStop) {
   EXPECT_EQ(runSummary(0, "standard output", true), "0 sheets sent to standard output (stopped)");
 }
 
+TEST_F(Progress, ANamesControlBytesAreShownVisibly) {
+  ProgressLine line(out, clock);
+  now += 1s;
+  line.update("a\x1b[2J\rb", 1, 0);
+  EXPECT_EQ(written(), "\rvellip: a^[[2J^Mb, sheet 1, 0 sent");
+}
+
 }  // namespace
 }  // namespace vellip

@@ -375,5 +375,19 @@ TEST_F(MainScreen, TheShellEscapeComesBackToTheSameField) {
   EXPECT_TRUE(tmux.waitFor("Option FX, 4 pages/sheet")) << tmux.screen();
 }
 
+// An interpreter without job control of its own: Ctrl-Z stops it alone, and the form is back
+// with the keys its own again.
+TEST_F(MainScreen, AnInterpreterStoppedByCtrlZGivesTheTerminalBack) {
+  tmux.start("cd " + testing::shellQuote(dir.path()) + " && COMSPEC=/bin/cat " + program +
+             " a.txt; echo exit status $?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  tmux.keys("Tab Tab F9");  // on the Option field
+  ASSERT_TRUE(tmux.waitFor("Please type EXIT to return to VELLIP.")) << tmux.screen();
+  tmux.keys("C-z");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  tmux.keys("Right");
+  EXPECT_TRUE(tmux.waitFor("Option FX, 4 pages/sheet")) << tmux.screen();
+}
+
 }  // namespace
 }  // namespace vellip

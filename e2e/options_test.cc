@@ -2,6 +2,7 @@
 // F5 and the option editor saving their blocks, a restart finding everything as it was left,
 // AbortEdit undoing a copy, and the batch mode reading the stored values.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -197,6 +198,21 @@ TEST_F(StoredOptions, TheBatchModeStartsFromTheStoredValues) {
   auto missing = batch(builtIn, plain.path(), {"a.txt"});
   EXPECT_EQ(missing.status, 0);
   EXPECT_EQ(missing.err, "");
+}
+
+// A FIFO named VELLIP.CFG beside the program would hold start-up for ever if it were opened.
+TEST_F(StoredOptions, AFifoInPlaceOfTheFileIsWarnedAboutAndNeverOpened) {
+  ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+  dir.write("a.txt", "alpha\n");
+  auto help = testing::runProgram("/usr/bin/timeout", {.args = {"10", program, "--print", "--help"}});
+  EXPECT_EQ(help.status, 0);
+  auto run = testing::runProgram(
+      "/usr/bin/timeout",
+      {.args = {"10", program, "--print", "-o", "out", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "vellip: Cannot read " + config + ": Not a regular file; the built-in values are used.\n");
+  EXPECT_TRUE(readFile(dir / "out").starts_with("\x1B@"));
 }
 
 // The user's file goes before the one beside the program; VELLIP_CONFIG and --config name

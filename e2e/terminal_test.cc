@@ -103,11 +103,15 @@ TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
   tmux.run("resize-window -x 60 -y 20");
   ASSERT_TRUE(tmux.waitFor("Please enlarge the window to 80x25.")) << tmux.screen();
   EXPECT_EQ(tmux.run("display -p '#{cursor_flag}'"), "0\n");
-  tmux.literal("abc");  // the form goes on meanwhile
+  // Keys wait until the form can be seen again; a click on the notice means nothing (on the
+  // hidden form it would step the Colour field from Red to Blue).
+  tmux.literal("abc");
+  tmux.keys("Tab Tab");
+  tmux.literal(leftClick(7, 12));
+  tmux.keys("F10");
   tmux.run("resize-window -x 90 -y 30");
-  ASSERT_TRUE(tmux.waitFor("Name abc")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("F10 Accept"), std::string::npos);
-  EXPECT_EQ(tmux.screen().find("Please enlarge"), std::string::npos);
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=0 name=abc count=7 colour=0 sure=0\n");
 }
 
 TEST_F(TerminalForm, IdleFormUsesNoCpu) {
@@ -122,7 +126,7 @@ TEST_F(TerminalForm, IdleFormUsesNoCpu) {
 }
 
 TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
     // The form runs under a shell that reports its status and the terminal's modes after it.
     Tmux second;
     const std::string report = dir / ("after" + std::to_string(signal));
@@ -204,6 +208,29 @@ TEST(TerminalStart, AnUnknownTerminalIsRefusedWithAMessage) {
   EXPECT_NE(tmux.screen().find("Cannot use this terminal; check the TERM setting."),
             std::string::npos)
       << tmux.screen();
+}
+
+TEST(TerminalStart, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  tmux.start("env TERM=dumb " + std::string(TEST_FORM_BINARY) + " /dev/null; echo status $?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("status 1")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("This terminal cannot place the cursor; check the TERM setting."),
+            std::string::npos)
+      << tmux.screen();
+}
+
+// tmux sends xterm's function keys whatever TERM says; vt100 names other sequences for F5 to F10.
+TEST(TerminalStart, XtermFunctionKeysWorkUnderAnyTerminalDescription) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;
+  Tmux tmux;
+  tmux.start("env TERM=vt100 " + std::string(TEST_FORM_BINARY) + " " + dir / "result" + "; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("F10 Accept")) << tmux.screen();
+  tmux.literal("n\033[21~");  // a name, then F10 as xterm sends it
+  ASSERT_TRUE(waitForFile(dir / "result")) << tmux.screen();
+  EXPECT_TRUE(testing::readFile(dir / "result").starts_with("result=0 "))
+      << testing::readFile(dir / "result");
 }
 
 TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {

@@ -18,6 +18,7 @@
 #include "settings/print_settings.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
@@ -44,9 +45,11 @@ std::size_t zeroRun(const unsigned char* p, std::size_t count) {
 bool makeRoom(PrintJob& job, const PrintOption& option) {
   if (job.lineIndex == 0) return false;
   std::string current(job.lineTable[job.lineIndex], job.writePos);
+  const std::int32_t linePos = job.linePos;  // the line goes on where it stands
   job.lineTable[job.lineIndex] = EmptyLine;
   printSheet(job, option);
   if (job.stopRequested == StopState::DuringOutput) return false;
+  job.linePos = linePos;
   std::ptrdiff_t room = std::max<std::ptrdiff_t>(storeRoom(job), 0);
   std::size_t keep = std::min(current.size(), static_cast<std::size_t>(room));
   std::memcpy(job.writePos, current.data(), keep);
@@ -331,7 +334,7 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
 }
 
 void reportFileTrouble(PrintJob& job, const char* problem) {
-  job.console.showAlert((problem + job.filePath).c_str());
+  job.console.showAlert((problem + messageName(job.filePath)).c_str());
   job.troubleReported = true;
 }
 
@@ -339,7 +342,8 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 std::string heading(const PrintJob& job, const std::string& filed, const std::string& printed) {
   const std::string name =
       job.printerText == TextEncoding::Utf8 ? nameAsUtf8(job.filePath) : utf8ToCp437(job.filePath);
-  return name + ", filed " + filed + ", printed " + printed + ", sheet ";
+  // A name's control bytes would reach the printer as codes: the heading shows them instead.
+  return visibleText(name) + ", filed " + filed + ", printed " + printed + ", sheet ";
 }
 
 // Reads the open file into the store, then applies the Start files setting.

@@ -326,6 +326,17 @@ TEST_F(FileReader, CrowdedLinesNeverOverflowTheStore) {
   expectAligned(out);
 }
 
+// A sheet printed early because the store is full: the line being stored goes on at the top of
+// the next sheet at the position it had, so that it never grows past its column's width. (Lines
+// of one character fill a store of two bytes per character before their sheet is full.)
+TEST_F(FileReader, ALineCarriedToTheNextSheetKeepsItsPosition) {
+  useFormat({.columnsChoice = 1, .sheetWidth = 3, .sheetLength = 9, .gutterWidth = 0});
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "x\n";
+  const std::string out = print({text + "yz"});
+  EXPECT_NE(out.find("\fy| |\r\nz| |\r\n"), std::string::npos) << out;
+}
+
 TEST_F(FileReader, GeometriesBeyondAThousandLineSlots) {
   useFormat({.sheetWidth = 21, .sheetLength = 600});  // 2 x 600 lines: 1201 slots
   std::string text;

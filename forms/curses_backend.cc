@@ -10,17 +10,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "forms/input_events.h"
 #include "forms/terminal_codes.h"
 #include "forms/text_screen.h"
+#include "platform/dos_services.h"
 #include "text/cp437.h"
 
 namespace vellip {
@@ -90,6 +93,7 @@ class CursesBackend : public ScreenBackend {
   Clock::time_point lastLook_{};
   ColorMode colors_ = ColorMode::None;
   HeldButtons held_{};
+  std::vector<TerminalInput> heldKeys_;  // typed while the form could not be seen
   std::array<ScreenCell, ScreenRows * ScreenColumns> shown_{};
   int shownRow_ = 0, shownColumn_ = 0;
   bool shownCursor_ = false;
@@ -112,7 +116,6 @@ void onCrashSignal(int signal) {
 }
 
 constexpr std::array StopSignals{SIGTERM, SIGHUP, SIGINT};
-constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void installSignalHandlers() {
   struct sigaction stop {};
@@ -124,7 +127,7 @@ void installSignalHandlers() {
   crash.sa_handler = onCrashSignal;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND;
-  for (int s : CrashSignals) sigaction(s, &crash, nullptr);
+  for (int s : fatalSignals()) sigaction(s, &crash, nullptr);
 }
 
 // Curses notes a resize with a handler that cuts short a write in progress, such as one to a slow
@@ -141,13 +144,20 @@ void restartWritesAfterResize() {
 
 void restoreSignalHandlers() {
   for (int s : StopSignals) std::signal(s, SIG_DFL);
-  for (int s : CrashSignals) std::signal(s, SIG_DFL);
+  for (int s : fatalSignals()) std::signal(s, SIG_DFL);
 }
 
 // Box glyphs need a UTF-8 character type, also where no locale is set.
 void useUtf8Locale() {
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// Whether the terminal description can address the cursor, without which no form can be drawn
+// (TERM=dumb, for one).
+bool placesCursor() {
+  const char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
 bool openWakePipe() {
@@ -170,9 +180,16 @@ bool CursesBackend::start(std::string& error) {
   termiosSaved = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
   installSignalHandlers();
   set_escdelay(25);
-  if (!newterm(nullptr, stdout, stdin)) {
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr || !placesCursor()) {
+    if (screen != nullptr) {
+      endwin();
+      delscreen(screen);
+    }
+    if (termiosSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
     restoreSignalHandlers();
-    error = "Cannot use this terminal; check the TERM setting.";
+    error = screen == nullptr ? "Cannot use this terminal; check the TERM setting."
+                              : "This terminal cannot place the cursor; check the TERM setting.";
     return false;
   }
   restartWritesAfterResize();
@@ -314,6 +331,7 @@ void CursesBackend::takeMouseEvents() {
   std::vector<MEVENT> burst;  // newest first
   MEVENT event;
   while (getmouse(&event) == OK) burst.push_back(event);
+  if (tooSmall_) return;  // a click on the notice means nothing in the form
   for (auto e = burst.rbegin(); e != burst.rend(); ++e) {
     takeMouseReport(e->bstate, e->y, e->x, held_, inputDevices().mouse);
   }
@@ -346,6 +364,12 @@ void CursesBackend::look() {
       burst.push_back({static_cast<std::uint32_t>(ch), keyCode});
     }
   }
+  // While the notice to enlarge the window shows, keys wait until the form can be seen again.
+  constexpr std::size_t MostHeldKeys = 4096;
+  const std::size_t room = MostHeldKeys - std::min(MostHeldKeys, heldKeys_.size());
+  heldKeys_.insert(heldKeys_.end(), burst.begin(), burst.begin() + std::min(room, burst.size()));
+  if (tooSmall_) return;
+  burst = std::exchange(heldKeys_, {});
   std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
   for (const TerminalInput& input : dropUnknownSequences(burst)) {
     for (std::uint8_t b : translateKey(input.code, input.isKeyCode)) keyboard.push_back(b);

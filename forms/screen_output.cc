@@ -6,6 +6,7 @@
 
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -154,11 +155,9 @@ std::int16_t isBlank(std::string_view text) {
 }
 
 std::string withName(std::string_view text, std::string_view name, std::size_t room) {
-  std::string message(text);
-  std::size_t left = room > message.size() ? room - message.size() : 0;
-  if (name.size() <= left) return message.append(name);
-  if (left > 3) message.append("...").append(name.substr(name.size() - (left - 3)));
-  return message;
+  std::size_t left = room > text.size() ? room - text.size() : 0;
+  if (name.size() > left && left <= 3) return std::string(text);
+  return std::string(text) + cutFromLeft(name, left);
 }
 
 }  // namespace vellip

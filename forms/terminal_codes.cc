@@ -96,9 +96,34 @@ std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode) {
 
 const std::vector<AlternateKey>& alternateKeys() {
   static const std::vector<AlternateKey> keys{
-      {"\033OM", KEY_ENTER}, {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[H", KEY_HOME},
-      {"\033[F", KEY_END},   {"\033OH", KEY_HOME},  {"\033OF", KEY_END},  {"\033[7~", KEY_HOME},
-      {"\033[8~", KEY_END},  {"\033[Z", KEY_BTAB},
+      {"\033OM", KEY_ENTER},
+      {"\033[1~", KEY_HOME},
+      {"\033[4~", KEY_END},
+      {"\033[H", KEY_HOME},
+      {"\033[F", KEY_END},
+      {"\033OH", KEY_HOME},
+      {"\033OF", KEY_END},
+      {"\033[7~", KEY_HOME},
+      {"\033[8~", KEY_END},
+      {"\033[Z", KEY_BTAB},
+      // The function keys of xterm-type terminals (and tmux), whatever TERM describes: under
+      // vt100 F5 to F10 would otherwise be unknown sequences, dropped.
+      {"\033OP", KEY_F(1)},
+      {"\033OQ", KEY_F(2)},
+      {"\033OR", KEY_F(3)},
+      {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)},
+      {"\033[12~", KEY_F(2)},
+      {"\033[13~", KEY_F(3)},
+      {"\033[14~", KEY_F(4)},
+      {"\033[15~", KEY_F(5)},
+      {"\033[17~", KEY_F(6)},
+      {"\033[18~", KEY_F(7)},
+      {"\033[19~", KEY_F(8)},
+      {"\033[20~", KEY_F(9)},
+      {"\033[21~", KEY_F(10)},
+      {"\033[23~", KEY_F(11)},
+      {"\033[24~", KEY_F(12)},
   };
   return keys;
 }

@@ -1,7 +1,9 @@
 // Any configuration file of any length loads without a crash, and never leaves a value that
-// would index past a table.
+// would index past a table. What was loaded survives a save and a load again, and a save of one
+// block into the file changes no byte outside that block, its flag and the format word.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,25 +16,35 @@
 
 namespace {
 
-const std::string& filePath() {
+using namespace vellip;
+
+const std::string& directory() {
   static const std::string path = [] {
-    char directory[] = "/tmp/vellip-fuzz-XXXXXX";
-    if (mkdtemp(directory) == nullptr) std::abort();
-    return std::string(directory) + "/VELLIP.CFG";
+    char name[] = "/tmp/vellip-fuzz-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    return std::string(name) + "/";
   }();
   return path;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vellip;
-  std::FILE* file = std::fopen(filePath().c_str(), "wb");
+void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  printOptions = BuiltInOptions;
-  printSettings = initialPrintSettings();
-  readConfiguration(filePath());
+}
+
+std::string readFile(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void checkRanges() {
   if (printSettings.optionNumber < 0 || printSettings.optionNumber >= OptionCount) std::abort();
   if (printSettings.columnDivider < 0 || printSettings.columnDivider >= static_cast<int>(DividerChoices.size()))
     std::abort();
@@ -41,5 +53,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memchr(o.optionName, 0, sizeof o.optionName) == nullptr) std::abort();
     if (std::memchr(o.setupCodes, 0, sizeof o.setupCodes) == nullptr) std::abort();
   }
+}
+
+// The values a file stores: the option records byte for byte and the eight settings.
+std::string storedValues() {
+  ConfigurationImage image = configurationImage(1, 1);
+  return std::string(image.begin() + 6, image.end());
+}
+
+void startFromBuiltIns() {
+  printOptions = BuiltInOptions;
+  printSettings = initialPrintSettings();
+}
+
+// Saves both blocks into a new file and loads it again over the built-in values.
+void checkRoundTrip() {
+  const std::string loaded = storedValues(), copy = directory() + "copy.cfg";
+  unlink(copy.c_str());
+  saveOptionsRequest = saveSettingsRequest = 1;
+  if (writeConfiguration(copy).rfind("Saved in ", 0) != 0) std::abort();
+  startFromBuiltIns();
+  readConfiguration(copy);
+  if (storedValues() != loaded) std::abort();
+}
+
+// Saves one block into the fuzzed file: only the format word, that block and its flag change.
+void checkOneBlockSave(const std::string& path, const std::string& before, bool options) {
+  saveOptionsRequest = options;
+  saveSettingsRequest = !options;
+  if (writeConfiguration(path).rfind("Saved in ", 0) != 0) std::abort();
+  const std::string after = readFile(path);
+  if (after.size() != std::max(before.size(), ConfigurationFileSize)) std::abort();
+  const std::size_t flagAt = options ? 2 : 4, blockAt = options ? 6 : 2686, blockEnd = options ? 2686 : 2702;
+  for (std::size_t at = 0; at < before.size(); ++at) {
+    bool saved = at < 2 || (at >= flagAt && at < flagAt + 2) || (at >= blockAt && at < blockEnd);
+    if (!saved && after[at] != before[at]) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = directory() + "VELLIP.CFG";
+  writeFile(path, data, size);
+  startFromBuiltIns();
+  readConfiguration(path);
+  checkRanges();
+  checkRoundTrip();
+  checkOneBlockSave(path, std::string(reinterpret_cast<const char*>(data), size), size % 2 == 0);
   return 0;
 }

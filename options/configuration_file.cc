@@ -8,10 +8,10 @@
 #include <optional>
 #include <span>
 
+#include "platform/dos_services.h"
 #include "forms/screen_output.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
-#include "platform/dos_services.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 #include "text/utf8.h"
@@ -117,23 +117,49 @@ void takeBytes(std::span<const std::uint8_t> bytes) {
   }
 }
 
-// Writes one region of the layout, or moves on past it keeping what the file holds there; a
-// region the file does not reach yet is filled from the image, so that the file stays whole.
-void writeRegion(std::FILE* file, const ConfigurationImage& image, std::size_t at, std::size_t size,
-                 bool asked, std::size_t existingSize) {
-  std::size_t keep = asked ? 0 : std::min(size, existingSize > at ? existingSize - at : 0);
-  if (keep > 0) std::fseek(file, static_cast<long>(keep), SEEK_CUR);
-  std::fwrite(&image[at + keep], 1, size - keep, file);
+// The bytes of the file after a save: the existing file's bytes (a short one filled up from the
+// program's values), with the format word and the requested blocks and flags as the program's
+// values stand; the whole layout from the values when the file is new.
+std::string savedBytes(const std::string& existing, bool created) {
+  bool options = saveOptionsRequest != 0 || created, settings = saveSettingsRequest != 0 || created;
+  ConfigurationImage image = configurationImage(saveOptionsRequest != 0, saveSettingsRequest != 0);
+  std::string bytes = existing;
+  if (bytes.size() < image.size())
+    bytes.append(image.begin() + static_cast<std::ptrdiff_t>(bytes.size()), image.end());
+  auto take = [&](std::size_t at, std::size_t size, bool asked) {
+    if (asked) std::copy_n(&image[at], size, &bytes[at]);
+  };
+  take(0, 2, true);
+  take(OptionsFlagAt, 2, options);
+  take(SettingsFlagAt, 2, settings);
+  take(OptionsAt, SettingsAt - OptionsAt, options);
+  take(SettingsAt, SettingsSize, settings);
+  return bytes;
 }
 
-// What a save did, as the start of the message and the file's path.
-struct SaveOutcome {
-  const char* text;
-  std::string path;
-};
-
-// Writes the requested blocks (the whole layout when the file is new).
-SaveOutcome writeBlocks();
+// Writes the requested blocks (the whole layout when the file is new) to the file at the path,
+// whole or not at all; answers the start of the message for the user.
+const char* writeBlocks(const std::string& path) {
+  if (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
+    createDirectories(path.substr(0, slash), ConfigurationDirectoryMode);
+  WriteAccess access = testWriteAccess(path.c_str());
+  // A read-only file is never written, also not by root, who could.
+  if (access == WriteAccess::Denied) return "Cannot create ";
+  bool created = access == WriteAccess::NotFound;
+  std::string existing, problem;
+  if (!created) {
+    std::optional<std::string> bytes = readRegularFile(path.c_str(), problem);
+    if (!bytes) return "Cannot create ";  // a link, a FIFO, a directory: never written through
+    existing = std::move(*bytes);
+  }
+  std::string bytes = savedBytes(existing, created);
+  auto data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (!replaceFile(path.c_str(), std::span(data, bytes.size()), problem)) {
+    return created ? "Cannot create " : "Cannot write ";
+  }
+  saveOptionsRequest = saveSettingsRequest = 0;
+  return "Saved in ";
+}
 
 }  // namespace
 
@@ -167,9 +193,11 @@ ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t set
 
 LoadResult readConfiguration(const std::string& path) {
   LoadResult result;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::string problem;
+  // A FIFO, a device or a directory is never opened: start-up would wait on it.
+  std::FILE* file = openRegularFile(path.c_str(), problem);
   if (file == nullptr) {
-    result.error = "Cannot read " + path + ": " + std::strerror(errno);
+    result.error = "Cannot read " + path + ": " + problem;
     return result;
   }
   ConfigurationImage bytes{};
@@ -228,47 +256,13 @@ void loadConfiguration(const ConfigurationPlaces& places) {
 
 void saveConfiguration() {
   constexpr std::size_t AlertRoom = 49;  // of text on the alert row
-  SaveOutcome outcome = writeBlocks();
-  showAlert(withName(outcome.text, utf8ToCp437(outcome.path), AlertRoom));
-}
-
-std::string writeConfiguration() {
-  SaveOutcome outcome = writeBlocks();
-  return outcome.text + outcome.path;
-}
-
-namespace {
-
-SaveOutcome writeBlocks() {
   std::string path = configurationPath();
-  if (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
-    createDirectories(path.substr(0, slash), ConfigurationDirectoryMode);
-  WriteAccess access = testWriteAccess(path.c_str());
-  // A read-only file is never written, also not by root, who could.
-  std::FILE* file = access == WriteAccess::Allowed    ? std::fopen(path.c_str(), "rb+")
-                    : access == WriteAccess::NotFound ? std::fopen(path.c_str(), "wb")
-                                                      : nullptr;
-  if (file == nullptr) return {"Cannot create ", path};
-  std::size_t existingSize = 0;
-  if (access == WriteAccess::Allowed && std::fseek(file, 0, SEEK_END) == 0) {
-    existingSize = static_cast<std::size_t>(std::max(0L, std::ftell(file)));
-    std::rewind(file);
-  }
-  bool created = access != WriteAccess::Allowed;
-  bool options = saveOptionsRequest != 0 || created, settings = saveSettingsRequest != 0 || created;
-  ConfigurationImage image = configurationImage(saveOptionsRequest != 0, saveSettingsRequest != 0);
-  writeRegion(file, image, 0, 2, true, existingSize);
-  writeRegion(file, image, OptionsFlagAt, 2, options, existingSize);
-  writeRegion(file, image, SettingsFlagAt, 2, settings, existingSize);
-  writeRegion(file, image, OptionsAt, SettingsAt - OptionsAt, options, existingSize);
-  writeRegion(file, image, SettingsAt, SettingsSize, settings, existingSize);
-  bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-  written = std::fclose(file) == 0 && written;
-  if (!written) return {"Cannot write ", path};
-  saveOptionsRequest = saveSettingsRequest = 0;
-  return {"Saved in ", path};
+  const char* outcome = writeBlocks(path);
+  showAlert(withName(outcome, utf8ToCp437(path), AlertRoom));
 }
 
-}  // namespace
+std::string writeConfiguration(const std::string& path) {
+  return writeBlocks(path) + path;
+}
 
 }  // namespace vellip

@@ -44,11 +44,14 @@ struct LoadResult {
 // Reads the file at the path into the options and settings, as far as it reaches.
 LoadResult readConfiguration(const std::string& path);
 
-// Writes the requested blocks (the whole layout when the file is new) and answers the message
-// for the user: "Saved in " or "Cannot create " followed by the path.
-std::string writeConfiguration();
+// Writes the requested blocks (the whole layout when the file is new) to the file at the path and
+// answers the message for the user: "Saved in ", "Cannot create " or "Cannot write " followed by
+// the path. The file is replaced whole or not at all: the existing file is read, the requested
+// blocks changed in memory (every other byte stays as it was), and a new file written beside it
+// is renamed over it. A symbolic link, a FIFO, a device or a directory there is never written.
+std::string writeConfiguration(const std::string& path);
 
-// Saves the requested blocks and tells the user where with an alert.
+// Saves the requested blocks to configurationPath() and tells the user where with an alert.
 void saveConfiguration();
 
 // The whole layout as the program's values stand, with the given presence flags.

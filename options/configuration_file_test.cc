@@ -1,10 +1,14 @@
 #include "options/configuration_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "options/configuration_places.h"
 #include "options/print_option.h"
@@ -56,7 +60,7 @@ TEST_F(ConfigurationFile, FirstSettingsSaveCreatesTheWholeLayoutWithOnlyTheSetti
   printSettings.columnDivider = 12;
   printSettings.pauseBetweenSheets = 1;
   saveSettingsRequest = 1;
-  EXPECT_EQ(writeConfiguration(), "Saved in " + dir.path() + "VELLIP.CFG");
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Saved in " + dir.path() + "VELLIP.CFG");
   EXPECT_EQ(saveSettingsRequest, 0);
   std::string file = readFile(dir / "VELLIP.CFG");
   ASSERT_EQ(file.size(), 2702u);
@@ -71,13 +75,13 @@ TEST_F(ConfigurationFile, FirstSettingsSaveCreatesTheWholeLayoutWithOnlyTheSetti
 
 TEST_F(ConfigurationFile, ASaveRewritesOnlyItsBlockAndFlagInAnExistingFile) {
   saveSettingsRequest = 1;
-  writeConfiguration();
+  writeConfiguration(configurationPath());
   std::string before = readFile(dir / "VELLIP.CFG");
 
   printSettings.columnDivider = 5;  // changed in memory, but not asked to be saved
   std::strcpy(printOptions[7].optionName, "Mine");
   saveOptionsRequest = 1;
-  writeConfiguration();
+  writeConfiguration(configurationPath());
   std::string after = readFile(dir / "VELLIP.CFG");
   ASSERT_EQ(after.size(), 2702u);
   EXPECT_EQ(at16(after, 2), 1);
@@ -182,7 +186,7 @@ TEST_F(ConfigurationFile, TheUsersFileComesFirstThenTheSharedOneAndSavesGoToTheU
 
   printSettings.columnDivider = 7;
   saveSettingsRequest = 1;
-  EXPECT_EQ(writeConfiguration(), "Saved in " + user);
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Saved in " + user);
   struct stat st {};
   ASSERT_EQ(stat((dir / "home/.config/vellip").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -241,13 +245,13 @@ TEST_F(ConfigurationFile, AFailedSaveKeepsItsRequestForTheNextSave) {
   chmod(path.c_str(), 0444);
   saveSettingsRequest = 1;
   printSettings.printBlankLines = 0;
-  EXPECT_EQ(writeConfiguration(), "Cannot create " + path);
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Cannot create " + path);
   EXPECT_EQ(saveSettingsRequest, 1);
   EXPECT_EQ(at16(readFile(path), 4), 0);  // the read-only file is untouched, also for root
 
   chmod(path.c_str(), 0644);
   saveOptionsRequest = 1;
-  EXPECT_EQ(writeConfiguration(), "Saved in " + path);
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Saved in " + path);
   std::string file = readFile(path);
   EXPECT_EQ(at16(file, 2), 1);
   EXPECT_EQ(at16(file, 4), 1);
@@ -256,19 +260,79 @@ TEST_F(ConfigurationFile, AFailedSaveKeepsItsRequestForTheNextSave) {
   dir.write("a-file", "");
   configurationFile = dir / "a-file/VELLIP.CFG";  // its directory cannot be made
   saveSettingsRequest = 1;
-  EXPECT_EQ(writeConfiguration(), "Cannot create " + dir.path() + "a-file/VELLIP.CFG");
+  EXPECT_EQ(writeConfiguration(configurationPath()), "Cannot create " + dir.path() + "a-file/VELLIP.CFG");
 }
 
 TEST_F(ConfigurationFile, SavingIntoAShortFileFillsWhatItLacksFromMemory) {
   std::string path = dir.write("VELLIP.CFG", std::string("\x1e\x00\x00\x00\x00\x00", 6));
   std::strcpy(printOptions[2].optionName, "Shown now");
   saveSettingsRequest = 1;
-  writeConfiguration();
+  writeConfiguration(configurationPath());
   std::string file = readFile(path);
   ASSERT_EQ(file.size(), 2702u);
   EXPECT_EQ(at16(file, 2), 0);
   EXPECT_EQ(at16(file, 4), 1);
   EXPECT_EQ(file.substr(6 + 268 * 2, 9), "Shown now");  // no hole of zeros behind a kept flag
+}
+
+TEST_F(ConfigurationFile, ASaveKeepsEveryOtherByteAndThePermissionBits) {
+  std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(1, 0)) + "trailing bytes");
+  chmod(path.c_str(), 0640);
+  const std::string before = readFile(path);
+  printSettings.columnDivider = 7;
+  saveSettingsRequest = 1;
+  EXPECT_EQ(writeConfiguration(path), "Saved in " + path);
+  const std::string after = readFile(path);
+  EXPECT_EQ(after.substr(0, 4), before.substr(0, 4));
+  EXPECT_EQ(at16(after, 4), 1);
+  EXPECT_EQ(after.substr(6, 2680), before.substr(6, 2680));
+  EXPECT_EQ(at16(after, 2700), 7);
+  EXPECT_EQ(after.substr(2702), "trailing bytes");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A file-size limit (or a full disk) stops the writing part-way: the old file stays whole.
+TEST_F(ConfigurationFile, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
+  std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
+  const std::string before = readFile(path);
+  rlimit saved{}, small{1000, 1000};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::strcpy(printOptions[0].optionName, "Changed");  // within the limit's first bytes
+  saveOptionsRequest = 1;
+  const std::string said = writeConfiguration(path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(said, "Cannot write " + path);
+  EXPECT_EQ(saveOptionsRequest, 1);
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // nothing left behind
+}
+
+// A link planted where the file is looked for is never written through, and a FIFO, a device or
+// a directory there is never opened: loading would wait for a writer.
+TEST_F(ConfigurationFile, LinksAndSpecialFilesAreNeverWrittenOrWaitedOn) {
+  std::string target = dir.write("elsewhere", "someone else's file");
+  std::string path = dir / "VELLIP.CFG";
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  saveSettingsRequest = 1;
+  EXPECT_EQ(writeConfiguration(path), "Cannot create " + path);
+  EXPECT_EQ(readFile(target), "someone else's file");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), path.c_str()), 0);  // a dangling link
+  EXPECT_EQ(writeConfiguration(path), "Cannot create " + path);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  printSettings.columnDivider = 5;
+  LoadResult result = readConfiguration(path);
+  EXPECT_EQ(result.error, "Cannot read " + path + ": Not a regular file");
+  EXPECT_EQ(printSettings.columnDivider, 5);
+  EXPECT_EQ(writeConfiguration(path), "Cannot create " + path);
+  EXPECT_EQ(readConfiguration("/dev/zero").error, "Cannot read /dev/zero: Not a regular file");
 }
 
 TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {

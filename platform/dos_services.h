@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,29 @@ enum class PathKind { Missing, RegularFile, Directory, Other };
 // else (a device, a FIFO) that the program may open but never creates, empties or deletes.
 PathKind pathKind(const char* path);
 
+// Whether two paths name the same file (the same device and inode, links followed); false when
+// either does not exist.
+bool sameFile(const char* a, const char* b);
+
+// The whole of a regular file, read without following a symbolic link and without opening
+// anything else (a FIFO, a device, a directory): nothing, with `error` set ("Not a regular file",
+// or the system's reason), otherwise. A missing file sets `error` to the system's reason too.
+std::optional<std::string> readRegularFile(const char* path, std::string& error);
+
+// Opens a regular file for binary reading; a FIFO, a device or a directory is refused without
+// waiting for a writer. Nothing, with `error` set, when it cannot be read.
+std::FILE* openRegularFile(const char* path, std::string& error);
+
+// Replaces the file at the path with the bytes, whole or not at all: they are written to a new
+// file in the same directory, forced to the disk, and renamed over the old one, whose permission
+// bits the new one keeps. A symbolic link or anything but a regular file at the path is never
+// written through or replaced. False, with `error` set, when the old file is left as it was.
+bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::string& error);
+
+// Whether a new file can be made in the path's directory, as an output replacing the file at the
+// path makes one; the trial file is removed again.
+bool canWriteBeside(const char* path);
+
 // Whether the name is a DOS device name (PRN, LPT1 to LPT3, CON, NUL, AUX, COM1, COM2) or PDF, in
 // any case, with or without a trailing colon.
 bool isDeviceName(std::string_view name);
@@ -83,6 +107,13 @@ bool isDeviceName(std::string_view name);
 bool isPrinterName(std::string_view name);
 // Whether the name is the device PDF: the printer, taking a PDF document.
 bool isPdfDevice(std::string_view name);
+
+// The signals that end the program by default and can be caught, apart from the stop signals
+// (SIGINT, SIGTERM, SIGHUP): the terminal is given back before they end it.
+const std::vector<int>& fatalSignals();
+
+// A write beyond the file-size limit fails with EFBIG instead of killing the program.
+void ignoreFileSizeLimitSignal();
 
 // Console line output and input, used before the screen starts.
 void consoleWrite(std::string_view text);
@@ -100,7 +131,10 @@ int stopSignalArrived();
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
 // LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
 // document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
-// COM2 /dev/ttyS1. Every other name is a path, opened as "wb".
+// COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is written to a new
+// file beside it, which replaces it, with its permission bits, only when the output closes after
+// every byte was written: a run that dies leaves the old file as it was. Anything else (a FIFO, a
+// device, /dev/null) is written directly.
 class Output {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
@@ -127,14 +161,19 @@ class Output {
  private:
   Output(std::FILE* stream, int spoolerPid, std::FILE* spoolerErrors)
       : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
+  bool finish(bool written, std::string& error);
   std::FILE* stream_;
   int spoolerPid_;             // 0 when the output is not the spooler
   std::FILE* spoolerErrors_;   // what the spooler writes on its error output, or null
+  std::string target_;         // the regular file the new one replaces at the end, or empty
+  std::string newFile_;        // the new file being written beside it
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by
 // COMSPEC when it is set, else the user's SHELL, else /bin/sh. The program is started directly,
-// never through another shell. Answers false when no interpreter could be started.
+// never through another shell, in a process group of its own that has the terminal's foreground
+// while it runs; an interpreter that is stopped (Ctrl-Z where it does no job control) is ended,
+// and the terminal is the program's again. Answers false when no interpreter could be started.
 bool runCommandInterpreter();
 
 // One block of memory for a print run: the block in full, or nothing when it cannot be had.

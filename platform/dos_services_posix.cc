@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <utility>
 
 #include "platform/dos_services.h"
 
@@ -117,6 +118,7 @@ int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
     dup2(devnull, STDOUT_FILENO);
     dup2(errors, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     execvp("lp", argv.data());
     int err = errno;
     (void)!write(report[1], &err, sizeof err);
@@ -186,6 +188,11 @@ std::vector<std::string> findFiles(std::string_view pattern) {
   std::string_view namePattern = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
   std::vector<std::string> names;
   if (namePattern.empty()) return names;
+  // A name without wildcards is looked up directly, without reading the directory.
+  if (namePattern.find_first_of("*?") == std::string_view::npos) {
+    if (pathKind(std::string(pattern).c_str()) == PathKind::RegularFile) names.emplace_back(namePattern);
+    return names;
+  }
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return names;
   std::string match = fnmatchPattern(namePattern);
@@ -306,6 +313,158 @@ PathKind pathKind(const char* path) {
   return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
 }
 
+bool sameFile(const char* a, const char* b) {
+  struct stat first {
+  }, second{};
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+namespace {
+
+// Opens a regular file for reading, never a symbolic link when `noLink`, and never waits for a
+// FIFO's writer; -1 with `error` set otherwise.
+int openRegular(const char* path, bool noLink, std::string& error) {
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noLink ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    error = errno == ELOOP && noLink ? "Is a symbolic link" : std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The permission bits a new file gets: those of the file it replaces, or 0666 less the umask.
+mode_t permissionsFor(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) == 0) return st.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Creates a new file in the directory of the path, with the permission bits the path's file has;
+// answers its descriptor and sets `name`, or -1 with errno set.
+int createBeside(const std::string& path, std::string& name) {
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  name = directory + "." + base + ".XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fchmod(fd, permissionsFor(path.c_str())) != 0) {
+    int err = errno;
+    ::close(fd);
+    unlink(name.c_str());
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Forces the directory entry of a renamed file to the disk.
+void syncDirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::optional<std::string> readRegularFile(const char* path, std::string& error) {
+  int fd = openRegular(path, true, error);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char block[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::FILE* openRegularFile(const char* path, std::string& error) {
+  int fd = openRegular(path, false, error);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::string& error) {
+  struct stat st {};
+  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = S_ISLNK(st.st_mode) ? "Is a symbolic link" : "Not a regular file";
+    return false;
+  }
+  std::string name;
+  int fd = createBeside(path, name);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bool written = writeAll(fd, bytes) && fsync(fd) == 0;
+  int err = errno;
+  written = ::close(fd) == 0 && written;
+  if (written && rename(name.c_str(), path) == 0) {
+    syncDirectoryOf(path);
+    return true;
+  }
+  error = std::strerror(written ? errno : err);
+  unlink(name.c_str());
+  return false;
+}
+
+bool canWriteBeside(const char* path) {
+  std::string name;
+  int fd = createBeside(path, name);
+  if (fd < 0) return false;
+  ::close(fd);
+  unlink(name.c_str());
+  return true;
+}
+
+const std::vector<int>& fatalSignals() {
+  static const std::vector<int> signals{SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                        SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU,
+                                        SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  return signals;
+}
+
+void ignoreFileSizeLimitSignal() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 bool isDeviceName(std::string_view name) {
   return !deviceName(name).empty();
 }
@@ -348,12 +507,31 @@ void catchStopSignals() {
 
 int stopSignalArrived() { return stopSignal; }
 
+namespace {
+
+// The regular file an output path stands for, its link followed, so that a link keeps pointing
+// at the file; empty when the path names something else (a FIFO, a device, a dangling link).
+std::string regularTarget(const char* name) {
+  PathKind kind = pathKind(name);
+  if (kind == PathKind::Missing) return name;
+  if (kind != PathKind::RegularFile) return {};
+  struct stat st {};
+  if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* resolved = realpath(name, nullptr);
+  std::string target = resolved != nullptr ? resolved : name;
+  std::free(resolved);
+  return target;
+}
+
+}  // namespace
+
 std::unique_ptr<Output> Output::open(const char* name, const std::string& printer,
                                      std::string& error, const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   std::FILE* spoolerErrors = nullptr;
   pid_t pid = 0;
+  std::string target, newFile;
   // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
@@ -363,6 +541,14 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
       if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
+      return nullptr;
+    }
+    stream = fdopen(fd, "wb");
+  } else if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
+    int fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
+                                                                    : createBeside(target, newFile);
+    if (fd < 0) {
+      error = std::string("Cannot open ") + name + ": " + std::strerror(errno);
       return nullptr;
     }
     stream = fdopen(fd, "wb");
@@ -379,7 +565,10 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
     stream = fdopen(fd, "wb");
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  return std::unique_ptr<Output>(new Output(stream, pid, spoolerErrors));
+  std::unique_ptr<Output> output(new Output(stream, pid, spoolerErrors));
+  output->target_ = target;
+  output->newFile_ = newFile;
+  return output;
 }
 
 std::unique_ptr<Output> Output::standardOutput(std::string& error) {
@@ -400,6 +589,10 @@ bool Output::close(std::string& error) {
   if (stream_ == nullptr) return true;
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int writeErrno = errno;
+  if (written && !newFile_.empty() && fsync(fileno(stream_)) != 0) {
+    written = false;
+    writeErrno = errno;
+  }
   bool closed = std::fclose(stream_) == 0;
   if (written && !closed) writeErrno = errno;
   stream_ = nullptr;
@@ -418,13 +611,48 @@ bool Output::close(std::string& error) {
     if (refused && said.empty() && written && closed) error = "The printer spooler lp did not take the job.";
     if (refused) return false;
   }
-  return written && closed;
+  return finish(written && closed, error);
+}
+
+// The new file replaces the old one when it holds every byte; otherwise it goes and the old one
+// stays.
+bool Output::finish(bool written, std::string& error) {
+  if (newFile_.empty()) return written;
+  std::string newFile = std::exchange(newFile_, {});
+  if (written && rename(newFile.c_str(), target_.c_str()) == 0) {
+    syncDirectoryOf(target_);
+    return true;
+  }
+  if (written) error = std::string("Cannot replace ") + target_ + ": " + std::strerror(errno);
+  unlink(newFile.c_str());
+  return false;
 }
 
 Output::~Output() {
   std::string ignored;
   close(ignored);
 }
+
+namespace {
+
+// The terminal the interpreter gets in the foreground, or -1 when there is none to hand over.
+int controllingTerminal() {
+  return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() ? STDIN_FILENO : -1;
+}
+
+// Makes the process group the terminal's foreground, also from the background (where the
+// change would otherwise stop the caller).
+void giveTerminalTo(int terminal, pid_t group) {
+  if (terminal < 0) return;
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ignore, &saved);
+  tcsetpgrp(terminal, group);
+  sigaction(SIGTTOU, &saved, nullptr);
+}
+
+}  // namespace
 
 bool runCommandInterpreter() {
   const char* program = std::getenv("COMSPEC");
@@ -436,18 +664,32 @@ bool runCommandInterpreter() {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &savedInt);
   sigaction(SIGQUIT, &ignore, &savedQuit);
+  // The interpreter runs in a process group of its own in the terminal's foreground, so that
+  // Ctrl-Z stops it alone, even when it does no job control of its own.
+  const int terminal = controllingTerminal();
   pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
+    giveTerminalTo(terminal, getpid());
     sigaction(SIGINT, &savedInt, nullptr);
     sigaction(SIGQUIT, &savedQuit, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    for (int s : {SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU}) signal(s, SIG_DFL);
     execlp(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   if (pid > 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    setpgid(pid, pid);
+    giveTerminalTo(terminal, pid);
+    while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
     }
+    if (WIFSTOPPED(status)) {  // stopped, with nobody to continue it: it ends, as a shell's stopped jobs do
+      kill(-pid, SIGHUP);
+      kill(-pid, SIGCONT);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    giveTerminalTo(terminal, getpgrp());  // the terminal is the program's again
   }
   sigaction(SIGINT, &savedInt, nullptr);
   sigaction(SIGQUIT, &savedQuit, nullptr);

@@ -1,10 +1,12 @@
 #include "platform/dos_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -210,6 +212,90 @@ TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
   std::fwrite("a\r\nb\x1a\x00\x0c", 1, 7, out->stream());
   EXPECT_TRUE(out->close(error)) << error;
   EXPECT_EQ(readFile(path), std::string("a\r\nb\x1a\x00\x0c", 7));
+}
+
+// A regular file is written beside the old one, which it replaces only when the output closes
+// whole: until then, and after a failed write, the old file is there as it was.
+TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
+  TempDir dir;
+  std::string path = dir.write("out.prn", "old");
+  chmod(path.c_str(), 0604);
+  std::string error;
+  auto out = Output::open(path.c_str(), "", error);
+  ASSERT_TRUE(out) << error;
+  std::fputs("new", out->stream());
+  std::fflush(out->stream());
+  EXPECT_EQ(readFile(path), "old");
+  EXPECT_TRUE(out->close(error)) << error;
+  EXPECT_EQ(readFile(path), "new");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+  // Through a link the file it points at is replaced; the link stays.
+  std::string link = dir / "link.prn";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  auto linked = Output::open(link.c_str(), "", error);
+  ASSERT_TRUE(linked) << error;
+  std::fputs("linked", linked->stream());
+  EXPECT_TRUE(linked->close(error)) << error;
+  EXPECT_EQ(readFile(path), "linked");
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  // A write that fails (here past a file-size limit) leaves the old file and nothing beside it.
+  rlimit saved{}, small{1000, 1000};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_IGN);
+  auto cut = Output::open(path.c_str(), "", error);
+  ASSERT_TRUE(cut) << error;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::fputs(std::string(5000, 'x').c_str(), cut->stream());
+  const bool closed = cut->close(error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(error, "Error writing the output: File too large");
+  EXPECT_EQ(readFile(path), "linked");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+  // A read-only file is never replaced, also not by root.
+  chmod(path.c_str(), 0444);
+  EXPECT_FALSE(Output::open(path.c_str(), "", error));
+  EXPECT_EQ(error, "Cannot open " + path + ": Permission denied");
+}
+
+TEST(DirectorySearch, ANameWithoutWildcardsIsLookedUpDirectly) {
+  TempDir dir;
+  dir.write("plain.txt", "");
+  dir.makeDirectory("sub.txt");
+  EXPECT_EQ(findFiles(dir / "plain.txt"), Names{"plain.txt"});
+  EXPECT_EQ(findFiles(dir / "sub.txt"), Names{});
+  EXPECT_EQ(findFiles(dir / "missing.txt"), Names{});
+  // Letters stand for themselves: the lookup is exact, as the pattern match is.
+  EXPECT_EQ(findFiles(dir / "PLAIN.TXT"), Names{});
+}
+
+TEST(RegularFiles, AFifoOrALinkIsRefusedWithoutWaiting) {
+  TempDir dir;
+  std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_EQ(openRegularFile(fifo.c_str(), error), nullptr);
+  EXPECT_EQ(error, "Not a regular file");
+  std::string file = dir.write("file", "bytes");
+  std::string link = dir / "link";
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  EXPECT_EQ(readRegularFile(file.c_str(), error), "bytes");
+  EXPECT_EQ(readRegularFile(link.c_str(), error), std::nullopt);
+  EXPECT_EQ(error, "Is a symbolic link");
+  std::FILE* opened = openRegularFile(link.c_str(), error);  // reading through a link is fine
+  ASSERT_NE(opened, nullptr);
+  std::fclose(opened);
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_FALSE(replaceFile(link.c_str(), bytes, error));
+  EXPECT_EQ(readFile(file), "bytes");
+  EXPECT_TRUE(replaceFile(file.c_str(), bytes, error)) << error;
+  EXPECT_EQ(readFile(file), "new");
 }
 
 TEST(Output, FailuresToOpenAndToWriteAreReported) {

@@ -65,4 +65,33 @@ std::string nameOnDisk(const std::string& typed) {
   return typed;
 }
 
+FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept) {
+  FileListMatches matches;
+  for (const std::string& name : names) {
+    if (!kept.empty() && name == kept) {
+      matches.files.push_back(name);
+      continue;
+    }
+    std::vector<std::string> found = findFiles(name);
+    if (found.empty()) {
+      matches.unmatched.push_back(name);
+      continue;
+    }
+    if (matches.unmatched.empty()) ++matches.foundBeforeUnmatched;
+    // The matches are found in the directory the name gives, up to its last '/'.
+    std::size_t slash = name.rfind('/');
+    std::string prefix = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    for (const std::string& match : found) matches.files.push_back(prefix + match);
+  }
+  return matches;
+}
+
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files) {
+  if (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing) return false;
+  for (const std::string& file : files) {
+    if (sameFile(outputPath, file.c_str())) return true;
+  }
+  return false;
+}
+
 }  // namespace vellip

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellip {
@@ -65,6 +66,21 @@ std::vector<std::string> fileListTokens();
 // the bytes as typed when only they match a file (a name on disk that is not UTF-8 shows as its
 // bytes in code page 437, and is typed back so).
 std::string nameOnDisk(const std::string& typed);
+
+// What the names of a file list match, found before anything of a run is opened.
+struct FileListMatches {
+  std::vector<std::string> files;        // every match in list order, with its name's directory
+  std::vector<std::string> unmatched;    // the names that match no file, in list order
+  std::size_t foundBeforeUnmatched = 0;  // names that matched before the first unmatched one
+};
+// Matches every name (a name without wildcards is looked up directly); a name equal to `kept`
+// (the batch mode's "-" for standard input) stands among the files as it is.
+FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept = {});
+
+// Whether the output path names one of the files (the same file, by device and inode): printing
+// would destroy it.
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files);
+inline constexpr const char* OutputIsInputMessage = "The output file is one of the files to print.";
 
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;

@@ -101,14 +101,10 @@ void checkFileList(std::int16_t reason, char* buffer) {
     drawMoreFilesNote();
   }
   std::vector<std::string> names = fileListTokens();
-  int found = 0;
-  for (const std::string& name : names) {
-    if (findFiles(name).empty()) {
-      say(buffer, withName("Can't find file ", utf8ToCp437(name), MessageRoom));
-      break;
-    }
-    ++found;
-  }
+  FileListMatches matches = matchFileList(names);
+  if (!matches.unmatched.empty())
+    say(buffer, withName("Can't find file ", utf8ToCp437(matches.unmatched.front()), MessageRoom));
+  const std::size_t found = matches.foundBeforeUnmatched;
   showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
   drawField(field(StartFilesField), 0);
   if (found == 0 && reason == FinalCheck) say(buffer, "Don't you want to print anything?");
@@ -141,8 +137,9 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// Only a regular file is ever created, emptied or deleted here: a device, /dev/null, a FIFO or
-// a link to one is left as it is. A read-only file is never touched, also not by root.
+// Only a new regular file is ever created and deleted here: a device, /dev/null, a FIFO or a
+// link to one is left as it is, and so is an existing file, which the run replaces only once it
+// has written the new one beside it. A read-only file is never touched, also not by root.
 void checkOutputFile(char* buffer) {
   const std::string onDisk = nameOnDisk(printSettings.outputPath);
   const char* path = onDisk.c_str();
@@ -153,12 +150,16 @@ void checkOutputFile(char* buffer) {
   drawField(field(OverwriteField), 0);
   if (kind == PathKind::Directory) {  // no file can be created where a directory stands
     say(buffer, "Can't create the output file.");
+  } else if (outputIsInput(path, matchFileList(fileListTokens()).files)) {
+    say(buffer, OutputIsInputMessage);
   } else if (access == WriteAccess::Denied) {
     say(buffer, "Can't write to the output file specified.");
   } else if (special) {
     return;
   } else if (access == WriteAccess::Allowed && !printSettings.overwrite) {
     say(buffer, "File exists.  Change name, or set 'Overwrite' to YES.");
+  } else if (access == WriteAccess::Allowed) {
+    if (!canWriteBeside(path)) say(buffer, "Can't create the output file.");
   } else if (std::FILE* file = std::fopen(path, "w")) {
     std::fclose(file);
     deleteFile(path);

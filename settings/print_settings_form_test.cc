@@ -206,11 +206,32 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
     }
     EXPECT_EQ(run(script), accepted ? FormAccepted : FormQuit);
     EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");  // untouched, also by root
-    EXPECT_EQ(readFile(dir / "exists.prn"), c.path == "exists.prn" && c.overwrite ? "" : "old");
+    EXPECT_EQ(readFile(dir / "exists.prn"), "old");     // replaced by the run only, once it has the new one
     EXPECT_EQ(pathKind((dir / "new.prn").c_str()), PathKind::Missing);  // a new file leaves no trace
     struct stat st {};
     EXPECT_TRUE(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
     EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  }
+}
+
+// The output may not be one of the files to print, under any of its names: the check refuses it
+// on the File field before anything is created or emptied.
+TEST_F(SettingsForm, AnOutputThatIsOneOfTheFilesIsRefusedOnTheFileField) {
+  ASSERT_EQ(symlink("b.txt", (dir / "b-link").c_str()), 0);
+  for (const char* output : {"a.txt", "b-link"}) {
+    SCOPED_TRACE(output);
+    reset();
+    list("a.txt ?.txt");
+    sendToFile(output);
+    printSettings.overwrite = 1;
+    EXPECT_EQ(run({key("F10"), check([] {
+                     EXPECT_EQ(message(), "Hey! The output file is one of the files to print.");
+                     EXPECT_TRUE(isCurrent(4));
+                   }),
+                   key("F2")}),
+              FormQuit);
+    EXPECT_EQ(readFile(dir / "a.txt"), "a\n");
+    EXPECT_EQ(readFile(dir / "b.txt"), "b\n");
   }
 }
 

@@ -16,6 +16,7 @@ struct ProgramRun {
   std::string input{};              // what standard input delivers
   std::vector<std::string> env{};   // NAME=VALUE added to the environment
   std::string directory{};          // where it runs; empty: here
+  long fileSizeLimit = 0;           // bytes a file may grow to (RLIMIT_FSIZE); 0: no limit
 };
 
 ProgramResult runProgram(const std::string& program, const ProgramRun& run);

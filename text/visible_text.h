@@ -1,0 +1,25 @@
+// Outside text (file names, arguments) made fit for a message or a heading: control bytes shown
+// as visible characters, and long texts cut.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vellip {
+
+// The text with every control byte (0 to 31 and 127) written as a caret and a character, as
+// terminals echo them: ESC as "^[", a formfeed as "^L", a line feed as "^J", DEL as "^?".
+std::string visibleText(std::string_view text);
+
+// The text when it holds at most `room` characters; otherwise "..." and as much of its end as
+// fits in `room` (nothing but the end when `room` is 3 or less).
+std::string cutFromLeft(std::string_view text, std::size_t room);
+
+// How much of a name a message on standard error shows.
+constexpr std::size_t MessageNameRoom = 200;
+
+// A name as a message shows it: visible, and cut from the left to MessageNameRoom.
+std::string messageName(std::string_view name);
+
+}  // namespace vellip

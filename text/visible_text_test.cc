@@ -1,0 +1,26 @@
+#include "text/visible_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vellip {
+namespace {
+
+TEST(VisibleText, ControlBytesBecomeCaretPairs) {
+  EXPECT_EQ(visibleText("a\x1b[2Jb"), "a^[[2Jb");
+  EXPECT_EQ(visibleText(std::string("\f\n\t\x7f\0z", 6)), "^L^J^I^?^@z");
+  EXPECT_EQ(visibleText("plain \x82 text"), "plain \x82 text");  // code page 437 glyphs stay
+}
+
+TEST(VisibleText, LongTextsAreCutFromTheLeft) {
+  EXPECT_EQ(cutFromLeft("abcdef", 6), "abcdef");
+  EXPECT_EQ(cutFromLeft("abcdefg", 6), "...efg");
+  EXPECT_EQ(cutFromLeft("abcdefg", 2), "fg");
+  std::string huge(100000, 'x');
+  EXPECT_EQ(messageName("\n" + huge).size(), MessageNameRoom);
+  EXPECT_EQ(messageName("\x1b"
+                        "a"),
+            "^[a");
+}
+
+}  // namespace
+}  // namespace vellip
