@@ -47,6 +47,7 @@ bool makeRoom(PrintJob& job, const PrintOption& option) {
   std::string current(job.lineTable[job.lineIndex], job.writePos);
   const std::int32_t linePos = job.linePos;  // the line goes on where it stands
   job.lineTable[job.lineIndex] = EmptyLine;
+  job.storeHoldsPasses = true;  // the last line printed ends at its 0 byte, not where this one starts
   printSheet(job, option);
   if (job.stopRequested == StopState::DuringOutput) return false;
   job.linePos = linePos;

@@ -337,6 +337,17 @@ TEST_F(FileReader, ALineCarriedToTheNextSheetKeepsItsPosition) {
   EXPECT_NE(out.find("\fy| |\r\nz| |\r\n"), std::string::npos) << out;
 }
 
+// The sheet printed early keeps its rows as wide as the columns, its last line as well, though
+// the line carried over stood right after it in the store (found by the print fuzzer).
+TEST_F(FileReader, ASheetPrintedEarlyKeepsItsRowsWidths) {
+  useFormat({.columnsChoice = 1, .sheetWidth = 3, .sheetLength = 9, .gutterWidth = 0});
+  printSettings.splitLongLines = 1;
+  const std::string out = print({std::string(30, 'p')});
+  const std::string first = out.substr(0, out.find('\f') + 1);
+  EXPECT_EQ(first, sheet({"p|p|p", "p|p|p", "p|p|p", "p|p|p", "p|p|p", "p|p|p", "p|p|p", "p|p|", "p|p|"}))
+      << first;
+}
+
 TEST_F(FileReader, GeometriesBeyondAThousandLineSlots) {
   useFormat({.sheetWidth = 21, .sheetLength = 600});  // 2 x 600 lines: 1201 slots
   std::string text;
