@@ -434,11 +434,11 @@ printer through lp, as a PDF document), CON (the terminal), NUL (nowhere),
 AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and paths such as
 /dev/null are opened, never replaced; a regular file is replaced only once the
 run has written it whole beside it, and it may not be one of the files to
-print. A path ending in .pdf or .ps (any case)
-gets the sheets as PDF or PostScript pages in DejaVu Sans Mono, looking as the
-printer would print them, scaled to fill the paper. SOURCE_DATE_EPOCH, when
-set, stands for the current time (universal time) in headings and documents,
-so that the same input gives the same bytes.
+print. A path ending in .pdf or .ps (any case) gets the sheets as PDF or
+PostScript pages in DejaVu Sans Mono, looking as the printer would print them,
+scaled to fill the paper. SOURCE_DATE_EPOCH, when set, stands for the current
+time (universal time) in headings and documents, so that the same input gives
+the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared

@@ -139,6 +139,20 @@ TEST_F(MainScreen, TheViewWaitsForAKeyWithoutUsingTheCpu) {
   EXPECT_LE(testing::cpuTicks(pid) - before, 5);
 }
 
+TEST_F(MainScreen, SigtermWhileTheViewWaitsMidRunEndsTheProgramAndGivesTheTerminalBack) {
+  std::string text;
+  for (int i = 1; i <= 2000; ++i) text += "line " + std::to_string(i) + "\n";  // about sixteen sheets
+  dir.write("many.txt", text);
+  start("many.txt");
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of \u22652 sent")) << tmux.screen();  // the engine waits mid-run
+  const int pid = tmux.formPid();
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(ended(pid));
+  EXPECT_TRUE(tmux.waitFor("exit status 143")) << tmux.screen();
+  EXPECT_EQ(tmux.screen().find("F10 PrintFiles"), std::string::npos) << "the terminal is given back";
+}
+
 TEST_F(MainScreen, AnOutputNamedPdfGetsTheSheetsAsPdfPages) {
   start("a.txt out.pdf");
   tmux.keys("F10");

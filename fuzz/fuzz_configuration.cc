@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_directory.h"
 #include "options/configuration_file.h"
 #include "options/print_option.h"
 #include "settings/print_settings.h"
@@ -17,15 +18,6 @@
 namespace {
 
 using namespace vellip;
-
-const std::string& directory() {
-  static const std::string path = [] {
-    char name[] = "/tmp/vellip-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    return std::string(name) + "/";
-  }();
-  return path;
-}
 
 void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -46,7 +38,8 @@ std::string readFile(const std::string& path) {
 
 void checkRanges() {
   if (printSettings.optionNumber < 0 || printSettings.optionNumber >= OptionCount) std::abort();
-  if (printSettings.columnDivider < 0 || printSettings.columnDivider >= static_cast<int>(DividerChoices.size()))
+  if (printSettings.columnDivider < 0 ||
+      printSettings.columnDivider >= static_cast<int>(DividerChoices.size()))
     std::abort();
   for (const PrintOption& o : printOptions) {
     if (o.columnsChoice < 0 || o.columnsChoice > 2) std::abort();
@@ -68,7 +61,7 @@ void startFromBuiltIns() {
 
 // Saves both blocks into a new file and loads it again over the built-in values.
 void checkRoundTrip() {
-  const std::string loaded = storedValues(), copy = directory() + "copy.cfg";
+  const std::string loaded = storedValues(), copy = fuzzing::workDirectory() + "copy.cfg";
   unlink(copy.c_str());
   saveOptionsRequest = saveSettingsRequest = 1;
   if (writeConfiguration(copy).rfind("Saved in ", 0) != 0) std::abort();
@@ -94,7 +87,7 @@ void checkOneBlockSave(const std::string& path, const std::string& before, bool 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = directory() + "VELLIP.CFG";
+  const std::string path = fuzzing::workDirectory() + "VELLIP.CFG";
   writeFile(path, data, size);
   startFromBuiltIns();
   readConfiguration(path);

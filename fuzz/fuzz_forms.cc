@@ -15,6 +15,7 @@
 #include "forms/form_editor.h"
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
+#include "fuzz/fuzz_directory.h"
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
@@ -113,8 +114,7 @@ struct Tables {
 
 const Tables& startingTables() {
   static const Tables tables = [] {
-    char name[] = "/tmp/vellip-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr || chdir(name) != 0) std::abort();
+    if (chdir(fuzzing::workDirectory().c_str()) != 0) std::abort();
     Tables t;
     std::copy(std::begin(PrintSettingsForm), std::end(PrintSettingsForm), t.settingsForm.begin());
     std::copy(std::begin(OptionForm), std::end(OptionForm), t.optionForm.begin());

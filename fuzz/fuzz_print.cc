@@ -14,6 +14,7 @@
 
 #include "driver/print_run.h"
 #include "engine/print_console.h"
+#include "fuzz/fuzz_directory.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
@@ -21,15 +22,6 @@
 namespace {
 
 using namespace vellip;
-
-const std::string& directory() {
-  static const std::string path = [] {
-    char name[] = "/tmp/vellip-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    return std::string(name) + "/";
-  }();
-  return path;
-}
 
 constexpr std::size_t SettingsBytes = 10;
 
@@ -157,7 +149,7 @@ std::string readAll(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < SettingsBytes) return 0;
   chooseFormat(data);
-  std::string file = directory() + "file", output = directory() + "out";
+  std::string file = fuzzing::workDirectory() + "file", output = fuzzing::workDirectory() + "out";
   std::FILE* in = std::fopen(file.c_str(), "wb");
   std::fwrite(data + SettingsBytes, 1, size - SettingsBytes, in);
   std::fclose(in);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vellip {
@@ -115,6 +116,11 @@ const std::vector<int>& fatalSignals();
 // A write beyond the file-size limit fails with EFBIG instead of killing the program.
 void ignoreFileSizeLimitSignal();
 
+// A thread that runs `body` with every signal held back except those a fault raises in the thread
+// itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT): a stop signal, a resize or a
+// Ctrl-Z reaches the thread that waits for the user, and its wait wakes up.
+std::thread startBackgroundThread(std::function<void()> body);
+
 // Console line output and input, used before the screen starts.
 void consoleWrite(std::string_view text);
 // One typed line without its line end, at most ConsoleLineLength characters (the rest of a
@@ -163,10 +169,10 @@ class Output {
       : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
   bool finish(bool written, std::string& error);
   std::FILE* stream_;
-  int spoolerPid_;             // 0 when the output is not the spooler
-  std::FILE* spoolerErrors_;   // what the spooler writes on its error output, or null
-  std::string target_;         // the regular file the new one replaces at the end, or empty
-  std::string newFile_;        // the new file being written beside it
+  int spoolerPid_;            // 0 when the output is not the spooler
+  std::FILE* spoolerErrors_;  // what the spooler writes on its error output, or null
+  std::string target_;        // the regular file the new one replaces at the end, or empty
+  std::string newFile_;       // the new file being written beside it
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by

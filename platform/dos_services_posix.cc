@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <thread>
 #include <utility>
 
 #include "platform/dos_services.h"
@@ -465,6 +466,22 @@ void ignoreFileSizeLimitSignal() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+std::thread startBackgroundThread(std::function<void()> body) {
+  sigset_t held, saved;
+  sigfillset(&held);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&held, fault);
+  pthread_sigmask(SIG_SETMASK, &held, &saved);  // a new thread starts with its creator's mask
+  std::thread thread;
+  try {
+    thread = std::thread(std::move(body));
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return thread;
+}
+
 bool isDeviceName(std::string_view name) {
   return !deviceName(name).empty();
 }
@@ -474,7 +491,9 @@ bool isPrinterName(std::string_view name) {
   return device == "PRN" || device.starts_with("LPT") || device == "PDF";
 }
 
-bool isPdfDevice(std::string_view name) { return deviceName(name) == "PDF"; }
+bool isPdfDevice(std::string_view name) {
+  return deviceName(name) == "PDF";
+}
 
 void consoleWrite(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -498,14 +517,16 @@ void noteStopSignal(int signal) {
 
 void catchStopSignals() {
   stopSignal = 0;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = noteStopSignal;
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-int stopSignalArrived() { return stopSignal; }
+int stopSignalArrived() {
+  return stopSignal;
+}
 
 namespace {
 
@@ -525,8 +546,8 @@ std::string regularTarget(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<Output> Output::open(const char* name, const std::string& printer,
-                                     std::string& error, const WaitForReader& waitForReader) {
+std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error,
+                                     const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   std::FILE* spoolerErrors = nullptr;

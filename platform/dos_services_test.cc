@@ -9,9 +9,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -163,7 +165,7 @@ TEST(PathKinds, OnlyRegularFilesCountAsFiles) {
       {file, PathKind::RegularFile},        {dir / "file-link", PathKind::RegularFile},
       {dir / "missing", PathKind::Missing}, {"/dev/null", PathKind::Other},
       {dir / "null-link", PathKind::Other}, {dir / "fifo", PathKind::Other},
-      {dir.path(), PathKind::Directory},        {dir / "dangling", PathKind::Other},
+      {dir.path(), PathKind::Directory},    {dir / "dangling", PathKind::Other},
   };
   for (const Case& c : cases) EXPECT_EQ(pathKind(c.path.c_str()), c.kind) << c.path;
 }
@@ -406,6 +408,18 @@ TEST(CommandInterpreter, RunsComspecElseTheShellDirectly) {
   EXPECT_EQ(readFile(record), script + " 0\n" + script + " 0\n");  // no arguments, no other shell between
   setenv("COMSPEC", "echo hi; touch /tmp/x", 1);  // a value that is no program starts nothing
   EXPECT_FALSE(runCommandInterpreter());
+}
+
+TEST(BackgroundThread, HoldsBackSignalsButThoseOfItsOwnFaults) {
+  sigset_t inThread, afterStart;
+  std::thread thread = startBackgroundThread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &inThread); });
+  pthread_sigmask(SIG_BLOCK, nullptr, &afterStart);
+  thread.join();
+  for (int held : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE, SIGUSR1}) {
+    EXPECT_TRUE(sigismember(&inThread, held)) << strsignal(held);
+    EXPECT_FALSE(sigismember(&afterStart, held)) << strsignal(held);  // the caller's mask as it was
+  }
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_FALSE(sigismember(&inThread, fault));
 }
 
 TEST(Memory, ABlockComesInFullOrNotAtAll) {

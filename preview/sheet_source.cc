@@ -27,7 +27,7 @@ class SheetSource::Run : public PrintConsole, public PageSink {
   enum class Report { Sheet, Alert, End };
 
   explicit Run(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {
-    thread_ = std::thread([this] { compose(); });
+    thread_ = startBackgroundThread([this] { compose(); });
   }
   ~Run() override {
     {

@@ -1,6 +1,8 @@
 // Control bytes made visible, long texts cut.
 #include "text/visible_text.h"
 
+#include "text/utf8.h"
+
 namespace vellip {
 
 std::string visibleText(std::string_view text) {
@@ -18,10 +20,23 @@ std::string visibleText(std::string_view text) {
   return shown;
 }
 
+namespace {
+
+// Where the end of `text` that keeps `bytes` bytes starts, moved on past the rest of a character
+// it would cut when the text is UTF-8.
+std::size_t cutAt(std::string_view text, std::size_t bytes) {
+  std::size_t at = text.size() - bytes;
+  if (!isUtf8(text)) return at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+}  // namespace
+
 std::string cutFromLeft(std::string_view text, std::size_t room) {
   if (text.size() <= room) return std::string(text);
-  if (room <= 3) return std::string(text.substr(text.size() - room));
-  return "..." + std::string(text.substr(text.size() - (room - 3)));
+  if (room <= 3) return std::string(text.substr(cutAt(text, room)));
+  return "..." + std::string(text.substr(cutAt(text, room - 3)));
 }
 
 std::string messageName(std::string_view name) {

@@ -13,7 +13,8 @@ namespace vellip {
 std::string visibleText(std::string_view text);
 
 // The text when it holds at most `room` characters; otherwise "..." and as much of its end as
-// fits in `room` (nothing but the end when `room` is 3 or less).
+// fits in `room` (nothing but the end when `room` is 3 or less); a UTF-8 text is never cut inside
+// a character.
 std::string cutFromLeft(std::string_view text, std::size_t room);
 
 // How much of a name a message on standard error shows.

@@ -15,6 +15,9 @@ TEST(VisibleText, LongTextsAreCutFromTheLeft) {
   EXPECT_EQ(cutFromLeft("abcdef", 6), "abcdef");
   EXPECT_EQ(cutFromLeft("abcdefg", 6), "...efg");
   EXPECT_EQ(cutFromLeft("abcdefg", 2), "fg");
+  EXPECT_EQ(cutFromLeft("r\u00e9sum\u00e9s", 5), "...s");  // not inside the two bytes of \u00e9
+  EXPECT_EQ(cutFromLeft("\u65e5\u672c\u8a9e", 7), "...\u8a9e");
+  EXPECT_EQ(cutFromLeft("ab\x82\x82\x82", 4), "...\x82");  // code page 437 bytes cut where they fall
   std::string huge(100000, 'x');
   EXPECT_EQ(messageName("\n" + huge).size(), MessageNameRoom);
   EXPECT_EQ(messageName("\x1b"
