@@ -78,12 +78,13 @@ TEST_F(CupsQueue, APdfQueueDeliversTheDocumentToThePrinter) {
   std::string bytes = job("pdf", "PDF");
   // The Generic PDF Printer wraps the document in PJL, which a raw job would not have: the universal
   // exit, the job's settings, then the language, and after the document the end of the job.
-  std::size_t start = bytes.find("@PJL ENTER LANGUAGE = PDF\n%PDF-"), end = bytes.rfind("%%EOF");
+  const std::string language = "@PJL ENTER LANGUAGE = PDF\n";
+  std::size_t start = bytes.find(language + "%PDF-"), end = bytes.rfind("%%EOF");
   ASSERT_TRUE(bytes.starts_with("\033%-12345X@PJL")) << bytes.substr(0, 200);
   ASSERT_NE(start, std::string::npos) << bytes.substr(0, 2000);
   ASSERT_NE(end, std::string::npos);
   EXPECT_TRUE(bytes.ends_with("@PJL EOJ \n\033%-12345X")) << bytes.substr(end);
-  start += 26;
+  start += language.size();
   std::string pdf = dir.write("job.pdf", bytes.substr(start, end + 5 - start) + "\n");
   tool("qpdf", {"--check", pdf});
   std::string info = tool("pdfinfo", {pdf});
