@@ -19,6 +19,7 @@
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
+#include "preview/sheet_view.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 #include "text/utf8.h"
@@ -109,8 +110,14 @@ bool printFromForm() {
   return !report.notEnoughMemory;
 }
 
+// F3 on the form: the sheet view.
+bool showSheets(const std::vector<std::string>& tokens) {
+  return viewSheets(tokens) == ViewResult::Print;
+}
+
 // The main loop: the form, then a print run or the quit question, until the user quits.
 void runMainLoop() {
+  sheetViewer = showSheets;
   const KeyBar savedKeys = PrintSettingsKeys;
   for (;;) {
     PrintSettingsKeys = savedKeys;

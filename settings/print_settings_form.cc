@@ -14,7 +14,6 @@
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "platform/dos_services.h"
-#include "preview/sheet_view.h"
 #include "settings/dos_shell.h"
 #include "settings/print_settings.h"
 #include "text/utf8.h"
@@ -253,7 +252,7 @@ void viewSheetsFromForm() {
     if (field(f).visible) field(f).routine(FinalCheck, message);
     if (message[0] != '\0') return showAlert(message);
   }
-  if (viewSheets(fileListTokens()) == ViewResult::Print) acceptForm();
+  if (sheetViewer != nullptr && sheetViewer(fileListTokens())) acceptForm();
 }
 
 FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {
@@ -405,6 +404,7 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
 };
 
 std::string runReport;
+SheetViewer sheetViewer = nullptr;
 
 KeyBar PrintSettingsKeys = {
     key("Help"),

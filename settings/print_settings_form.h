@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "forms/form_model.h"
 
@@ -16,6 +17,12 @@ extern KeyBar PrintSettingsKeys;
 
 // What the last print run did, shown on the message row when the form is drawn next, then emptied.
 extern std::string runReport;
+
+// What F3 shows once the file list and the option have passed their checks: the sheets a run of
+// these names would send; true when the user asked there to print. The program sets it at
+// start-up, since the sheet view is built on this form's records; unset, F3 does nothing.
+using SheetViewer = bool (*)(const std::vector<std::string>& tokens);
+extern SheetViewer sheetViewer;
 
 // The screen routine: the frame with the title and the frame of the layout diagram.
 void drawPrintSettingsScreen();

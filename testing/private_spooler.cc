@@ -1,0 +1,220 @@
+// A private cupsd and AppSocket printers for tests that reach a real print queue.
+#include "testing/private_spooler.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace vellip::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Upper limits that only keep a broken spooler from hanging a test; nothing waits them out.
+constexpr auto StartGuard = 30s, JobGuard = 120s;
+constexpr auto PollStep = 20ms;
+
+bool executable(const std::string& path) {
+  return access(path.c_str(), X_OK) == 0;
+}
+
+// The reason a program the spooler needs is missing, or empty.
+std::string missingProgram() {
+  const std::pair<const char*, const char*> programs[] = {
+      {"/usr/sbin/cupsd", "cups-daemon"},  {"/usr/sbin/lpadmin", "cups-client"},
+      {"/usr/sbin/lpinfo", "cups-client"}, {"/usr/bin/lp", "cups-client"},
+      {"/usr/bin/lpstat", "cups-client"},  {"/usr/lib/cups/backend/socket", "cups"}};
+  for (const auto& [path, package] : programs)
+    if (!executable(path)) return std::string(path) + " is not installed (package " + package + ")";
+  return "";
+}
+
+bool connects(const std::string& socketPath) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+// Stops a child: SIGTERM, then SIGKILL when it has not ended within the guard.
+void stopChild(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (auto end = std::chrono::steady_clock::now() + StartGuard; std::chrono::steady_clock::now() < end;) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(PollStep);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+SocketPrinter::SocketPrinter() {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener_, 4) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      pipe2(stop_, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("AppSocket listener: ") + std::strerror(errno));
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+SocketPrinter::~SocketPrinter() {
+  (void)!write(stop_[1], "x", 1);
+  thread_.join();
+  for (int fd : {listener_, stop_[0], stop_[1]}) close(fd);
+}
+
+bool SocketPrinter::waitForJob(std::string& job) {
+  std::unique_lock lock(mutex_);
+  if (!arrived_.wait_for(lock, JobGuard, [this] { return !jobs_.empty(); })) return false;
+  job = std::move(jobs_.front());
+  jobs_.erase(jobs_.begin());
+  return true;
+}
+
+void SocketPrinter::serve() {
+  for (;;) {
+    pollfd ready[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (poll(ready, 2, -1) < 0 && errno != EINTR) return;
+    if (ready[1].revents != 0) return;
+    if (ready[0].revents == 0) continue;
+    int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    std::string bytes;
+    bool whole = receive(connection, bytes);
+    close(connection);
+    if (!whole) return;
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(bytes));
+    arrived_.notify_all();
+  }
+}
+
+// Reads a connection until its sender closes it; false when the printer is stopped first.
+bool SocketPrinter::receive(int connection, std::string& bytes) {
+  char buffer[65536];
+  for (;;) {
+    pollfd ready[2] = {{connection, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (poll(ready, 2, -1) < 0 && errno != EINTR) return false;
+    if (ready[1].revents != 0) return false;
+    if (ready[0].revents == 0) continue;
+    ssize_t got = read(connection, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0 && errno != EINTR) return true;  // a reset ends the job as it stands
+    if (got > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+PrivateSpooler::PrivateSpooler() {
+  unavailable_ = start();
+}
+
+PrivateSpooler::~PrivateSpooler() {
+  if (daemon_ > 0) stopChild(daemon_);
+}
+
+std::string PrivateSpooler::start() {
+  if (std::string missing = missingProgram(); !missing.empty()) return missing;
+  // Filters run as the spooler's own user when cupsd runs as root: they must reach the spool.
+  chmod(dir_.path().c_str(), 0755);
+  const std::string d = dir_.path();
+  for (const char* sub : {"etc/ppd", "spool/tmp", "cache", "state", "log"}) dir_.makeDirectory(sub);
+  dir_.write("cups-files.conf", "ServerRoot " + d + "etc\nRequestRoot " + d + "spool\nTempDir " + d +
+                                    "spool/tmp\nCacheDir " + d + "cache\nStateDir " + d + "state\nErrorLog " +
+                                    d + "log/error_log\nAccessLog " + d + "log/access_log\nPageLog " + d +
+                                    "log/page_log\nPrintcap " + d + "etc/printcap\nFileDevice No\n");
+  // Only the private socket: no network port, no browsing, no authentication on it.
+  dir_.write("cupsd.conf", "Listen " + server() +
+                               "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel debug\n"
+                               "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+                               "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                               "  </Limit>\n</Policy>\n");
+  std::string conf = d + "cupsd.conf", files = d + "cups-files.conf", out = d + "log/cupsd.out";
+  daemon_ = fork();
+  if (daemon_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed from outside takes its spooler along
+    int log = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr);
+    _exit(127);
+  }
+  if (daemon_ < 0) return std::string("fork: ") + std::strerror(errno);
+  for (auto end = std::chrono::steady_clock::now() + StartGuard; std::chrono::steady_clock::now() < end;) {
+    int status = 0;
+    if (waitpid(daemon_, &status, WNOHANG) == daemon_) {
+      daemon_ = -1;
+      return "cupsd could not run here:\n" + readFile(out) + log();
+    }
+    if (connects(server())) return "";
+    std::this_thread::sleep_for(PollStep);
+  }
+  return "cupsd did not listen on its socket:\n" + log();
+}
+
+ProgramResult PrivateSpooler::client(const std::string& program, std::vector<std::string> args) const {
+  return runProgram(program, {.args = std::move(args), .env = {"CUPS_SERVER=" + server()}});
+}
+
+std::string PrivateSpooler::addQueue(const std::string& name, const SocketPrinter& printer,
+                                     const std::string& model) {
+  auto added =
+      client("/usr/sbin/lpadmin",
+             {"-p", name, "-E", "-v", "socket://127.0.0.1:" + std::to_string(printer.port()), "-m", model});
+  if (added.status != 0) return "lpadmin " + name + ": " + added.err + log();
+  return "";
+}
+
+std::string PrivateSpooler::addRawQueue(const std::string& name, const SocketPrinter& printer) {
+  return addQueue(name, printer, "raw");
+}
+
+// The model is the one the scheduler lists as cups-filters' Generic PDF Printer.
+std::string PrivateSpooler::addPdfQueue(const std::string& name, const SocketPrinter& printer) {
+  auto models = client("/usr/sbin/lpinfo", {"-m"});
+  std::istringstream lines(models.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.ends_with(" Generic PDF Printer") && line.find("cupsfilters") != std::string::npos)
+      return addQueue(name, printer, line.substr(0, line.find(' ')));
+  return "no Generic PDF Printer among the spooler's models (package cups-filters):\n" + models.out +
+         models.err;
+}
+
+bool PrivateSpooler::waitUntilIdle(const std::string& queue) {
+  for (auto end = std::chrono::steady_clock::now() + JobGuard; std::chrono::steady_clock::now() < end;) {
+    auto pending = client("/usr/bin/lpstat", {"-o", queue});
+    auto done = client("/usr/bin/lpstat", {"-W", "completed", "-o", queue});
+    if (pending.status == 0 && pending.out.empty() && !done.out.empty()) return true;
+    std::this_thread::sleep_for(PollStep);
+  }
+  return false;
+}
+
+std::string PrivateSpooler::log() const {
+  std::string text = readFile(dir_ / "log/error_log");
+  return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+}
+
+}  // namespace vellip::testing

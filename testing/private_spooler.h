@@ -1,0 +1,74 @@
+// A private CUPS spooler for tests: its own cupsd with configuration, socket, spool and logs in a
+// temporary directory, and queues that send to AppSocket listeners on 127.0.0.1 keeping what they
+// receive. `lp` reaches it through CUPS_SERVER.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vellip::testing {
+
+// An AppSocket printer: accepts connections on a free port of 127.0.0.1 and keeps the bytes of
+// each connection once its sender has closed it.
+class SocketPrinter {
+ public:
+  SocketPrinter();
+  ~SocketPrinter();
+  SocketPrinter(const SocketPrinter&) = delete;
+  SocketPrinter& operator=(const SocketPrinter&) = delete;
+
+  int port() const { return port_; }
+  // Waits until a whole job has arrived and answers it; false when none came within a generous
+  // guard, so that a test never hangs on a job the spooler lost.
+  bool waitForJob(std::string& job);
+
+ private:
+  void serve();
+  bool receive(int connection, std::string& bytes);
+
+  int listener_ = -1, stop_[2] = {-1, -1}, port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::string> jobs_;
+  std::thread thread_;
+};
+
+class PrivateSpooler {
+ public:
+  PrivateSpooler();  // starts cupsd; unavailable() tells why when it could not
+  ~PrivateSpooler();
+  PrivateSpooler(const PrivateSpooler&) = delete;
+  PrivateSpooler& operator=(const PrivateSpooler&) = delete;
+
+  // Empty when the spooler runs; otherwise why this machine cannot run it.
+  const std::string& unavailable() const { return unavailable_; }
+  // The socket that CUPS_SERVER names.
+  std::string server() const { return dir_ / "cups.sock"; }
+  // Adds an enabled queue sending to `printer`: a raw queue, or one with cups-filters' Generic
+  // PDF Printer. Answers an error text, empty on success.
+  std::string addRawQueue(const std::string& name, const SocketPrinter& printer);
+  std::string addPdfQueue(const std::string& name, const SocketPrinter& printer);
+  // Waits until the queue holds no job that is not completed; false within the guard otherwise.
+  bool waitUntilIdle(const std::string& queue);
+  // The end of the scheduler's log, for a failure message.
+  std::string log() const;
+
+ private:
+  std::string start();
+  std::string addQueue(const std::string& name, const SocketPrinter& printer, const std::string& model);
+  ProgramResult client(const std::string& program, std::vector<std::string> args) const;
+
+  TempDir dir_;
+  pid_t daemon_ = -1;
+  std::string unavailable_;
+};
+
+}  // namespace vellip::testing
