@@ -67,14 +67,30 @@ bool storeByte(PrintJob& job, const PrintOption& option, char byte) {
   return true;
 }
 
+// What is stored from `from` over `count` positions covers the wide characters that started there.
+void coverWideStarts(PrintJob& job, std::int32_t from, std::int32_t count) {
+  if (job.wideMarked) std::fill_n(job.wideStarts.begin() + from, count, 0);
+}
+
+// A character stored from `from` over `width` positions; a wide one is marked where it starts.
+void markStored(PrintJob& job, std::int32_t from, int width) {
+  coverWideStarts(job, from, width);
+  if (width != 2) return;
+  if (job.wideStarts.empty()) job.wideStarts.resize(static_cast<std::size_t>(job.columnWidth));
+  job.wideStarts[static_cast<std::size_t>(from)] = 1;
+  job.wideMarked = true;
+}
+
 // Stores the bytes of one character of `width` positions under the column width rule: a
 // character that would stand across the edge of the column goes whole to the next line (long
 // lines split) or is dropped with the rest of the line (cut), never in part.
 void storeCharacter(std::string_view bytes, int width, PrintJob& job, const PrintOption& option) {
   if (job.stopRequested == StopState::DuringOutput) return;
   constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t from = job.linePos;
   job.linePos = job.linePos <= Last - width ? job.linePos + width : Last;
   if (job.linePos <= job.columnWidth) {
+    markStored(job, from, width);
     for (char byte : bytes) storeByte(job, option, byte);
     return;
   }
@@ -84,6 +100,7 @@ void storeCharacter(std::string_view bytes, int width, PrintJob& job, const Prin
     printSheet(job, option);
     if (job.stopRequested == StopState::DuringOutput) return;
   }
+  markStored(job, 0, width);
   for (char byte : bytes) storeByte(job, option, byte);
   job.linePos = width;
 }
@@ -126,6 +143,7 @@ void storeTab(PrintJob& job, const PrintOption& option) {
   const int blanks = 8 - job.linePos % 8;
   if (job.stopRequested != StopState::DuringOutput && job.linePos <= job.columnWidth - blanks &&
       storeRoom(job) >= blanks) {
+    coverWideStarts(job, job.linePos, blanks);
     std::memset(job.writePos, ' ', static_cast<std::size_t>(blanks));
     job.writePos += blanks;
     job.linePos += blanks;
@@ -140,6 +158,7 @@ void startNewColumn(PrintJob& job) {
   advanceToNextColumn(job);
   job.lineTable[job.lineIndex] = job.writePos;
   job.linePos = 0;
+  clearWideStarts(job);
 }
 
 // The open file, read in large blocks and handed out byte by byte with one byte of push-back.
@@ -216,6 +235,7 @@ void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& opt
 // overprint pass over the same line.
 void carriageReturn(InputFile& in, PrintJob& job, const PrintOption& option) {
   job.linePos = 0;
+  clearWideStarts(job);
   int next = in.next();
   if (next == '\n') {
     endLine(job);
@@ -225,11 +245,21 @@ void carriageReturn(InputFile& in, PrintJob& job, const PrintOption& option) {
   storeByte(job, option, '\r');
 }
 
+// A backspace steps back one character: over both positions of a wide one, with a backspace for
+// each, as the printer moves back a cell for each.
+void backspace(PrintJob& job, const PrintOption& option) {
+  const std::int32_t start = job.linePos - 2;
+  const bool wide = job.wideMarked && start >= 0 && start < job.columnWidth &&
+                    job.wideStarts[static_cast<std::size_t>(start)] != 0;
+  for (int step = wide ? 2 : 1; step > 0 && job.linePos > 0 && storeByte(job, option, '\b'); --step)
+    --job.linePos;
+}
+
 // Handles one byte of the file; answers false at the end-of-text mark.
 bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& option) {
   switch (byte) {
     case '\b':
-      if (job.linePos > 0 && storeByte(job, option, '\b')) --job.linePos;
+      backspace(job, option);
       break;
     case '\t':
       storeTab(job, option);
@@ -299,6 +329,7 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
   fit = std::min<std::ptrdiff_t>({fit, storeRoom(job), job.columnWidth - job.linePos});
   if (fit <= 0) return;
   std::size_t plain = plainRun(in, job, p, static_cast<std::size_t>(fit));
+  coverWideStarts(job, job.linePos, static_cast<std::int32_t>(plain));
   std::memcpy(job.writePos, p, plain);
   job.writePos += plain;
   job.linePos += static_cast<std::int32_t>(plain);
@@ -328,6 +359,7 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
     job.lineTable[job.lineIndex] = job.writePos;
     *job.writePos = '\0';
     job.linePos = 0;
+    clearWideStarts(job);
     if (job.lineIndex == job.slots) printSheet(job, option);
   } else if (printSettings.startFiles == NewSheet && storeHoldsText(job)) {
     printSheet(job, option);

@@ -74,7 +74,14 @@ void resetStore(PrintJob& job) {
   job.storeHoldsPasses = false;
 }
 
+void clearWideStarts(PrintJob& job) {
+  if (!job.wideMarked) return;
+  std::fill(job.wideStarts.begin(), job.wideStarts.end(), 0);
+  job.wideMarked = false;
+}
+
 void endLine(PrintJob& job) {
+  clearWideStarts(job);
   *job.writePos++ = '\0';
   char* start = job.lineTable[job.lineIndex];
   if (!printSettings.printBlankLines && isBlankLine(start)) {

@@ -110,6 +110,10 @@ struct PrintJob {
   // the lines by where they start, into lineLengths.
   bool storeHoldsPasses = false;
   std::vector<int> lineLengths;
+  // Where wide characters start on the current pass of the line, so that one backspace steps
+  // back over the whole character: a flag a position, set only when a wide character is stored.
+  std::vector<unsigned char> wideStarts;
+  bool wideMarked = false;  // whether any flag is set
 
   PrintConsole& console;
   int pollCountdown;
@@ -118,6 +122,8 @@ struct PrintJob {
 
 // Empties the store for the next sheet; sheetNumber is kept.
 void resetStore(PrintJob& job);
+// Forgets where wide characters start, as a new pass or line begins.
+void clearWideStarts(PrintJob& job);
 // Ends the current line, or drops it when blank lines are not printed and it is blank.
 void endLine(PrintJob& job);
 // Moves lineIndex on to the first row of the next column (to the end when it is the last).
