@@ -276,6 +276,21 @@ TEST_F(MainScreen, AFifoThatNobodyReadsLeavesF2Working) {
   EXPECT_NE(got.find("first file"), std::string::npos);
 }
 
+TEST_F(MainScreen, TheTerminalClosedUnderAnAlertOfTheRunEndsTheProgram) {
+  std::string fifo = dir / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  start("a.txt printer");
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("Waiting for a reader of printer")) << tmux.screen();
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("Stop printing? (y/n)")) << tmux.screen();
+  tmux.keys("y");
+  ASSERT_TRUE(tmux.waitFor("Hey! Nobody reads printer; nothing was sent.")) << tmux.screen();
+  const int pid = tmux.formPid();
+  tmux.run("kill-server");
+  EXPECT_TRUE(ended(pid)) << "nobody is left to press the key the alert waits for";
+}
+
 TEST_F(MainScreen, OutputToTheTerminalRepaintsTheWholeScreenAfterwards) {
   start("a.txt CON");
   tmux.keys("F10");

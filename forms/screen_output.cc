@@ -96,6 +96,8 @@ void showAlert(std::string_view text) {
   for (;;) {
     InputEvent event = readEvent(mouse);
     if (event != 0 && event <= 256) break;
+    // A program about to end (its terminal gone, a stop signal) has nobody left to press the key.
+    if (textScreen().backend().endPending()) break;
     if (event == 0) waitForInput();
   }
   setColors(White, Black);

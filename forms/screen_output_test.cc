@@ -86,5 +86,14 @@ TEST(ScreenOutput, AlertWaitsForAClickNotAPress) {
   EXPECT_EQ(row(24), std::string(80, ' '));
 }
 
+// The terminal went away (or a stop signal came) while a print run held the end back: the alert
+// must not wait for a key that nobody can press.
+TEST(ScreenOutput, AnAlertDoesNotWaitWhenTheProgramIsAboutToEnd) {
+  ScriptedScreen screen({});
+  screen.backend.ending = true;
+  showAlert("Nobody reads the printer");
+  EXPECT_EQ(row(24), std::string(80, ' '));
+}
+
 }  // namespace
 }  // namespace vellip

@@ -48,8 +48,10 @@ class ScriptedBackend : public ScreenBackend {
   void bell() override { ++bells; }
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }
+  bool endPending() override { return ending; }
   bool finished() const { return next_ == script_.size(); }
   int bells = 0;
+  bool ending = false;  // as after a stop signal or the loss of the terminal during a print run
 
  private:
   Script script_;
