@@ -34,17 +34,11 @@ constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2;
 
 // No screen: no key ever comes, a stop signal stops the run; alerts go to standard error, and
 // so does the progress line when there is one.
-class BatchConsole : public PrintConsole {
+class BatchConsole : public ScreenlessConsole {
  public:
   explicit BatchConsole(ProgressLine* progress) : progress_(progress) {}
-  int readEvent() override { return 0; }
   bool stopSignalled() override { return stopSignalArrived() != 0; }
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
-  void showMessage(const char*) override {}
-  void showPrompt(const char*) override {}
-  bool showsMessages() const override { return false; }
-  void showPausePrompt(const char*) override {}
-  void erasePausePrompt() override {}
   void showAlert(const char* text) override {
     if (progress_ != nullptr) progress_->erase();
     reportError(text);

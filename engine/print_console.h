@@ -55,4 +55,16 @@ class PrintConsole {
   virtual bool stopSignalled() { return false; }
 };
 
+// A console with no screen (the batch mode, the sheet view's engine): no key ever comes, and no
+// progress text or pause prompt shows anywhere.
+class ScreenlessConsole : public PrintConsole {
+ public:
+  int readEvent() override { return 0; }
+  void showMessage(const char*) override {}
+  void showPrompt(const char*) override {}
+  bool showsMessages() const override { return false; }
+  void showPausePrompt(const char*) override {}
+  void erasePausePrompt() override {}
+};
+
 }  // namespace vellip

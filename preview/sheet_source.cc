@@ -22,7 +22,7 @@ namespace vellip {
 
 // The engine's side: its console (no screen, no input, no pause) and the page sink. Every report
 // to the caller hands the turn over and waits for it to come back.
-class SheetSource::Run : public PrintConsole, public PageSink {
+class SheetSource::Run : public ScreenlessConsole, public PageSink {
  public:
   enum class Report { Sheet, Alert, End };
 
@@ -49,13 +49,7 @@ class SheetSource::Run : public PrintConsole, public PageSink {
   Sheet takeSheet() { return std::move(*sheet_); }
   const std::string& alertText() const { return alertText_; }
 
-  int readEvent() override { return 0; }
   void waitForInput() override {}
-  void showMessage(const char*) override {}
-  void showPrompt(const char*) override {}
-  bool showsMessages() const override { return false; }
-  void showPausePrompt(const char*) override {}
-  void erasePausePrompt() override {}
   void showAlert(const char* text) override {
     if (stopping_) return;
     alertText_ = text;
