@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "driver/progress_line.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"

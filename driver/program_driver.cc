@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "driver/batch_print.h"
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "driver/print_run.h"
 #include "driver/progress_line.h"
 #include "driver/screen_console.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"

@@ -11,7 +11,7 @@
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "settings/print_settings.h"
 
 namespace vellip {

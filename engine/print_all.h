@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/print_console.h"
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "render/page.h"
 #include "render/stream_interpreter.h"
 

@@ -23,7 +23,7 @@
 #include "forms/input_events.h"
 #include "forms/terminal_codes.h"
 #include "forms/text_screen.h"
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "text/cp437.h"
 
 namespace vellip {

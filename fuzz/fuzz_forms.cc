@@ -19,7 +19,7 @@
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
-#include "settings/dos_shell.h"
+#include "settings/shell_escape.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
@@ -122,7 +122,7 @@ const Tables& startingTables() {
     t.optionKeys = OptionKeys;
     for (KeyBar* bar : {&t.settingsKeys, &t.optionKeys}) {
       for (FunctionKey& k : *bar) {
-        if (k.action == dosShell) k.enabled = 0;
+        if (k.action == shellEscape) k.enabled = 0;
       }
     }
     return t;

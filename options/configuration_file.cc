@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "forms/screen_output.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "options/configuration_file.h"
-#include "platform/dos_services.h"
+#include "platform/system.h"
 
 namespace vellip {
 namespace {

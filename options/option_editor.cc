@@ -13,7 +13,7 @@
 #include "options/configuration_file.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "settings/dos_shell.h"
+#include "settings/shell_escape.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
@@ -306,7 +306,7 @@ KeyBar OptionKeys = {{
     {.label = "Next", .enabled = 1, .redraw = 1, .action = nextOption},
     {.label = "Copy", .enabled = 1, .redraw = 1, .action = copyOption},
     {},
-    {.label = "Shell", .enabled = 1, .redraw = 1, .action = dosShell},
+    {.label = "Shell", .enabled = 1, .redraw = 1, .action = shellEscape},
     {.label = "Save,Return", .enabled = 1},
 }};
 

@@ -14,7 +14,7 @@
 #include "engine/print_job.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "render/stream_interpreter.h"
 #include "settings/print_settings.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "text/utf8.h"
 
 namespace vellip {

@@ -13,8 +13,8 @@
 #include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "platform/dos_services.h"
-#include "settings/dos_shell.h"
+#include "platform/system.h"
+#include "settings/shell_escape.h"
 #include "settings/print_settings.h"
 #include "text/utf8.h"
 
@@ -415,7 +415,7 @@ KeyBar PrintSettingsKeys = {
     key("EditOptions", editOptions, 1),
     FunctionKey{},
     FunctionKey{},
-    key("Shell", dosShell, 1),
+    key("Shell", shellEscape, 1),
     key("PrintFiles"),
 };
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_services.h"
+#include "platform/system.h"
 #include "options/configuration_file.h"
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"

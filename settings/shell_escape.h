@@ -5,6 +5,6 @@
 namespace vellip {
 
 // F9 on both forms; its key has redraw set, so the form is drawn again afterwards.
-void dosShell();
+void shellEscape();
 
 }  // namespace vellip

@@ -1,4 +1,4 @@
-#include "platform/dos_services.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

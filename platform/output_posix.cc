@@ -1,0 +1,280 @@
+// Outputs on POSIX: regular files replaced whole, devices, FIFOs and the spooler.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <thread>
+#include <utility>
+
+#include "platform/posix_files.h"
+#include "platform/system.h"
+
+namespace vellip {
+namespace {
+
+// The DOS device name without its optional colon, in capitals; empty when it is not one.
+std::string deviceName(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  std::string upper = upperCase(name);
+  static constexpr const char* Devices[] = {"PRN", "LPT1", "LPT2", "LPT3", "PDF",
+                                            "CON", "NUL",  "AUX",  "COM1", "COM2"};
+  for (const char* d : Devices) {
+    if (upper == d) return upper;
+  }
+  return {};
+}
+
+// The file a device other than the printer stands for.
+const char* deviceFile(const std::string& device) {
+  if (device == "CON") return "/dev/tty";
+  if (device == "NUL") return "/dev/null";
+  if (device == "COM2") return "/dev/ttyS1";
+  return "/dev/ttyS0";  // AUX, COM1
+}
+
+constexpr std::size_t OutputBufferSize = 1 << 16;
+
+// The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
+// "-d" and the destination when one is named.
+std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
+  std::vector<std::string> command{"lp", "-s"};
+  if (raw) command.insert(command.end(), {"-o", "raw"});
+  if (!printer.empty()) command.insert(command.end(), {"-d", printer});
+  return command;
+}
+
+// Starts the spooler reading from a pipe, its error output going to `errors`; answers the pipe's
+// writing end, or -1 with errno set when lp could not be started. The child's exec error comes
+// back through a second pipe that closes by itself when exec succeeds.
+int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
+  std::vector<std::string> command = spoolerCommand(printer, raw);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int data[2], report[2];
+  if (pipe2(data, O_CLOEXEC) != 0) return -1;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    ::close(data[0]);
+    ::close(data[1]);
+    return -1;
+  }
+  pid = fork();
+  if (pid == 0) {
+    dup2(data[0], STDIN_FILENO);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    execvp("lp", argv.data());
+    int err = errno;
+    (void)!write(report[1], &err, sizeof err);
+    _exit(127);
+  }
+  int forkErrno = errno;
+  ::close(data[0]);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(data[1]);
+    ::close(report[0]);
+    errno = forkErrno;
+    return -1;
+  }
+  int execErrno = 0;
+  ssize_t got;
+  do got = read(report[0], &execErrno, sizeof execErrno);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == sizeof execErrno) {
+    ::close(data[1]);
+    waitpid(pid, nullptr, 0);
+    errno = execErrno;
+    return -1;
+  }
+  return data[1];
+}
+
+bool isFifo(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Opens a path for writing as "wb" does. The open of a FIFO that nobody reads yet does not block
+// when there is a waiter: it is tried again for as long as the waiter answers true.
+int openForWriting(const char* path, const Output::WaitForReader& waitForReader) {
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  if (!waitForReader) return ::open(path, flags, 0666);
+  for (;;) {
+    int fd = ::open(path, flags | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // the writes may wait for the reader
+      return fd;
+    }
+    if (errno != ENXIO || !isFifo(path)) return -1;
+    if (!waitForReader()) {
+      errno = ENXIO;
+      return -1;
+    }
+  }
+}
+
+// The first line the spooler wrote on its error output, without its line end.
+std::string firstLine(std::FILE* text) {
+  char line[200] = "";
+  std::rewind(text);
+  if (std::fgets(line, sizeof line, text) == nullptr) return {};
+  line[std::strcspn(line, "\r\n")] = '\0';
+  return line;
+}
+
+// The regular file an output path stands for, its link followed, so that a link keeps pointing
+// at the file; empty when the path names something else (a FIFO, a device, a dangling link).
+std::string regularTarget(const char* name) {
+  PathKind kind = pathKind(name);
+  if (kind == PathKind::Missing) return name;
+  if (kind != PathKind::RegularFile) return {};
+  struct stat st {};
+  if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* resolved = realpath(name, nullptr);
+  std::string target = resolved != nullptr ? resolved : name;
+  std::free(resolved);
+  return target;
+}
+
+}  // namespace
+
+bool isDeviceName(std::string_view name) {
+  return !deviceName(name).empty();
+}
+
+bool isPrinterName(std::string_view name) {
+  std::string device = deviceName(name);
+  return device == "PRN" || device.starts_with("LPT") || device == "PDF";
+}
+
+bool isPdfDevice(std::string_view name) {
+  return deviceName(name) == "PDF";
+}
+
+std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error,
+                                     const WaitForReader& waitForReader) {
+  std::string device = deviceName(name);
+  std::FILE* stream = nullptr;
+  std::FILE* spoolerErrors = nullptr;
+  pid_t pid = 0;
+  std::string target, newFile;
+  // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
+  signal(SIGPIPE, SIG_IGN);
+  if (isPrinterName(device)) {
+    spoolerErrors = std::tmpfile();
+    bool raw = device != "PDF";
+    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
+    if (fd < 0) {
+      error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
+      if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
+      return nullptr;
+    }
+    stream = fdopen(fd, "wb");
+  } else if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
+    int fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
+                                                                    : createBeside(target, newFile);
+    if (fd < 0) {
+      error = std::string("Cannot open ") + name + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    stream = fdopen(fd, "wb");
+  } else {
+    const char* path = device.empty() ? name : deviceFile(device);
+    int fd = openForWriting(path, waitForReader);
+    if (fd < 0) {
+      int openErrno = errno;
+      bool unread = openErrno == ENXIO && isFifo(path);
+      error = unread ? std::string("Nobody reads ") + name + "; nothing was sent."
+                     : std::string("Cannot open ") + name + ": " + std::strerror(openErrno);
+      return nullptr;
+    }
+    stream = fdopen(fd, "wb");
+  }
+  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
+  std::unique_ptr<Output> output(new Output(stream, pid, spoolerErrors));
+  output->target_ = target;
+  output->newFile_ = newFile;
+  return output;
+}
+
+std::unique_ptr<Output> Output::standardOutput(std::string& error) {
+  signal(SIGPIPE, SIG_IGN);
+  std::fflush(stdout);
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (stream == nullptr) {
+    error = std::string("Cannot write to standard output: ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
+  return std::unique_ptr<Output>(new Output(stream, 0, nullptr));
+}
+
+bool Output::close(std::string& error) {
+  if (stream_ == nullptr) return true;
+  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  int writeErrno = errno;
+  if (written && !newFile_.empty() && fsync(fileno(stream_)) != 0) {
+    written = false;
+    writeErrno = errno;
+  }
+  bool closed = std::fclose(stream_) == 0;
+  if (written && !closed) writeErrno = errno;
+  stream_ = nullptr;
+  if (!written || !closed) error = std::string("Error writing the output: ") + std::strerror(writeErrno);
+  if (spoolerPid_ > 0) {
+    int status = 0;
+    while (waitpid(spoolerPid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    spoolerPid_ = 0;
+    std::string said = firstLine(spoolerErrors_);
+    std::fclose(spoolerErrors_);
+    spoolerErrors_ = nullptr;
+    // What the spooler says of a job it refused tells more than the pipe it left.
+    bool refused = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (refused && !said.empty()) error = said;
+    if (refused && said.empty() && written && closed) error = "The printer spooler lp did not take the job.";
+    if (refused) return false;
+  }
+  return finish(written && closed, error);
+}
+
+// The new file replaces the old one when it holds every byte; otherwise it goes and the old one
+// stays.
+bool Output::finish(bool written, std::string& error) {
+  if (newFile_.empty()) return written;
+  std::string newFile = std::exchange(newFile_, {});
+  if (written && rename(newFile.c_str(), target_.c_str()) == 0) {
+    syncDirectoryOf(target_);
+    return true;
+  }
+  if (written) error = std::string("Cannot replace ") + target_ + ": " + std::strerror(errno);
+  unlink(newFile.c_str());
+  return false;
+}
+
+Output::~Output() {
+  std::string ignored;
+  close(ignored);
+}
+
+}  // namespace vellip

@@ -1,0 +1,138 @@
+// Processes and signals on POSIX: the stop and fatal signals, the background thread and the
+// command interpreter.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <thread>
+#include <utility>
+
+#include "platform/system.h"
+
+namespace vellip {
+
+const std::vector<int>& fatalSignals() {
+  static const std::vector<int> signals{SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                        SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU,
+                                        SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  return signals;
+}
+
+void ignoreFileSizeLimitSignal() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+std::thread startBackgroundThread(std::function<void()> body) {
+  sigset_t held, saved;
+  sigfillset(&held);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&held, fault);
+  pthread_sigmask(SIG_SETMASK, &held, &saved);  // a new thread starts with its creator's mask
+  std::thread thread;
+  try {
+    thread = std::thread(std::move(body));
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return thread;
+}
+
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+void noteStopSignal(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+}
+}  // namespace
+
+void catchStopSignals() {
+  stopSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = noteStopSignal;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int stopSignalArrived() {
+  return stopSignal;
+}
+
+namespace {
+
+// The terminal the interpreter gets in the foreground, or -1 when there is none to hand over.
+int controllingTerminal() {
+  return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() ? STDIN_FILENO : -1;
+}
+
+// Makes the process group the terminal's foreground, also from the background (where the
+// change would otherwise stop the caller).
+void giveTerminalTo(int terminal, pid_t group) {
+  if (terminal < 0) return;
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ignore, &saved);
+  tcsetpgrp(terminal, group);
+  sigaction(SIGTTOU, &saved, nullptr);
+}
+
+}  // namespace
+
+bool runCommandInterpreter() {
+  const char* program = std::getenv("COMSPEC");
+  if (program == nullptr || *program == '\0') program = std::getenv("SHELL");
+  if (program == nullptr || *program == '\0') program = "/bin/sh";
+  // While the interpreter runs, the keyboard's interrupt and quit keys are its own.
+  struct sigaction ignore {
+  }, savedInt{}, savedQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &savedInt);
+  sigaction(SIGQUIT, &ignore, &savedQuit);
+  // The interpreter runs in a process group of its own in the terminal's foreground, so that
+  // Ctrl-Z stops it alone, even when it does no job control of its own.
+  const int terminal = controllingTerminal();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    giveTerminalTo(terminal, getpid());
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGQUIT, &savedQuit, nullptr);
+    for (int s : {SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU}) signal(s, SIG_DFL);
+    execlp(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) {
+    setpgid(pid, pid);
+    giveTerminalTo(terminal, pid);
+    while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(status)) {  // stopped, with nobody to continue it: it ends, as a shell's stopped jobs do
+      kill(-pid, SIGHUP);
+      kill(-pid, SIGCONT);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    giveTerminalTo(terminal, getpgrp());  // the terminal is the program's again
+  }
+  sigaction(SIGINT, &savedInt, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+  return pid > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
+}  // namespace vellip
