@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system.h"
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "driver/progress_line.h"
@@ -24,6 +23,7 @@
 #include "options/configuration_places.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/system.h"
 #include "settings/print_settings.h"
 #include "text/visible_text.h"
 
@@ -169,21 +169,51 @@ struct BatchCommand {
 void applySetting(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
-    case OptOutput: setOutput(value); break;
-    case OptOption: s.optionNumber = parseOptionNumber(value); break;
-    case OptStartFiles: s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"}); break;
-    case OptFormfeeds: s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"}); break;
-    case OptSplit: s.splitLongLines = 1; break;
-    case OptNoSplit: s.splitLongLines = 0; break;
-    case OptBlankLines: s.printBlankLines = 1; break;
-    case OptNoBlankLines: s.printBlankLines = 0; break;
-    case OptHeadings: s.sheetHeadings = 1; break;
-    case OptNoHeadings: s.sheetHeadings = 0; break;
-    case OptDivider: s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12)); break;
-    case OptSides: s.printSides = parseWord("sides", value, {"both", "odd", "even"}); break;
-    case OptFirst: s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX); break;
-    case OptLast: s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX); break;
-    case OptOverwrite: s.overwrite = 1; break;
+    case OptOutput:
+      setOutput(value);
+      break;
+    case OptOption:
+      s.optionNumber = parseOptionNumber(value);
+      break;
+    case OptStartFiles:
+      s.startFiles = parseWord("start-files", value, {"continuous", "column", "sheet"});
+      break;
+    case OptFormfeeds:
+      s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"});
+      break;
+    case OptSplit:
+      s.splitLongLines = 1;
+      break;
+    case OptNoSplit:
+      s.splitLongLines = 0;
+      break;
+    case OptBlankLines:
+      s.printBlankLines = 1;
+      break;
+    case OptNoBlankLines:
+      s.printBlankLines = 0;
+      break;
+    case OptHeadings:
+      s.sheetHeadings = 1;
+      break;
+    case OptNoHeadings:
+      s.sheetHeadings = 0;
+      break;
+    case OptDivider:
+      s.columnDivider = static_cast<std::int16_t>(parseNumber("divider", value, 0, 12));
+      break;
+    case OptSides:
+      s.printSides = parseWord("sides", value, {"both", "odd", "even"});
+      break;
+    case OptFirst:
+      s.firstSheet = parseNumber("first", value, INT32_MIN, INT32_MAX);
+      break;
+    case OptLast:
+      s.lastSheet = parseNumber("last", value, INT32_MIN, INT32_MAX);
+      break;
+    case OptOverwrite:
+      s.overwrite = 1;
+      break;
     case OptEncoding:
       s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
       break;
@@ -211,10 +241,18 @@ void takeOption(int key, const char* value, BatchCommand& command) {
     if (command.request == Request::Print) command.request = request;
   };
   switch (key) {
-    case OptHelp: ask(Request::Help); break;
-    case OptVersion: ask(Request::Version); break;
-    case OptConfig: command.configFile = value; break;
-    case OptQuiet: command.quiet = true; break;
+    case OptHelp:
+      ask(Request::Help);
+      break;
+    case OptVersion:
+      ask(Request::Version);
+      break;
+    case OptConfig:
+      command.configFile = value;
+      break;
+    case OptQuiet:
+      command.quiet = true;
+      break;
     case OptPrinter:
       if (*value == '\0') throw UsageError{"--printer takes the name of a printer"};
       command.choices.printer = value;
@@ -222,9 +260,13 @@ void takeOption(int key, const char* value, BatchCommand& command) {
     case OptFormat:
       command.choices.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
       break;
-    case OptPaper: command.choices.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"})); break;
-    case '?': throw UsageError{unknownOption()};
-    default: command.settings.emplace_back(key, value == nullptr ? "" : value);
+    case OptPaper:
+      command.choices.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"}));
+      break;
+    case '?':
+      throw UsageError{unknownOption()};
+    default:
+      command.settings.emplace_back(key, value == nullptr ? "" : value);
   }
 }
 

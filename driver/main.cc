@@ -1,4 +1,6 @@
 // The program's entry point.
 #include "driver/program_driver.h"
 
-int main(int argc, char** argv) { return vellip::runProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return vellip::runProgram(argc, argv);
+}

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/system.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "forms/screen_output.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/system.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
 #include "text/visible_text.h"

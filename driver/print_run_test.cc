@@ -34,7 +34,8 @@ TEST_F(PrintRun, SendsCodesAroundTheSheetsAndClearsTheFileList) {
   EXPECT_STREQ(printSettings.fileLines[0], "");
   EXPECT_EQ(printSettings.overwrite, 0);
   EXPECT_FALSE(report.troubleReported);
-  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + dir / "sub/a1:"), console.log.end());
+  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + dir / "sub/a1:"),
+            console.log.end());
 
   // Empty files in Continuous mode: only the codes.
   EXPECT_EQ(print({"", ""}), "\x1B@S\x01\x1B@");
@@ -49,7 +50,8 @@ TEST_F(PrintRun, StandardInputIsReadWhereTheBatchModeNamesIt) {
   report = runPrint({a, "-"}, printSettings.outputPath, console, {.printer = {}, .standardStreams = true});
   EXPECT_EQ(readFile(output), sheet({"a    |3", "1    |4", "2    |5"}));  // sheet 2 is even
   EXPECT_EQ(report.sheetsSent, 1);
-  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: (standard input):"), console.log.end());
+  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: (standard input):"),
+            console.log.end());
   EXPECT_TRUE(moreFiles.empty()) << "the names beyond the lines go with them";
 
   // Elsewhere "-" is a file name like any other.
@@ -159,12 +161,30 @@ TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {
     int rows, width;    // rows of a sheet and width of the left column
     std::string gutter;
   } cases[] = {
-      {0, "\x1B@\x1B!\x05\x1B" "3!", 66, 79, "  "},
-      {1, "\x1B@\x1B!\x05\x1B" "A\x05\x1BS1", 66 + 8 + 66, 79, "  "},
-      {2, "\x1B@\x1B!\x05\x1B" "0", 80, 79, "  "},
-      {3, "\x1B@\x1B!\x05\x1B" "3\r\x1BS1", 160, 79, "  "},
-      {4, "\x1B@\x1B!\x05\x1B" "0", 80, 50, "    "},
-      {5, "\x1B" "E\x1B&l1o5.06c8e75f0L\x1B(10U\x1B(s16.66h0T\x1B&a8l176M", 66, 80, "        "},
+      {0,
+       "\x1B@\x1B!\x05\x1B"
+       "3!",
+       66, 79, "  "},
+      {1,
+       "\x1B@\x1B!\x05\x1B"
+       "A\x05\x1BS1",
+       66 + 8 + 66, 79, "  "},
+      {2,
+       "\x1B@\x1B!\x05\x1B"
+       "0",
+       80, 79, "  "},
+      {3,
+       "\x1B@\x1B!\x05\x1B"
+       "3\r\x1BS1",
+       160, 79, "  "},
+      {4,
+       "\x1B@\x1B!\x05\x1B"
+       "0",
+       80, 50, "    "},
+      {5,
+       "\x1B"
+       "E\x1B&l1o5.06c8e75f0L\x1B(10U\x1B(s16.66h0T\x1B&a8l176M",
+       66, 80, "        "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -176,7 +196,8 @@ TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {
     ASSERT_STREQ(message, "");
     std::string out = print({"left\n"});
     std::string reset = c.codes.substr(0, 2);  // every built-in reset code is two bytes
-    ASSERT_TRUE(out.starts_with(c.codes + "left" + std::string(c.width - 4, ' ') + c.gutter)) << out.substr(0, 200);
+    ASSERT_TRUE(out.starts_with(c.codes + "left" + std::string(c.width - 4, ' ') + c.gutter))
+        << out.substr(0, 200);
     ASSERT_TRUE(out.ends_with("\r\n\f" + reset));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.rows);
   }

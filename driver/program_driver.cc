@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "driver/batch_print.h"
-#include "platform/system.h"
 #include "driver/print_run.h"
 #include "driver/progress_line.h"
 #include "driver/screen_console.h"
@@ -19,6 +18,7 @@
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
+#include "platform/system.h"
 #include "preview/sheet_view.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"

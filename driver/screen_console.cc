@@ -17,7 +17,9 @@ int ScreenConsole::readEvent() {
   return vellip::readEvent(mouse);
 }
 
-bool ScreenConsole::stopSignalled() { return textScreen().backend().endPending(); }
+bool ScreenConsole::stopSignalled() {
+  return textScreen().backend().endPending();
+}
 
 void ScreenConsole::waitForInput() {
   vellip::waitForInput();

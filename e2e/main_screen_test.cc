@@ -248,7 +248,7 @@ TEST_F(MainScreen, AStopStillEndsTheSheetAndResetsThePrinter) {
   });
   ASSERT_TRUE(runEnded()) << tmux.screen();
   ASSERT_GE(got.size(), 3u);
-  EXPECT_EQ(got.substr(got.size() - 3), "\f\x1b@");          // the sheet's formfeed, then the reset codes
+  EXPECT_EQ(got.substr(got.size() - 3), "\f\x1b@");           // the sheet's formfeed, then the reset codes
   EXPECT_LT(std::count(got.begin(), got.end(), '\f'), 1000);  // far from the whole file's 1,516 sheets
   EXPECT_EQ(got.substr(0, 2), "\x1b@");
 }

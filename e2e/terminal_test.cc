@@ -5,14 +5,14 @@
 #include <pty.h>
 #include <sys/wait.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <signal.h>
-#include <unistd.h>
 
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -130,8 +130,8 @@ TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
     // The form runs under a shell that reports its status and the terminal's modes after it.
     Tmux second;
     const std::string report = dir / ("after" + std::to_string(signal));
-    second.start(std::string(TEST_FORM_BINARY) + " /dev/null; echo status $? > " + report +
-                 "; stty -a >> " + report + "; sleep 60");
+    second.start(std::string(TEST_FORM_BINARY) + " /dev/null; echo status $? > " + report + "; stty -a >> " +
+                 report + "; sleep 60");
     ASSERT_TRUE(second.waitFor("F10 Accept"));
     const int pid = second.formPid();
     ASSERT_GT(pid, 0);
@@ -205,8 +205,7 @@ TEST(TerminalStart, AnUnknownTerminalIsRefusedWithAMessage) {
   tmux.start("env TERM=no-such-terminal " + std::string(TEST_FORM_BINARY) +
              " /dev/null; echo status $?; sleep 60");
   ASSERT_TRUE(tmux.waitFor("status 1")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("Cannot use this terminal; check the TERM setting."),
-            std::string::npos)
+  EXPECT_NE(tmux.screen().find("Cannot use this terminal; check the TERM setting."), std::string::npos)
       << tmux.screen();
 }
 

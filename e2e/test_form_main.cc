@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   mouseInit();
   mouseShow();
   const std::string cost = measure ? pollCost() : "";
-  const int result = measure ? 0 : runForm(testform::fields, testform::FieldCount, testform::keys,
-                                           testform::drawPage);
+  const int result =
+      measure ? 0 : runForm(testform::fields, testform::FieldCount, testform::keys, testform::drawPage);
   mouseHide();
   endTerminal();
   std::FILE* out = argc > 1 ? std::fopen(argv[measure ? 2 : 1], "w") : stdout;

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system.h"
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "platform/system.h"
 #include "settings/print_settings.h"
 #include "text/cp437.h"
 #include "text/utf8.h"

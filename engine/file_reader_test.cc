@@ -30,9 +30,15 @@ struct Case {
 };
 
 void none() {}
-void splitOff() { printSettings.splitLongLines = 0; }
-void blankLinesOff() { printSettings.printBlankLines = 0; }
-void formfeedsIgnored() { printSettings.formfeeds = Ignored; }
+void splitOff() {
+  printSettings.splitLongLines = 0;
+}
+void blankLinesOff() {
+  printSettings.printBlankLines = 0;
+}
+void formfeedsIgnored() {
+  printSettings.formfeeds = Ignored;
+}
 
 TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
   const Case cases[] = {
@@ -272,23 +278,39 @@ TEST_F(FileReader, StartFilesModes) {
     std::initializer_list<std::string> files;
     std::string expected;
   } cases[] = {
-      {"continuous: the next file follows on the next row", Continuous, {"a\n", "b\n"},
+      {"continuous: the next file follows on the next row",
+       Continuous,
+       {"a\n", "b\n"},
        sheet({"a    |", "b    |", "     |"})},
-      {"continuous: a last line without line end goes on", Continuous, {"a", "b\n"},
+      {"continuous: a last line without line end goes on",
+       Continuous,
+       {"a", "b\n"},
        sheet({"ab   |", "     |", "     |"})},
-      {"new column: each file at the top of a column", NewColumn, {"a\n", "b\n"},
+      {"new column: each file at the top of a column",
+       NewColumn,
+       {"a\n", "b\n"},
        sheet({"a    |b", "     |", "     |"})},
-      {"new column: an empty file still moves on a column", NewColumn, {""}, sheet({"     |", "     |", "     |"})},
-      {"new sheet: each file on its own sheet, an empty one sends none", NewSheet, {"a\n", "", "b\n"},
+      {"new column: an empty file still moves on a column",
+       NewColumn,
+       {""},
+       sheet({"     |", "     |", "     |"})},
+      {"new sheet: each file on its own sheet, an empty one sends none",
+       NewSheet,
+       {"a\n", "", "b\n"},
        sheet({"a    |", "     |", "     |"}) + sheet({"b    |", "     |", "     |"})},
       {"new sheet: empty files send nothing", NewSheet, {"", ""}, ""},
-      {"new sheet: a file ending in a carriage return or backspaces keeps its text", NewSheet,
+      {"new sheet: a file ending in a carriage return or backspaces keeps its text",
+       NewSheet,
        {"abc\r", "abc\b\b\b", "\r"},
        sheet({"abc  \r     |", "     |", "     |"}) + sheet({"abc\b\b\b     |", "     |", "     |"})},
-      {"continuous: the last text after a carriage return is sent", Continuous, {"abc\r"},
+      {"continuous: the last text after a carriage return is sent",
+       Continuous,
+       {"abc\r"},
        sheet({"abc  \r     |", "     |", "     |"})},
-      {"continuous: a lone carriage return, backspace or zero byte sends no sheet", Continuous,
-       {"\r", std::string("\b\0", 2)}, ""},
+      {"continuous: a lone carriage return, backspace or zero byte sends no sheet",
+       Continuous,
+       {"\r", std::string("\b\0", 2)},
+       ""},
       {"continuous: empty files send nothing", Continuous, {"", ""}, ""},
   };
   for (const ModeCase& c : cases) {
@@ -376,7 +398,8 @@ TEST_F(FileReader, HeadingNamesTheFileAsTypedWithItsDate) {
   useFormat({.sheetWidth = 120});
   std::string path = dir.write("Mixed.Case", "x\n");
   std::tm filed{};
-  filed.tm_year = 103, filed.tm_mon = 1, filed.tm_mday = 3, filed.tm_hour = 4, filed.tm_min = 5, filed.tm_sec = 6;
+  filed.tm_year = 103, filed.tm_mon = 1, filed.tm_mday = 3, filed.tm_hour = 4, filed.tm_min = 5,
+  filed.tm_sec = 6;
   filed.tm_isdst = -1;
   utimbuf times{std::mktime(&filed), std::mktime(&filed)};
   ASSERT_EQ(utime(path.c_str(), &times), 0);

@@ -18,8 +18,12 @@ bool isBlankLine(const char* text) {
   return *text == '\0';
 }
 
-bool isYes(int event) { return event == 'Y' || event == 'y'; }
-bool isNo(int event) { return event == 'N' || event == 'n'; }
+bool isYes(int event) {
+  return event == 'Y' || event == 'y';
+}
+bool isNo(int event) {
+  return event == 'N' || event == 'n';
+}
 
 }  // namespace
 

@@ -45,8 +45,8 @@ TEST(PrintJob, StopRequestAsksOnF2Only) {
     bool stop;
     std::size_t left;  // events not taken
   } cases[] = {
-      {{'x'}, false, 0},                   // other keys are swallowed
-      {{-300, KeyF2}, false, 1},           // one event per look
+      {{'x'}, false, 0},          // other keys are swallowed
+      {{-300, KeyF2}, false, 1},  // one event per look
       {{KeyF2, 'q', 300, 0, 'y'}, true, 0},
       {{KeyF2, 'N', 'y'}, false, 1},
   };

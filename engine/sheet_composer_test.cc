@@ -81,8 +81,8 @@ TEST_F(SheetComposer, RangeAndSidesChooseTheSheetsSent) {
     std::string expected;
     for (int n : c.sent) {
       std::string left = std::to_string(2 * n - 1), right = std::to_string(2 * n);
-      expected += ", sheet " + std::to_string(n) + "\r\n" + left + std::string(5 - left.size(), ' ') + "|" + right +
-                  "\r\n\f";
+      expected += ", sheet " + std::to_string(n) + "\r\n" + left + std::string(5 - left.size(), ' ') + "|" +
+                  right + "\r\n\f";
     }
     std::string sent;  // the output with each heading cut down to its sheet number
     for (std::size_t at = 0, end; (end = out.find(", sheet ", at)) != std::string::npos; at = end + 1) {
@@ -102,7 +102,8 @@ TEST_F(SheetComposer, PauseEndsOnAKeyOrAReleaseNotOnAPress) {
   console.events = {0, 0, 'x', 0, 300, 0, -300, KeyF2, 'y'};
   EXPECT_EQ(print({"a\n"}), "a    |\r\n\f");
   EXPECT_TRUE(console.events.empty());
-  auto pause = std::find(console.log.begin(), console.log.end(), "pause:   Press a key when printer is ready ...");
+  auto pause =
+      std::find(console.log.begin(), console.log.end(), "pause:   Press a key when printer is ready ...");
   ASSERT_NE(pause, console.log.end());
   EXPECT_EQ(*(pause - 1), "message: Printing sheet 1    ");
   EXPECT_EQ(*(pause + 1), "erase");

@@ -201,8 +201,7 @@ bool CursesBackend::start(std::string& error) {
   for (const AlternateKey& k : alternateKeys()) define_key(k.sequence, k.keyCode);
   setUpColors();
   mouseinterval(0);
-  mouse_ = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED,
-                     nullptr) != 0 &&
+  mouse_ = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED, nullptr) != 0 &&
            has_mouse();
   active_ = true;
   redrawAll_ = true;
@@ -279,7 +278,9 @@ void CursesBackend::drawCell(int row, int column, const ScreenCell& cell) {
   attr_t attributes = cell.textColor >= 16 ? A_BLINK : A_NORMAL;
   int pair = 0;
   switch (colors_) {
-    case ColorMode::Sixteen: pair = (fg ^ 7) * 8 + cell.background; break;
+    case ColorMode::Sixteen:
+      pair = (fg ^ 7) * 8 + cell.background;
+      break;
     case ColorMode::Eight:
       pair = ((fg & 7) ^ 7) * 8 + cell.background;
       if (fg & 8) attributes |= A_BOLD;
@@ -406,16 +407,28 @@ void CursesBackend::waitForInput() {
 
 }  // namespace
 
-bool startTerminal(std::string& error) { return backend.start(error); }
+bool startTerminal(std::string& error) {
+  return backend.start(error);
+}
 
-void endTerminal() { backend.stop(); }
+void endTerminal() {
+  backend.stop();
+}
 
-void leaveTerminal() { backend.leave(); }
+void leaveTerminal() {
+  backend.leave();
+}
 
-void returnToTerminal() { backend.comeBack(); }
+void returnToTerminal() {
+  backend.comeBack();
+}
 
-void presentScreen() { backend.present(); }
+void presentScreen() {
+  backend.present();
+}
 
-long terminalLooks() { return backend.looks(); }
+long terminalLooks() {
+  return backend.looks();
+}
 
 }  // namespace vellip

@@ -51,45 +51,63 @@ const std::string Twenty = "abcdefghijklmnopqrst";
 INSTANTIATE_TEST_SUITE_P(
     Sessions, FormSession,
     ::testing::Values(
-        Session{"TypeAndAccept", {text("Bob"), key("F10")}, FormAccepted,
-                [] { EXPECT_STREQ(tf::name, "Bob"); }},
+        Session{
+            "TypeAndAccept", {text("Bob"), key("F10")}, FormAccepted, [] { EXPECT_STREQ(tf::name, "Bob"); }},
         Session{"InsertIntoFullFieldDropsLast",
-                {text(Twenty), key("Home"), key("Ins"), text("X"), key("F10")}, FormAccepted,
+                {text(Twenty), key("Home"), key("Ins"), text("X"), key("F10")},
+                FormAccepted,
                 [] { EXPECT_STREQ(tf::name, "Xabcdefghijklmnopqrs"); }},
-        Session{"OverwriteAtLastCellReplacesIt", {text(Twenty + "uv"), key("F10")}, FormAccepted,
+        Session{"OverwriteAtLastCellReplacesIt",
+                {text(Twenty + "uv"), key("F10")},
+                FormAccepted,
                 [] { EXPECT_STREQ(tf::name, "abcdefghijklmnopqrsv"); }},
         Session{"DeleteBackspaceAndCtrlY",
                 {text("abcd"), key("Home"), key("Del"), key("End"), key("BS"), key("F10")},
-                FormAccepted, [] { EXPECT_STREQ(tf::name, "bc"); }},
+                FormAccepted,
+                [] { EXPECT_STREQ(tf::name, "bc"); }},
         Session{"CtrlYEmptiesSoTheFinalCheckHolds",
-                {text("abc"), key("C-Y"), key("F10"), text("Z"), key("F10")}, FormAccepted,
+                {text("abc"), key("C-Y"), key("F10"), text("Z"), key("F10")},
+                FormAccepted,
                 [] { EXPECT_STREQ(tf::name, "Z"); }},
         Session{"BlankOverThirdDigitEndsTheNumber",
-                {text("A"), key("Tab"), text("1234"), key("Home"), key("Right"), key("Right"),
-                 text(" "), key("F10")},
-                FormAccepted, [] { EXPECT_EQ(tf::count, 12); EXPECT_STREQ(tf::countText, "12"); }},
+                {text("A"), key("Tab"), text("1234"), key("Home"), key("Right"), key("Right"), text(" "),
+                 key("F10")},
+                FormAccepted,
+                [] {
+                  EXPECT_EQ(tf::count, 12);
+                  EXPECT_STREQ(tf::countText, "12");
+                }},
         Session{"BackspaceOnTheOnlyDigitLeavesZero",
-                {text("A"), key("Tab"), key("End"), key("BS"), key("F10")}, FormAccepted,
-                [] { EXPECT_EQ(tf::count, 0); EXPECT_STREQ(tf::countText, "0"); }},
+                {text("A"), key("Tab"), key("End"), key("BS"), key("F10")},
+                FormAccepted,
+                [] {
+                  EXPECT_EQ(tf::count, 0);
+                  EXPECT_STREQ(tf::countText, "0");
+                }},
         Session{"ChoiceStepsOverEmptyEntriesAndWraps",
-                {text("A"), key("Tab"), key("Tab"), key("Right"), key("Right"), key("Right"),
-                 key("Left"), key("F10")},
-                FormAccepted, [] { EXPECT_EQ(tf::colour, 3); }},
+                {text("A"), key("Tab"), key("Tab"), key("Right"), key("Right"), key("Right"), key("Left"),
+                 key("F10")},
+                FormAccepted,
+                [] { EXPECT_EQ(tf::colour, 3); }},
         Session{"YesNoTakesLettersAndPlusMinus",
                 {text("A"), key("S-Tab"), text("y"), text("-"), text("+"), key("F10")},
-                FormAccepted, [] { EXPECT_EQ(tf::sure, 1); }},
+                FormAccepted,
+                [] { EXPECT_EQ(tf::sure, 1); }},
         Session{"LettersDoNothingInANumberField",
-                {text("A"), key("Tab"), text("x"), key("F10")}, FormAccepted,
+                {text("A"), key("Tab"), text("x"), key("F10")},
+                FormAccepted,
                 [] { EXPECT_EQ(tf::count, 7); }},
-        Session{"BothButtonsQuit", {text("A"), bothClick(10, 10)}, FormQuit,
-                [] { EXPECT_STREQ(tf::name, "A"); }},
+        Session{
+            "BothButtonsQuit", {text("A"), bothClick(10, 10)}, FormQuit, [] { EXPECT_STREQ(tf::name, "A"); }},
         Session{"F2Quits", {key("F2")}, FormQuit, [] {}},
         Session{"ClickOnKeyBarAcceptsAndPressesAreDropped",
-                {text("A"), press(5, 10), click(25, 36)}, FormAccepted, [] {}},
+                {text("A"), press(5, 10), click(25, 36)},
+                FormAccepted,
+                [] {}},
         Session{"ClickSelectsThenSecondClickSteps",
-                {text("A"), click(7, 12), click(7, 12, RightButton), click(7, 12, RightButton),
-                 key("F10")},
-                FormAccepted, [] { EXPECT_EQ(tf::colour, 3); }}),
+                {text("A"), click(7, 12), click(7, 12, RightButton), click(7, 12, RightButton), key("F10")},
+                FormAccepted,
+                [] { EXPECT_EQ(tf::colour, 3); }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FormEditor, DrawsLabelsValuesPromptAndKeyBarInTheirColours) {
@@ -149,8 +167,8 @@ TEST(FormEditor, BellsForKeysThatDoNotFitTheField) {
   tf::reset();
   // Backspace at the start, Ctrl-Y in a number, Y in a choice, Ins in a yes/no field; the left
   // arrow at the start rings nothing.
-  ScriptedScreen screen({key("Left"), key("BS"), key("Tab"), key("C-Y"), key("Tab"), text("Y"),
-                         key("Tab"), key("Ins"), key("PgUp"), key("F2")});
+  ScriptedScreen screen({key("Left"), key("BS"), key("Tab"), key("C-Y"), key("Tab"), text("Y"), key("Tab"),
+                         key("Ins"), key("PgUp"), key("F2")});
   EXPECT_EQ(runTestForm(screen), FormQuit);
   EXPECT_EQ(screen.backend.bells, 4);
 }
@@ -175,17 +193,17 @@ TEST(FormEditor, ClicksPlaceTheCursorInTheCurrentTextField) {
   };
   // The value starts at column 8: a click on the label puts the cursor at 0, past the text
   // after it; a click one right of a full value area on the last cell.
-  ScriptedScreen screen({text("abcd"), click(3, 10), cursorAt(10), click(3, 4), cursorAt(8),
-                         click(3, 20), cursorAt(12), text(Twenty), click(3, 28), cursorAt(27),
-                         click(5, 3), click(3, 10), cursorAt(8), key("F2")});
+  ScriptedScreen screen({text("abcd"), click(3, 10), cursorAt(10), click(3, 4), cursorAt(8), click(3, 20),
+                         cursorAt(12), text(Twenty), click(3, 28), cursorAt(27), click(5, 3), click(3, 10),
+                         cursorAt(8), key("F2")});
   EXPECT_EQ(runTestForm(screen), FormQuit);
 }
 
 TEST(FormEditor, HiddenFieldsAreNeitherReachedNorDrawn) {
   tf::reset();
   tf::fields[1].visible = 0;
-  ScriptedScreen screen({check([] { EXPECT_EQ(rowAt(5, 3, 11), std::string(11, ' ')); }),
-                         text("A"), click(5, 10), key("Tab"), text("+"), key("F10")});
+  ScriptedScreen screen({check([] { EXPECT_EQ(rowAt(5, 3, 11), std::string(11, ' ')); }), text("A"),
+                         click(5, 10), key("Tab"), text("+"), key("F10")});
   EXPECT_EQ(runTestForm(screen), FormAccepted);
   EXPECT_EQ(tf::colour, 1);
   EXPECT_EQ(tf::count, 7);
@@ -213,9 +231,9 @@ TEST(FormEditor, CallsAfterEventThenLeaveThenDraws) {
   KeyBar bar{};
   ScriptedScreen screen({check([] { calls.clear(); }), key("Tab"), key("F10")});
   EXPECT_EQ(runForm(recordedFields, 2, bar, [] {}), FormAccepted);
-  EXPECT_EQ(calls, (std::vector<std::string>{"B:AfterEvent", "A:Leave", "A:Draw", "B:Draw",
-                                             "B:Draw", "B:AfterEvent", "A:FinalCheck",
-                                             "B:FinalCheck", "A:Draw", "B:Draw"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"B:AfterEvent", "A:Leave", "A:Draw", "B:Draw", "B:Draw", "B:AfterEvent",
+                                      "A:FinalCheck", "B:FinalCheck", "A:Draw", "B:Draw"}));
 }
 
 TEST(FormEditor, FunctionKeysRunWhenEnabledAndRedrawAnyway) {
@@ -237,9 +255,15 @@ TEST(FormEditor, FunctionKeysRunWhenEnabledAndRedrawAnyway) {
 TEST(FormEditor, AChoiceListWithNoEntriesKeepsItsIndex) {
   static const char* const empty[] = {"", ""};
   static std::int16_t index = 1;
-  FormField field[1] = {{.label = "C ", .kind = ChoiceField, .value = &index,
-                         .routine = recorder<'C'>, .row = 2, .column = 2, .width = 3,
-                         .lastChoice = 1, .choices = empty}};
+  FormField field[1] = {{.label = "C ",
+                         .kind = ChoiceField,
+                         .value = &index,
+                         .routine = recorder<'C'>,
+                         .row = 2,
+                         .column = 2,
+                         .width = 3,
+                         .lastChoice = 1,
+                         .choices = empty}};
   KeyBar bar{};
   ScriptedScreen screen({key("Right"), key("F2")});
   EXPECT_EQ(runForm(field, 1, bar, [] {}), FormQuit);

@@ -18,7 +18,9 @@ void MouseDriver::showPointer() {
   if (pointerLevel_ < 0) ++pointerLevel_;
 }
 
-void MouseDriver::hidePointer() { --pointerLevel_; }
+void MouseDriver::hidePointer() {
+  --pointerLevel_;
+}
 
 void MouseDriver::press(MouseButton button, int row, int column) {
   Info& info = presses_[button];
@@ -40,9 +42,13 @@ MouseDriver::Info MouseDriver::take(Info& info) {
   return taken;
 }
 
-MouseDriver::Info MouseDriver::pressInfo(MouseButton button) { return take(presses_[button]); }
+MouseDriver::Info MouseDriver::pressInfo(MouseButton button) {
+  return take(presses_[button]);
+}
 
-MouseDriver::Info MouseDriver::releaseInfo(MouseButton button) { return take(releases_[button]); }
+MouseDriver::Info MouseDriver::releaseInfo(MouseButton button) {
+  return take(releases_[button]);
+}
 
 InputDevices& inputDevices() {
   static InputDevices devices;
@@ -121,6 +127,8 @@ void mouseHide() {
   if (mousePresent) inputDevices().mouse.hidePointer();
 }
 
-void waitForInput() { textScreen().backend().waitForInput(); }
+void waitForInput() {
+  textScreen().backend().waitForInput();
+}
 
 }  // namespace vellip

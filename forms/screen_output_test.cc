@@ -10,7 +10,9 @@ namespace {
 
 using namespace vellip::testing;
 
-std::string row(int r) { return textScreen().rowText(r); }
+std::string row(int r) {
+  return textScreen().rowText(r);
+}
 
 TEST(ScreenOutput, IsBlank) {
   EXPECT_EQ(isBlank(""), 1);
@@ -73,8 +75,7 @@ TEST(ScreenOutput, KeyBarSkipsDisabledKeysAndRecordsClickAreas) {
 
 TEST(ScreenOutput, AlertWaitsForAClickNotAPress) {
   ScriptedScreen screen({press(3, 3), check([] {
-                           EXPECT_EQ(row(24).substr(0, 45),
-                                     "Hey! File not found  Press a key to continue.");
+                           EXPECT_EQ(row(24).substr(0, 45), "Hey! File not found  Press a key to continue.");
                            EXPECT_EQ(textScreen().cell(24, 1).textColor, 18);
                            EXPECT_EQ(textScreen().cell(24, 6).textColor, 7);
                            EXPECT_EQ(textScreen().cell(24, 22).textColor, 18);

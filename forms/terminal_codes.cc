@@ -13,7 +13,6 @@ namespace vellip {
 
 namespace {
 
-
 struct KeyEntry {
   int keyCode;
   std::uint8_t scan;  // 0: the key is the plain character in `character`
@@ -23,13 +22,12 @@ struct KeyEntry {
 // Curses key codes and what the keyboard delivers for them; shifted arrows are the arrows, as
 // on the PC keyboard.
 constexpr std::array<KeyEntry, 26> KeyTable{{
-    {KEY_BTAB, 15, 0},     {KEY_HOME, 71, 0},  {KEY_UP, 72, 0},     {KEY_PPAGE, 73, 0},
-    {KEY_LEFT, 75, 0},     {KEY_B2, 76, 0},    {KEY_RIGHT, 77, 0},  {KEY_END, 79, 0},
-    {KEY_DOWN, 80, 0},     {KEY_NPAGE, 81, 0}, {KEY_IC, 82, 0},     {KEY_DC, 83, 0},
-    {KEY_A1, 71, 0},       {KEY_A3, 73, 0},    {KEY_C1, 79, 0},     {KEY_C3, 81, 0},
-    {KEY_BEG, 71, 0},      {KEY_FIND, 71, 0},  {KEY_SELECT, 79, 0}, {KEY_F(11), 133, 0},
-    {KEY_F(12), 134, 0},   {KEY_BACKSPACE, 0, 8}, {KEY_ENTER, 0, 13}, {KEY_SLEFT, 75, 0},
-    {KEY_SRIGHT, 77, 0},   {KEY_SHOME, 71, 0},
+    {KEY_BTAB, 15, 0},   {KEY_HOME, 71, 0},     {KEY_UP, 72, 0},    {KEY_PPAGE, 73, 0},  {KEY_LEFT, 75, 0},
+    {KEY_B2, 76, 0},     {KEY_RIGHT, 77, 0},    {KEY_END, 79, 0},   {KEY_DOWN, 80, 0},   {KEY_NPAGE, 81, 0},
+    {KEY_IC, 82, 0},     {KEY_DC, 83, 0},       {KEY_A1, 71, 0},    {KEY_A3, 73, 0},     {KEY_C1, 79, 0},
+    {KEY_C3, 81, 0},     {KEY_BEG, 71, 0},      {KEY_FIND, 71, 0},  {KEY_SELECT, 79, 0}, {KEY_F(11), 133, 0},
+    {KEY_F(12), 134, 0}, {KEY_BACKSPACE, 0, 8}, {KEY_ENTER, 0, 13}, {KEY_SLEFT, 75, 0},  {KEY_SRIGHT, 77, 0},
+    {KEY_SHOME, 71, 0},
 }};
 
 // F1 to F10 plain, with Shift and with Ctrl (curses numbers the shifted ones from F13 and the

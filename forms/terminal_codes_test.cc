@@ -15,16 +15,20 @@ TEST(TerminalCodes, KeysBecomeTheKeyboardsCharacters) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {KEY_F(1), true, {0, 59}},      {KEY_F(10), true, {0, 68}},   {KEY_BTAB, true, {0, 15}},
-      {KEY_HOME, true, {0, 71}},      {KEY_UP, true, {0, 72}},      {KEY_PPAGE, true, {0, 73}},
-      {KEY_LEFT, true, {0, 75}},      {KEY_RIGHT, true, {0, 77}},   {KEY_END, true, {0, 79}},
-      {KEY_DOWN, true, {0, 80}},      {KEY_NPAGE, true, {0, 81}},   {KEY_IC, true, {0, 82}},
-      {KEY_DC, true, {0, 83}},        {KEY_F(13), true, {0, 84}},   {KEY_F(11), true, {0, 133}},
-      {KEY_BACKSPACE, true, {8}},     {KEY_ENTER, true, {13}},      {KEY_MOUSE, true, {}},
-      {127, false, {8}},              {8, false, {8}},              {13, false, {13}},
-      {27, false, {27}},              {25, false, {25}},            {'a', false, {'a'}},
-      {U'é', false, {0x82}},          {U'▒', false, {0xB1}},        {U'€', false, {}},
-      {0, false, {}},
+      {KEY_F(1), true, {0, 59}},   {KEY_F(10), true, {0, 68}},
+      {KEY_BTAB, true, {0, 15}},   {KEY_HOME, true, {0, 71}},
+      {KEY_UP, true, {0, 72}},     {KEY_PPAGE, true, {0, 73}},
+      {KEY_LEFT, true, {0, 75}},   {KEY_RIGHT, true, {0, 77}},
+      {KEY_END, true, {0, 79}},    {KEY_DOWN, true, {0, 80}},
+      {KEY_NPAGE, true, {0, 81}},  {KEY_IC, true, {0, 82}},
+      {KEY_DC, true, {0, 83}},     {KEY_F(13), true, {0, 84}},
+      {KEY_F(11), true, {0, 133}}, {KEY_BACKSPACE, true, {8}},
+      {KEY_ENTER, true, {13}},     {KEY_MOUSE, true, {}},
+      {127, false, {8}},           {8, false, {8}},
+      {13, false, {13}},           {27, false, {27}},
+      {25, false, {25}},           {'a', false, {'a'}},
+      {U'é', false, {0x82}},       {U'▒', false, {0xB1}},
+      {U'€', false, {}},           {0, false, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(translateKey(c.code, c.keyCode), c.bytes) << c.code << " " << c.keyCode;

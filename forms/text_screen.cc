@@ -37,7 +37,9 @@ std::uint16_t TextScreen::setCursorShape(std::uint16_t shape) {
   return previous;
 }
 
-void TextScreen::bell() { backend_->bell(); }
+void TextScreen::bell() {
+  backend_->bell();
+}
 
 std::string TextScreen::rowText(int row) const {
   std::string text(ScreenColumns, ' ');

@@ -19,9 +19,9 @@
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
-#include "settings/shell_escape.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
+#include "settings/shell_escape.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <span>
 
-#include "platform/system.h"
 #include "forms/screen_output.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/system.h"
 #include "settings/print_settings.h"
 #include "text/utf8.h"
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "forms/text_screen.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
-#include "forms/text_screen.h"
 #include "settings/print_settings.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
@@ -141,19 +141,19 @@ TEST_F(ConfigurationFile, ValuesOutOfRangeAreReplacedByBuiltInOnesAndReportedOnc
     set16(at, static_cast<std::int16_t>(v));
     set16(at + 2, static_cast<std::int16_t>(v >> 16));
   };
-  set32(6 + 268 * 5 + 70, 0);                       // option 5's gutter
-  set32(6 + 268 * 2 + 70, -2);                      // option 2's gutter
-  set32(6 + 268 * 1 + 74, 41);                      // option 1's vertical gap, with four columns
-  set32(6 + 268 * 6 + 64, 2000);                    // option 6: MaxChars too large
-  set32(6 + 268 * 7 + 64, 1200);                    // option 7: columns of 1200 lines
-  set32(6 + 268 * 7 + 60, 22);                      // two columns of 10: 24000 chars, yet too high
-  set32(6 + 268 * 0 + 74, 41);                      // option 0's gap: unused with two columns
-  set32(6 + 268 * 8 + 70, 40);                      // option 8's gutter 40 passes
-  set16(2686, 12);                                  // optionNumber
-  set16(2688, 3);                                   // startFiles
-  set16(2692, 2);                                   // splitLongLines
-  set16(2700, -1);                                  // columnDivider
-  set16(2698, 1);                                   // pauseBetweenSheets, in range
+  set32(6 + 268 * 5 + 70, 0);     // option 5's gutter
+  set32(6 + 268 * 2 + 70, -2);    // option 2's gutter
+  set32(6 + 268 * 1 + 74, 41);    // option 1's vertical gap, with four columns
+  set32(6 + 268 * 6 + 64, 2000);  // option 6: MaxChars too large
+  set32(6 + 268 * 7 + 64, 1200);  // option 7: columns of 1200 lines
+  set32(6 + 268 * 7 + 60, 22);    // two columns of 10: 24000 chars, yet too high
+  set32(6 + 268 * 0 + 74, 41);    // option 0's gap: unused with two columns
+  set32(6 + 268 * 8 + 70, 40);    // option 8's gutter 40 passes
+  set16(2686, 12);                // optionNumber
+  set16(2688, 3);                 // startFiles
+  set16(2692, 2);                 // splitLongLines
+  set16(2700, -1);                // columnDivider
+  set16(2698, 1);                 // pauseBetweenSheets, in range
   dir.write("VELLIP.CFG", imageText(image));
   std::string said = loadTyping("\n");
   EXPECT_EQ(said, dir.path() +

@@ -9,7 +9,9 @@
 namespace vellip {
 namespace {
 
-std::string decode(const char* codes) { return controlCodeBytes(codes); }
+std::string decode(const char* codes) {
+  return controlCodeBytes(codes);
+}
 
 TEST(ControlCodes, DecodesTheNotation) {
   struct Case {
@@ -17,13 +19,23 @@ TEST(ControlCodes, DecodesTheNotation) {
     std::string bytes;
   } cases[] = {
       {R"(\027@)", "\x1B@"},
-      {R"(\027!\005\0273\033)", "\x1B!\x05\x1B" "3!"},
-      {R"(\027!\005\027A\005\027S1)", "\x1B!\x05\x1B" "A\x05\x1BS1"},
-      {R"(\027!\005\0273\013\027S1)", "\x1B!\x05\x1B" "3\r\x1BS1"},
+      {R"(\027!\005\0273\033)",
+       "\x1B!\x05\x1B"
+       "3!"},
+      {R"(\027!\005\027A\005\027S1)",
+       "\x1B!\x05\x1B"
+       "A\x05\x1BS1"},
+      {R"(\027!\005\0273\013\027S1)",
+       "\x1B!\x05\x1B"
+       "3\r\x1BS1"},
       {R"(\027&dD)", "\x1B&dD"},
-      {R"(\\027)", "\\027"},         // a doubled backslash is one; the digits after it are text
-      {R"(\0273)", "\x1B" "3"},      // at most three digits belong to a backslash
-      {R"(\1234)", "\x7B" "4"},
+      {R"(\\027)", "\\027"},  // a doubled backslash is one; the digits after it are text
+      {R"(\0273)",
+       "\x1B"
+       "3"},  // at most three digits belong to a backslash
+      {R"(\1234)",
+       "\x7B"
+       "4"},
       {R"(\27)", "\x1B"},
       {R"(\2)", "\x02"},
       {R"(\0)", std::string(1, '\0')},
@@ -39,8 +51,7 @@ TEST(ControlCodes, DecodesTheNotation) {
 }
 
 TEST(ControlCodes, LongLaserJetSetupKeepsItsPlainDigits) {
-  EXPECT_EQ(decode(BuiltInOptions[5].setupCodes),
-            "\x1B&l1o5.06c8e75f0L\x1B(10U\x1B(s16.66h0T\x1B&a8l176M");
+  EXPECT_EQ(decode(BuiltInOptions[5].setupCodes), "\x1B&l1o5.06c8e75f0L\x1B(10U\x1B(s16.66h0T\x1B&a8l176M");
   EXPECT_EQ(decode(BuiltInOptions[5].setupCodes).size(), 42u);
 }
 

@@ -13,9 +13,9 @@
 #include "options/configuration_file.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
-#include "settings/shell_escape.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
+#include "settings/shell_escape.h"
 
 namespace vellip {
 

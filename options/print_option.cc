@@ -24,9 +24,10 @@ struct OptionSpec {
 constexpr OptionSpec BuiltInSpecs[OptionCount] = {
     {"FX, 2 pages/sheet", "Epson FX", 160, 66, 0, 2, 0, R"(\027@)", R"(\027!\005\0273\033)", R"(\027-1)",
      R"(\027-0)"},
-    {"FX, 4 pages/sheet", "Epson FX (subscript)", 160, 140, 2, 2, 8, R"(\027@)", R"(\027!\005\027A\005\027S1)",
-     R"(\027-1)", R"(\027-0)"},
-    {"FX, 2 columns", "Epson FX", 160, 80, 0, 2, 0, R"(\027@)", R"(\027!\005\0270)", R"(\027-1)", R"(\027-0)"},
+    {"FX, 4 pages/sheet", "Epson FX (subscript)", 160, 140, 2, 2, 8, R"(\027@)",
+     R"(\027!\005\027A\005\027S1)", R"(\027-1)", R"(\027-0)"},
+    {"FX, 2 columns", "Epson FX", 160, 80, 0, 2, 0, R"(\027@)", R"(\027!\005\0270)", R"(\027-1)",
+     R"(\027-0)"},
     {"FX, 2 long columns", "Epson FX (subscript)", 160, 160, 0, 2, 0, R"(\027@)",
      R"(\027!\005\0273\013\027S1)", R"(\027-1)", R"(\027-0)"},
     {"FX, 3 narrow columns", "Epson FX", 160, 80, 1, 4, 0, R"(\027@)", R"(\027!\005\0270)", R"(\027-1)",
@@ -148,6 +149,8 @@ PrintOption decodePrintOption(std::span<const std::uint8_t, PrintOptionSize> byt
   return option;
 }
 
-PrintOption& currentOption() { return printOptions[printSettings.optionNumber]; }
+PrintOption& currentOption() {
+  return printOptions[printSettings.optionNumber];
+}
 
 }  // namespace vellip

@@ -11,12 +11,12 @@ namespace vellip {
 struct PrintOption {
   char optionName[33];  // shown in the Option field; empty makes the option unselectable
   char printerName[27];
-  std::int32_t sheetWidth;   // characters per printed line in the condensed font
-  std::int32_t sheetLength;  // lines per sheet
+  std::int32_t sheetWidth;     // characters per printed line in the condensed font
+  std::int32_t sheetLength;    // lines per sheet
   std::int16_t columnsChoice;  // index into ColumnsChoices: columns = columnsChoice + 2
-  std::int32_t gutterWidth;  // blanks between neighbouring columns
-  std::int32_t verticalGap;  // blank lines between the halves of a four-column sheet
-  char setupCodes[127];      // the codes are kept in the backslash notation, decoded when sent
+  std::int32_t gutterWidth;    // blanks between neighbouring columns
+  std::int32_t verticalGap;    // blank lines between the halves of a four-column sheet
+  char setupCodes[127];        // the codes are kept in the backslash notation, decoded when sent
   char resetCodes[21];
   char underscoreOnCodes[21];
   char underscoreOffCodes[21];

@@ -21,15 +21,15 @@ struct Case {
 
 TEST(SheetGeometry, ComputesTheNumbersAndKeepsTheLastFailingCheck) {
   const Case cases[] = {
-      {160, 66, 0, 2, 0, 2, 66, 79, 10428, ""},                     // built-in option 0
-      {160, 80, 1, 4, 0, 3, 80, 50, 12000, ""},                     // three columns drop the remainder
-      {160, 141, 2, 2, 8, 4, 66, 79, 20856, ""},                    // (141 - 8) / 2 lines
-      {20, 9, 0, 1, 0, 2, 9, 9, 162, "Column width too small."},    // both small: the width wins
+      {160, 66, 0, 2, 0, 2, 66, 79, 10428, ""},                   // built-in option 0
+      {160, 80, 1, 4, 0, 3, 80, 50, 12000, ""},                   // three columns drop the remainder
+      {160, 141, 2, 2, 8, 4, 66, 79, 20856, ""},                  // (141 - 8) / 2 lines
+      {20, 9, 0, 1, 0, 2, 9, 9, 162, "Column width too small."},  // both small: the width wins
       {20, 9, 0, 0, 0, 2, 9, 10, 180, "Column length too small."},
       {10, 1, 0, 2, 0, 2, 1, 4, 8, "MaxChars too small."},
       {202, 250, 2, 2, 0, 4, 125, 100, 50000, ""},
       {202, 500, 2, 2, 0, 4, 250, 100, 100000, "MaxChars too large."},
-      {65600, 66, 0, 2, 0, 2, 66, 31, 4092, ""},                    // only the low 16 bits count
+      {65600, 66, 0, 2, 0, 2, 66, 31, 4092, ""},  // only the low 16 bits count
       {40000, 66, 0, 2, 0, 2, 66, -12769, -1685508, "MaxChars too small."},
   };
   for (const Case& c : cases) {

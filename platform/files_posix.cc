@@ -62,7 +62,6 @@ DateTime toDateTime(std::time_t when) {
 
 }  // namespace
 
-
 std::string upperCase(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {

@@ -240,7 +240,9 @@ class ViewFromTheForm : public SheetView {
  protected:
   // The form checks the option as F10 does: a built-in one, not the fixture's tiny sheet.
   std::int16_t runSettingsForm(Script script) {
-    sheetViewer = [](const std::vector<std::string>& tokens) { return viewSheets(tokens) == ViewResult::Print; };
+    sheetViewer = [](const std::vector<std::string>& tokens) {
+      return viewSheets(tokens) == ViewResult::Print;
+    };
     printSettings.optionNumber = 0;
     for (int f : {1, 2, 4, 5, 7}) PrintSettingsForm[f].visible = 0;
     ScriptedScreen screen(std::move(script));

@@ -14,8 +14,8 @@
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "platform/system.h"
-#include "settings/shell_escape.h"
 #include "settings/print_settings.h"
+#include "settings/shell_escape.h"
 #include "text/utf8.h"
 
 namespace vellip {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/system.h"
-#include "options/configuration_file.h"
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
+#include "options/configuration_file.h"
 #include "options/print_option.h"
+#include "platform/system.h"
 #include "settings/print_settings.h"
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"

@@ -46,7 +46,8 @@ void checkValue(const FormField& f, const std::string& name, std::vector<std::st
       if (!index || !*index || **index < 0 || **index > 1) problems.push_back(name + ": not 0 or 1");
       return;
     }
-    default: problems.push_back(name + ": unknown kind");
+    default:
+      problems.push_back(name + ": unknown kind");
   }
 }
 

@@ -9,16 +9,28 @@ namespace vellip::testing {
 
 namespace {
 
-std::vector<std::uint8_t> extended(int scan) { return {0, static_cast<std::uint8_t>(scan)}; }
+std::vector<std::uint8_t> extended(int scan) {
+  return {0, static_cast<std::uint8_t>(scan)};
+}
 
 const std::map<std::string, std::vector<std::uint8_t>>& keyNames() {
   static const std::map<std::string, std::vector<std::uint8_t>> names = [] {
     std::map<std::string, std::vector<std::uint8_t>> m{
-        {"S-Tab", extended(15)}, {"Tab", {9}},          {"Enter", {13}},
-        {"Esc", {27}},           {"BS", {8}},           {"C-Y", {25}},
-        {"Home", extended(71)},  {"Up", extended(72)},  {"PgUp", extended(73)},
-        {"Left", extended(75)},  {"Right", extended(77)}, {"End", extended(79)},
-        {"Down", extended(80)},  {"PgDn", extended(81)}, {"Ins", extended(82)},
+        {"S-Tab", extended(15)},
+        {"Tab", {9}},
+        {"Enter", {13}},
+        {"Esc", {27}},
+        {"BS", {8}},
+        {"C-Y", {25}},
+        {"Home", extended(71)},
+        {"Up", extended(72)},
+        {"PgUp", extended(73)},
+        {"Left", extended(75)},
+        {"Right", extended(77)},
+        {"End", extended(79)},
+        {"Down", extended(80)},
+        {"PgDn", extended(81)},
+        {"Ins", extended(82)},
         {"Del", extended(83)},
     };
     for (int f = 1; f <= 10; ++f) m["F" + std::to_string(f)] = extended(58 + f);

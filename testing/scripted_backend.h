@@ -43,8 +43,7 @@ using Script = std::vector<ScriptStep>;
 
 class ScriptedBackend : public ScreenBackend {
  public:
-  explicit ScriptedBackend(Script script, bool mouse = true)
-      : script_(std::move(script)), mouse_(mouse) {}
+  explicit ScriptedBackend(Script script, bool mouse = true) : script_(std::move(script)), mouse_(mouse) {}
   void bell() override { ++bells; }
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }

@@ -13,8 +13,8 @@ namespace vellip::testing {
 
 class ScriptedConsole : public PrintConsole {
  public:
-  std::deque<int> events;         // a 0 stands for a poll that finds nothing
-  std::vector<std::string> log;   // "message: ...", "prompt: ...", "pause: ...", "erase", "alert: ..."
+  std::deque<int> events;        // a 0 stands for a poll that finds nothing
+  std::vector<std::string> log;  // "message: ...", "prompt: ...", "pause: ...", "erase", "alert: ..."
 
   int readEvent() override {
     ++reads;
