@@ -31,6 +31,18 @@ void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const Pri
               });
 }
 
+// The most lines any file of the run has; standard input, which cannot be read twice, counts as
+// none.
+std::int64_t mostLines(const std::vector<std::string>& tokens, bool standardInput) {
+  std::int64_t most = 0;
+  for (const std::string& token : tokens) {
+    if (standardInput && token == StandardStreamName) continue;
+    for (const std::string& name : findFiles(token))
+      most = std::max(most, lineCount(directoryPrefix(token) + name));
+  }
+  return most;
+}
+
 // The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
 int low16(std::int32_t value) {
   return static_cast<std::int16_t>(value);
@@ -48,6 +60,7 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(systemDateTime());
+  prepareListing(job, printSettings.lineNumbers ? mostLines(tokens, standardInput) : 0);
   printFiles(tokens, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   job.output.put(controlCodeBytes(option.resetCodes));
