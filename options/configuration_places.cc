@@ -31,7 +31,7 @@ std::string environment(const char* name) {
 }  // namespace
 
 ConfigurationPlaces configurationPlaces(const ConfigurationSources& sources) {
-  if (!sources.namedFile.empty()) return {{sources.namedFile}, sources.namedFile};
+  if (!sources.namedFile.empty()) return {{sources.namedFile}, sources.namedFile, true};
   std::string shared = sources.programDirectory + ConfigurationFileName;
   std::string user = userFile(sources);
   if (user.empty()) return {{shared}, shared};

@@ -35,6 +35,7 @@ TEST(ConfigurationPlaces, TheUsersFileComesFirstAndTakesTheSaves) {
     ConfigurationPlaces places = configurationPlaces(c.sources);
     EXPECT_EQ(places.readOrder, c.readOrder) << c.sources.configHome << c.sources.namedFile;
     EXPECT_EQ(places.saveTo, c.saveTo);
+    EXPECT_EQ(places.named, !c.sources.namedFile.empty()) << "only a named file is asked about";
   }
 }
 
