@@ -47,7 +47,7 @@ std::string environment(const char* name) {
 }  // namespace
 
 ConfigurationPlaces configurationPlaces(const ConfigurationSources& sources) {
-  if (!sources.namedFile.empty()) return {{sources.namedFile}, sources.namedFile};
+  if (!sources.namedFile.empty()) return {{sources.namedFile}, sources.namedFile, true};
   std::string beside = sources.programDirectory + ConfigurationFileName;
   std::string user = userFile(sources);
   ConfigurationPlaces places{{}, user.empty() ? beside : user};

@@ -13,6 +13,9 @@ namespace vellip {
 struct ConfigurationPlaces {
   std::vector<std::string> readOrder;  // the first of these that exists is read
   std::string saveTo;                  // the file every save writes
+  // Whether the user named the file: only a named file that is missing is asked about; without
+  // one the built-in values simply stand.
+  bool named = false;
 };
 
 // What the places are found from.

@@ -48,6 +48,7 @@ TEST(ConfigurationPlaces, TheUsersFileComesFirstAndTakesTheSaves) {
     EXPECT_EQ(places.readOrder, c.readOrder)
         << c.sources.configHome << c.sources.namedFile << c.sources.configDirs;
     EXPECT_EQ(places.saveTo, c.saveTo);
+    EXPECT_EQ(places.named, !c.sources.namedFile.empty()) << "only a named file is asked about";
   }
 }
 
