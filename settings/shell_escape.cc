@@ -10,7 +10,7 @@ namespace vellip {
 void shellEscape() {
   textScreen().clear();
   textScreen().backend().suspend();
-  consoleWrite("Please type EXIT to return to VELLIP.\n");
+  consoleWrite("Please type exit to return to VELLIP.\n");
   runCommandInterpreter();
   textScreen().backend().resume();
 }
