@@ -411,10 +411,10 @@ TEST_F(MainScreen, TheShellEscapeComesBackToTheSameField) {
              program + " a.txt; sleep 60");
   ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   tmux.keys("Tab Tab F9");  // on the Option field
-  ASSERT_TRUE(tmux.waitFor("Please type EXIT to return to VELLIP.")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor("Please type exit to return to VELLIP.")) << tmux.screen();
   // The shell starts on a cleared terminal, without the text from before the program.
   EXPECT_EQ(tmux.screen().find("console text from before"), std::string::npos) << tmux.screen();
-  EXPECT_TRUE(tmux.screen().starts_with("Please type EXIT")) << tmux.screen();
+  EXPECT_TRUE(tmux.screen().starts_with("Please type exit")) << tmux.screen();
   tmux.literal("exit");
   tmux.keys("Enter");
   ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
@@ -430,7 +430,7 @@ TEST_F(MainScreen, AnInterpreterStoppedByCtrlZGivesTheTerminalBack) {
              " a.txt; echo exit status $?; sleep 60");
   ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   tmux.keys("Tab Tab F9");  // on the Option field
-  ASSERT_TRUE(tmux.waitFor("Please type EXIT to return to VELLIP.")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor("Please type exit to return to VELLIP.")) << tmux.screen();
   tmux.keys("C-z");
   ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   tmux.keys("Right");

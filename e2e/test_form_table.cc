@@ -45,7 +45,7 @@ void alertAction() {
 // A shell escape as the program makes one: the terminal handed back, a command, the screen again.
 void shellAction() {
   leaveTerminal();
-  [[maybe_unused]] int status = std::system("echo Please type EXIT; read line");
+  [[maybe_unused]] int status = std::system("echo Please type exit; read line");
   returnToTerminal();
 }
 

@@ -11,7 +11,7 @@ namespace vellip {
 void shellEscape() {
   textScreen().clear();
   leaveTerminal();
-  consoleWrite("Please type EXIT to return to VELLIP.\n");
+  consoleWrite("Please type exit to return to VELLIP.\n");
   runCommandInterpreter();
   returnToTerminal();
 }
