@@ -401,7 +401,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
   const std::string where = destination(command.choices);
-  PrintRunReport report = runPrint(matches.files, printSettings.outputPath, console, command.choices);
+  PrintRunReport report = runPrint(matches, printSettings.outputPath, console, command.choices);
   if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
