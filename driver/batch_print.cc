@@ -444,7 +444,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
   const std::string where = destination(command.choices);
-  PrintRunReport report = runPrint(matches.files, printSettings.outputPath, console, command.choices);
+  PrintRunReport report = runPrint(matches, printSettings.outputPath, console, command.choices);
   if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
@@ -536,8 +536,9 @@ time (universal time) in headings and documents, so that the same input gives
 the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
-~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared
-defaults; saves go to the user's file. VELLIP_CONFIG names another file.
+~/.config/vellip/VELLIP.CFG), else from vellip/VELLIP.CFG in the directories of
+XDG_CONFIG_DIRS (by default /etc/xdg) or from VELLIP.CFG beside the program as
+shared defaults; saves go to the user's file. VELLIP_CONFIG names another file.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
 signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).

@@ -56,6 +56,51 @@ TEST(BatchPrint, PrintsFilesWithTheBuiltInOption) {
   EXPECT_TRUE(std::regex_match(text, heading)) << text;
 }
 
+// The words of the files' text in the order they were printed.
+std::vector<std::string> wordsPrinted(const std::string& bytes) {
+  std::vector<std::string> words;
+  std::regex word("[a-z]+");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back(it->str());
+  return words;
+}
+
+// Names that hold '*' or '?' themselves: every file a name or pattern matches prints once for
+// each time it is named, never matched again as a pattern.
+TEST(BatchPrint, EachMatchPrintsOncePerTimeItsNameStands) {
+  TempDir dir;
+  dir.write("a*b", "star\n");
+  dir.write("axb", "cross\n");
+  dir.write("q?", "quest\n");
+  dir.write("qz", "zed\n");
+  using Words = std::vector<std::string>;
+  struct Case {
+    std::vector<std::string> names;
+    Words printed;
+  } cases[] = {
+      {{"a*b"}, {"star", "cross"}},
+      {{"axb", "a*b"}, {"cross", "star", "cross"}},
+      {{"q?", "q?"}, {"quest", "zed", "quest", "zed"}},
+      {{"a?b", "./q?"}, {"star", "cross", "quest", "zed"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--print", "--no-headings", "--overwrite", "-o", "out"};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(wordsPrinted(readFile(dir / "out")), c.printed) << c.names[0];
+  }
+
+  // A file named "-" that a pattern finds is that file, not standard input.
+  TempDir other;
+  other.write("-", "dash\n");
+  auto run = runVellip({.args = {"--print", "--no-headings", "-o", "out", "?"},
+                        .input = "stdin\n",
+                        .directory = other.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(wordsPrinted(readFile(other / "out")), Words{"dash"});
+}
+
 TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
   TempDir dir;
   dir.write("a.txt", "x\n");

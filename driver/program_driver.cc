@@ -101,7 +101,8 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const PrintRunReport report = runPrint(fileListTokens(), nameOnDisk(printSettings.outputPath), console);
+  const PrintRunReport report =
+      runPrint(matchFileList(fileListTokens()), nameOnDisk(printSettings.outputPath), console);
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
@@ -111,8 +112,8 @@ bool printFromForm() {
 }
 
 // F3 on the form: the sheet view.
-bool showSheets(const std::vector<std::string>& tokens) {
-  return viewSheets(tokens) == ViewResult::Print;
+bool showSheets(const std::vector<std::string>& files) {
+  return viewSheets(files) == ViewResult::Print;
 }
 
 // The main loop: the form, then a print run or the quit question, until the user quits.
@@ -138,10 +139,15 @@ int runScreen() {
     reportError(error);
     return 1;
   }
-  textScreen().clear();
-  mouseInit();
-  mouseShow();
-  runMainLoop();
+  try {
+    textScreen().clear();
+    mouseInit();
+    mouseShow();
+    runMainLoop();
+  } catch (const ProgramEnd& end) {
+    endTerminal();
+    return end.status;
+  }
   setColors(7, 0);
   textScreen().clear();
   endTerminal();

@@ -2,6 +2,7 @@
 #include "engine/file_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -532,10 +533,14 @@ void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
   storeCharacter({&text, 1}, 1, job, option);
 }
 
+const char* cantOpenText(int error) {
+  return error == ENOENT ? "Can't find file " : "Can't open file ";
+}
+
 bool printFile(PrintJob& job, const PrintOption& option) {
   std::FILE* in = std::fopen(job.filePath.c_str(), "rb");
   if (in == nullptr) {
-    reportFileTrouble(job, "Can't open file ");
+    reportFileTrouble(job, cantOpenText(errno));
     return job.stopRequested != StopState::Clear;
   }
   if (printSettings.sheetHeadings) {

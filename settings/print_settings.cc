@@ -86,10 +86,12 @@ FileListMatches matchFileList(const std::vector<std::string>& names, std::string
       continue;
     }
     if (matches.unmatched.empty()) ++matches.foundBeforeUnmatched;
-    // The matches are found in the directory the name gives, up to its last '/'.
+    // The matches are found in the directory the name gives, up to its last '/'. A file that a
+    // pattern finds under the kept name is a file, not the stream.
     std::size_t slash = name.rfind('/');
     std::string prefix = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    for (const std::string& match : found) matches.files.push_back(prefix + match);
+    for (const std::string& match : found)
+      matches.files.push_back((prefix.empty() && match == kept ? "./" : prefix) + match);
   }
   return matches;
 }

@@ -82,14 +82,16 @@ std::vector<std::string> fileListTokens();
 // bytes in code page 437, and is typed back so).
 std::string nameOnDisk(const std::string& typed);
 
-// What the names of a file list match, found before anything of a run is opened.
+// What the names of a file list match, found once at the start of a run, before anything of it
+// is opened: the run prints these files and matches nothing again.
 struct FileListMatches {
   std::vector<std::string> files;        // every match in list order, with its name's directory
   std::vector<std::string> unmatched;    // the names that match no file, in list order
   std::size_t foundBeforeUnmatched = 0;  // names that matched before the first unmatched one
 };
-// Matches every name (a name without wildcards is looked up directly); a name equal to `kept`
-// (the batch mode's "-" for standard input) stands among the files as it is.
+// Matches every name (a name without wildcards is looked up directly); a pattern's matches stand
+// once for each time the pattern is named. A name equal to `kept` (the batch mode's "-" for
+// standard input) stands among the files as it is.
 FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept = {});
 
 // Whether the output path names one of the files (the same file, by device and inode): printing

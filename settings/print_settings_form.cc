@@ -245,14 +245,15 @@ constexpr char PauseHelp[] =
     "sheets.";
 
 // F3: the checks of F10 on the file list and the option (the output is not looked at), then the
-// sheets on the screen; F10 there prints as F10 does here.
+// sheets of the files the list matches on the screen, matched as a print run matches them; F10
+// there prints as F10 does here.
 void viewSheetsFromForm() {
   char message[MessageBufferSize + 1] = "";
   for (Field f : {FileLine1, FileLine2, FileLine3, OptionField}) {
     if (field(f).visible) field(f).routine(FinalCheck, message);
     if (message[0] != '\0') return showAlert(message);
   }
-  if (sheetViewer != nullptr && sheetViewer(fileListTokens())) acceptForm();
+  if (sheetViewer != nullptr && sheetViewer(matchFileList(fileListTokens()).files)) acceptForm();
 }
 
 FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {
