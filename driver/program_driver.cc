@@ -131,10 +131,15 @@ int runScreen() {
     reportError(error);
     return 1;
   }
-  textScreen().clear();
-  mouseInit();
-  mouseShow();
-  runMainLoop();
+  try {
+    textScreen().clear();
+    mouseInit();
+    mouseShow();
+    runMainLoop();
+  } catch (const ProgramEnd& end) {
+    endTerminal();
+    return end.status;
+  }
   setColors(7, 0);
   textScreen().clear();
   endTerminal();
