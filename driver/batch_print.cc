@@ -30,7 +30,7 @@
 namespace vellip {
 namespace {
 
-constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2;
+constexpr int ExitPrinted = 0, ExitError = 1;
 
 // No screen: no key ever comes, a stop signal stops the run; alerts go to standard error, and
 // so does the progress line when there is one.
@@ -353,14 +353,8 @@ std::string checkRun(const FileListMatches& matches) {
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
   const char* path = printSettings.outputPath;
-  if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
-  if (pathKind(path) == PathKind::Directory) return "Can't create the output file.";
-  if (outputIsInput(path, matches.files)) return OutputIsInputMessage;
-  if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
-    return "File exists.  Change name, or use --overwrite.";
-  }
-  if (testWriteAccess(path) == WriteAccess::Denied) return "Can't write to the output file specified.";
-  return {};
+  if (std::strcmp(path, StandardStreamName) == 0) return {};
+  return outputProblem(path, matches.files, printSettings.overwrite != 0, OverwriteWording::Batch);
 }
 
 // Takes the stored options and settings from the first configuration file that exists, without
@@ -390,16 +384,16 @@ std::string destination(const PrintRunChoices& choices) {
   return where;
 }
 
-int usage(const std::string& message) {
-  if (!message.empty()) reportError(message);
-  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
-  return ExitUsage;
-}
-
 }  // namespace
 
 void reportError(std::string_view message) {
   std::fprintf(stderr, "vellip: %s\n", visibleText(message).c_str());
+}
+
+int usageError(std::string_view message) {
+  reportError(message);
+  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
+  return ExitUsage;
 }
 
 int runBatchPrint(const std::vector<std::string>& arguments) {
@@ -407,7 +401,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   try {
     command = parseCommand(arguments);
   } catch (const UsageError& error) {
-    return usage(error.message);
+    return usageError(error.message);
   }
   if (command.request == Request::Help) {
     std::fputs(helpText(), stdout);
@@ -424,10 +418,10 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
     takeStandardInput(command.files);
   } catch (const UsageError& error) {
-    return usage(error.message);
+    return usageError(error.message);
   }
   if (!warning.empty()) reportError(warning);
-  if (command.files.empty()) return usage("Don't you want to print anything?");
+  if (command.files.empty()) return usageError("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
     reportError("First sheet is greater than last sheet.");
   }

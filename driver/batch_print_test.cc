@@ -146,6 +146,32 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
   EXPECT_EQ(readFile(dir / "exists"), "keep me");
 }
 
+// The output check is the form's, with --overwrite in its words: a read-only file is refused as
+// one that cannot be written, and a file that no new one can replace is refused before the run.
+TEST(BatchPrint, TheOutputCheckIsTheFormsWithItsOwnWordForOverwrite) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  chmod(dir.write("readonly.prn", "keep").c_str(), 0444);
+  struct Case {
+    std::vector<std::string> output;
+    std::string err;
+  } cases[] = {
+      {{"-o", "readonly.prn"}, "vellip: Can't write to the output file specified.\n"},
+      {{"--overwrite", "-o", "readonly.prn"}, "vellip: Can't write to the output file specified.\n"},
+      // The directory takes no new file beside it (not even from root).
+      {{"--overwrite", "-o", "/proc/self/comm"}, "vellip: Can't create the output file.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--print"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    args.push_back("a.txt");
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, 1) << c.output.back();
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");
+}
+
 TEST(BatchPrint, WithoutLastTheRunGoesOnToTheEnd) {
   TempDir dir;
   // 100,001 sheets of two columns, each column ended by a formfeed; only the last holds text.

@@ -99,6 +99,18 @@ FileListMatches matchFileList(const std::vector<std::string>& names, std::string
 bool outputIsInput(const char* outputPath, const std::vector<std::string>& files);
 inline constexpr const char* OutputIsInputMessage = "The output file is one of the files to print.";
 
+// Who is told how to allow an existing output to be replaced: the form ("set 'Overwrite' to
+// YES") or the batch mode ("use --overwrite").
+enum class OverwriteWording { Form, Batch };
+
+// The check of the output path before a run, over the files to print: the message that refuses
+// it, or empty. Only a new regular file is ever created and deleted here (to see that it can be):
+// a device name, /dev/null, a FIFO or a link to one is left as it is, and so is an existing file,
+// which the run replaces only once it has written the new one beside it. A read-only file is
+// never touched, also not by root.
+std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
+                          OverwriteWording wording);
+
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;
 extern const std::array<const char*, 2> FormfeedsChoices;
