@@ -74,6 +74,7 @@ void clearFileList() {
 bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& files, char* store,
              PrintConsole& console, bool standardInput, PrintRunReport& report) {
   PrintJob job(sheetGeometry, store, output, console, text);
+  job.pagePrinter = text == TextEncoding::Utf8;  // only the page printer takes UTF-8
   printAll(job, currentOption(), files, standardInput);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
@@ -104,7 +105,8 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
           .language = optionLanguage(option),
           .encoding = TextEncoding::Utf8,
           .sheet = sheetCells(option),
-          .documentTime = sourceDateEpoch()};
+          .documentTime = sourceDateEpoch(),
+          .terminalLooks = printSettings.terminalLooks != 0};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an

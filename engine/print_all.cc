@@ -53,6 +53,7 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(systemDateTime());
+  job.printerLanguage = optionLanguage(option);
   prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
   printFiles(files, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);

@@ -95,7 +95,8 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
     const PrintOption& option = currentOption();
     MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Cp437));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
-    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Cp437, sheetCells(option), *this);
+    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Cp437, sheetCells(option), *this,
+                                  printSettings.terminalLooks != 0);
     cookie_io_functions_t functions{};
     functions.write = [](void* cookie, const char* bytes, std::size_t count) -> ssize_t {
       static_cast<StreamInterpreter*>(cookie)->feed(bytes, count);
@@ -106,6 +107,7 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
     std::setvbuf(stream, nullptr, _IONBF, 0);
     {
       PrintJob job(sheetGeometry, store.get(), stream, *this);
+      job.pagePrinter = true;
       job_ = &job;
       printAll(job, option, tokens_);
       interpreter.finish();  // a page the run left without its formfeed

@@ -21,7 +21,8 @@ namespace {
 
 constexpr int ViewRows = MessageRow - 1;  // rows 1 to 23 show the sheet
 constexpr int StepColumns = 10;           // Left and Right move this far
-constexpr int Black = 0, Cyan = 3, White = 7, DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
+constexpr int Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, White = 7,
+              DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
 constexpr char OffSheet = '\xB0', MiddleDot = '\xFA', AtLeast = '\xF2';
 constexpr std::size_t SheetNumberDigits = 5;
 
@@ -106,6 +107,17 @@ Cell shownCell(const Page& page, int row, int column) {
   return cell;
 }
 
+// Underlined text is cyan, bold text bright white; text in a terminal colour shows in that colour
+// (bright when bold), black as dark grey on the black screen.
+int cellColor(const Cell& cell) {
+  if (cell.colour < 0)
+    return cell.underline ? (cell.bold ? BrightCyan : Cyan) : (cell.bold ? BrightWhite : White);
+  // The terminal's order (black, red, green, yellow, blue, magenta, cyan, white) in the screen's.
+  constexpr int ScreenColors[8] = {Black, Red, Green, Brown, Blue, Magenta, Cyan, White};
+  const int color = ScreenColors[cell.colour % 8] + (cell.colour >= 8 || cell.bold ? 8 : 0);
+  return color == Black ? DarkGray : color;
+}
+
 ScreenCell screenCell(const Page& page, int row, int column) {
   PageLimits sheet = page.limits();
   if (row >= sheet.rows || column >= sheet.columns)
@@ -114,8 +126,7 @@ ScreenCell screenCell(const Page& page, int row, int column) {
   std::uint8_t glyph = cell.character == U' ' ? ' ' : unicodeToCp437(cell.character);
   if (glyph == 0) glyph = '?';
   if (cell.underline && glyph == ' ') glyph = '_';  // the rule beneath blanks, as on paper
-  int color = cell.underline ? (cell.bold ? BrightCyan : Cyan) : (cell.bold ? BrightWhite : White);
-  return {glyph, static_cast<std::uint8_t>(color), Black};
+  return {glyph, static_cast<std::uint8_t>(cellColor(cell)), Black};
 }
 
 void drawFullSize(const View& view) {

@@ -315,13 +315,28 @@ double Document::advance(GlyphRef glyph) const {
   return extents.x_advance;
 }
 
-void Document::showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
+void Document::showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs, bool slanted) {
   if (glyphs.empty()) return;
+  // A slant shears the drawing: x moves by -Slant * y, which the glyphs' positions make up for.
+  constexpr double Slant = 0.2;
+  const double shift = slanted ? Slant : 0;
   std::vector<cairo_glyph_t>& buffer = parts_->buffer;
   buffer.resize(glyphs.size());
-  for (std::size_t i = 0; i < glyphs.size(); ++i) buffer[i] = {glyphs[i].index, glyphs[i].x, glyphs[i].y};
+  for (std::size_t i = 0; i < glyphs.size(); ++i)
+    buffer[i] = {glyphs[i].index, glyphs[i].x + shift * glyphs[i].y, glyphs[i].y};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(font)]);
+  if (slanted) {
+    cairo_save(parts_->cr);
+    cairo_matrix_t shear;
+    cairo_matrix_init(&shear, 1, 0, -Slant, 1, 0, 0);
+    cairo_transform(parts_->cr, &shear);
+  }
   cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  if (slanted) cairo_restore(parts_->cr);
+}
+
+void Document::setColour(double red, double green, double blue) {
+  cairo_set_source_rgb(parts_->cr, red, green, blue);
 }
 
 void Document::fillRectangle(double x, double y, double width, double height) {

@@ -62,8 +62,11 @@ class Document {
   GlyphRef glyph(FontWeight weight, char32_t c);
   // How far the glyph moves on at the current size, in points.
   double advance(GlyphRef glyph) const;
-  void showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
+  // Slanted glyphs lean forward about their baseline, as an oblique face does.
+  void showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs, bool slanted = false);
   void fillRectangle(double x, double y, double width, double height);
+  // The colour of what is drawn from now on, each part from 0 to 1.
+  void setColour(double red, double green, double blue);
   void endPage();
   // Ends the document; false with `error` set when anything could not be written.
   bool finish(std::string& error);

@@ -10,6 +10,21 @@ bool isBlank(char32_t c) {
   return c == U' ' || c == U'\u00A0';
 }
 
+// The sixteen terminal colours as they read on white paper: white itself is a light grey.
+struct Rgb {
+  double red, green, blue;
+};
+constexpr Rgb Palette[16] = {
+    {0, 0, 0},      {0.75, 0, 0},       {0, 0.5, 0},     {0.6, 0.45, 0},  {0, 0, 0.75},    {0.65, 0, 0.65},
+    {0, 0.5, 0.55}, {0.55, 0.55, 0.55}, {0.4, 0.4, 0.4}, {1, 0.2, 0.2},   {0.1, 0.7, 0.1}, {0.8, 0.65, 0},
+    {0.2, 0.3, 1},  {0.85, 0.2, 0.85},  {0, 0.65, 0.7},  {0.7, 0.7, 0.7},
+};
+// A cell's colour and slant as one number: (colour + 1) * 2 + slanted.
+constexpr int StyleCount = 34;
+int styleOf(const Cell& cell) {
+  return (cell.colour + 1) * 2 + (cell.italic ? 1 : 0);
+}
+
 }  // namespace
 
 PaperSize paperSize(Paper paper) {
@@ -45,35 +60,49 @@ PageDrawer::PageDrawer(Document& document, const SheetLayout& layout) : document
 
 void PageDrawer::placeGlyph(int row, int column, const Cell& cell) {
   GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
-  if (byFont_.size() <= static_cast<std::size_t>(glyph.font))
-    byFont_.resize(static_cast<std::size_t>(glyph.font) + 1);
+  const auto list = static_cast<std::size_t>(glyph.font * StyleCount + styleOf(cell));
+  if (byFont_.size() <= list) byFont_.resize(list + 1);
   // A glyph of another font, or of a character that covers two cells, is centred in its cells.
   double x = layout_.left + column * layout_.cellWidth;
   if (cell.wide || glyph.fromFallback())
     x += ((cell.wide ? 2 : 1) * layout_.cellWidth - document_.advance(glyph)) / 2;
-  byFont_[static_cast<std::size_t>(glyph.font)].push_back(
-      {glyph.index, x, layout_.top + row * layout_.rowHeight + baseline_});
+  byFont_[list].push_back({glyph.index, x, layout_.top + row * layout_.rowHeight + baseline_});
 }
 
 // Shows the glyphs placed so far, one run per font, and empties the lists.
 void PageDrawer::showGlyphs() {
-  for (std::size_t font = 0; font < byFont_.size(); ++font) {
-    document_.showGlyphs(static_cast<int>(font), byFont_[font]);
-    byFont_[font].clear();
+  for (std::size_t list = 0; list < byFont_.size(); ++list) {
+    if (byFont_[list].empty()) continue;
+    const int style = static_cast<int>(list) % StyleCount;
+    useColour(style / 2 - 1);
+    document_.showGlyphs(static_cast<int>(list) / StyleCount, byFont_[list], style % 2 == 1);
+    byFont_[list].clear();
   }
+  useColour(-1);
 }
 
-// One rule under each run of underlined cells.
+void PageDrawer::useColour(int colour) {
+  if (colour == colour_) return;
+  const Rgb& c = Palette[colour < 0 ? 0 : colour];
+  document_.setColour(c.red, c.green, c.blue);
+  colour_ = colour;
+}
+
+// One rule under each run of underlined cells of one colour, in that colour.
 void PageDrawer::drawUnderlines(const PageRow& row, int index) {
   double y = layout_.top + index * layout_.rowHeight + baseline_ + underlineOffset_ - underlineThickness_ / 2;
   int count = static_cast<int>(row.cells.size());
   for (int start = 0; start < count;) {
-    if (!row.cells[static_cast<std::size_t>(start)].underline) {
+    const Cell& first = row.cells[static_cast<std::size_t>(start)];
+    if (!first.underline) {
       ++start;
       continue;
     }
     int end = start;
-    while (end < count && row.cells[static_cast<std::size_t>(end)].underline) ++end;
+    while (end < count && row.cells[static_cast<std::size_t>(end)].underline &&
+           row.cells[static_cast<std::size_t>(end)].colour == first.colour)
+      ++end;
+    useColour(first.colour);
     document_.fillRectangle(layout_.left + start * layout_.cellWidth, y, (end - start) * layout_.cellWidth,
                             underlineThickness_);
     start = end;
@@ -95,6 +124,7 @@ void PageDrawer::pageDone(const Page& page) {
     drawUnderlines(page.row(r), r);
   }
   showGlyphs();
+  useColour(-1);
   document_.endPage();
 }
 

@@ -42,12 +42,15 @@ class PageDrawer : public PageSink {
  private:
   void placeGlyph(int row, int column, const Cell& cell);
   void drawUnderlines(const PageRow& row, int index);
+  void useColour(int colour);
 
   Document& document_;
   SheetLayout layout_;
   double baseline_;  // of the first row, below its top
   double underlineOffset_, underlineThickness_;
-  std::vector<std::vector<PlacedGlyph>> byFont_;  // the page's glyphs, by font
+  // The page's glyphs, by font and style (colour and slant): font * StyleCount + style.
+  std::vector<std::vector<PlacedGlyph>> byFont_;
+  int colour_ = -1;  // the document's current colour
   void showGlyphs();
 };
 

@@ -23,6 +23,7 @@ struct PagePrinterSetup {
   TextEncoding encoding;
   PageLimits sheet;                          // every row of a sheet and its widest row, in cells
   std::optional<std::int64_t> documentTime;  // the time of creation, seconds since 1970, or now
+  bool terminalLooks = false;                // the stream's ESC [ ... m sequences set looks
 };
 
 class PagePrinter {
