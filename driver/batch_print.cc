@@ -368,6 +368,7 @@ std::string readStoredValues(const std::string& configFile) {
   LoadResult result = readConfiguration(path);
   if (!result.error.empty()) return result.error + "; the built-in values are used.";
   if (result.valuesReplaced) return path + " holds values out of range; built-in values replace them.";
+  if (result.listingCut) return listingCutWarning(path);
   return {};
 }
 
