@@ -339,12 +339,15 @@ TEST(BatchPrint, ARunKilledMidwayLeavesTheOldOutputAsItWas) {
     execl(VELLIP_BINARY, "vellip", "--print", "--overwrite", "-o", "out.prn", "big.txt", nullptr);
     _exit(127);
   }
-  // Killed once the new output beside the old one has taken its first block of bytes.
+  // Killed once the new output beside the old one has taken its first block of bytes (the check's
+  // trial file beside it comes and goes empty before).
   bool writing = false;
   while (!writing && waitpid(pid, nullptr, WNOHANG) == 0) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename();
-      if (name.starts_with(".out.prn.") && entry.file_size() > 0) writing = kill(pid, SIGKILL) == 0;
+      std::error_code gone;
+      if (name.starts_with(".out.prn.") && entry.file_size(gone) > 0 && !gone)
+        writing = kill(pid, SIGKILL) == 0;
     }
   }
   waitpid(pid, nullptr, 0);
