@@ -454,6 +454,25 @@ TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437: latin1"), std::string::npos) << wrong.err;
 }
 
+TEST(BatchPrint, ListingOptionsReachTheEngine) {
+  TempDir dir;
+  dir.write("a.txt", "x\ty\n" + std::string(70, 'a') + " " + std::string(20, 'b') + "\n");
+  auto run = runVellip({.args = {"--print", "-o", "out", "--line-numbers", "--split=words", "--tab-width=4",
+                                 "--title=Listing", "a.txt"},
+                        .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string out = readFile(dir / "out");
+  EXPECT_NE(out.find("Listing, filed "), std::string::npos);
+  EXPECT_NE(out.find("\r\n   1 x   y "), std::string::npos);
+  // Columns of 79: the number's 5 positions, 70 a's and a blank, then the b's on a marked row.
+  EXPECT_NE(out.find("\r\n   2 " + std::string(70, 'a') + "    "), std::string::npos);
+  EXPECT_NE(out.find("\r\n\xAF    " + std::string(20, 'b') + " "), std::string::npos);
+  for (const char* wrong : {"--tab-width=0", "--tab-width=17", "--split=lines"}) {
+    auto refused = runVellip({.args = {"--print", wrong, "a.txt"}, .directory = dir.path()});
+    EXPECT_EQ(refused.status, 2) << wrong;
+  }
+}
+
 // Through a pipeline: standard input in, standard output out, byte for byte what the files give.
 TEST(BatchPrint, ReadsAndWritesPipes) {
   TempDir dir;

@@ -26,6 +26,11 @@ PrintSettings initialPrintSettings() {
   s.columnDivider = 0;
   s.overwrite = 0;
   s.fileEncoding = AutoEncoding;
+  s.lineNumbers = 0;
+  s.wrapMark = MarkWithNumbers;
+  s.splitAt = AtWidth;
+  s.tabWidth = 8;
+  s.terminalLooks = 1;
   return s;
 }
 
@@ -38,6 +43,9 @@ const std::array<const char*, 3> PrintSidesChoices = {"Both", "Odd", "Even"};
 const std::array<const char*, 13> DividerChoices = {
     "(blank)", "\xB3", "\xBA", "\xB0", "\xB1", "\xB2", "\xDB", "\xDD", "\xDE", "\x12", "|", ":", "!",
 };
+
+const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
+const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
 
 unsigned char dividerCharacter(int columnDivider) {
   const char* entry = DividerChoices[columnDivider];
