@@ -47,7 +47,7 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
               bool standardInput) {
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
-  job.printedStamp = formatStamp(systemDateTime());
+  job.printedStamp = formatStamp(job.origin.printed ? localDateTime(*job.origin.printed) : systemDateTime());
   printFiles(tokens, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   job.output.put(controlCodeBytes(option.resetCodes));
