@@ -112,6 +112,33 @@ std::string setOption(const char* value) {
   return {};
 }
 
+// yes or width splits long lines at the column width, words at a blank, no cuts them.
+std::string setSplit(const char* value) {
+  std::int16_t at = AtWidth;
+  if (setWord(at, value, {"width", "words"}).empty() ||
+      setYesNo(printSettings.splitLongLines, value).empty()) {
+    printSettings.splitLongLines =
+        !sameWord(value, "no") && !sameWord(value, "false") && !sameWord(value, "off");
+    printSettings.splitAt = at;
+    return {};
+  }
+  return "takes yes|no|width|words";
+}
+
+std::string setWrapMark(const char* value) {
+  std::int16_t on = 0;
+  if (std::string problem = setYesNo(on, value); !problem.empty()) return problem;
+  printSettings.wrapMark = on ? MarkAlways : MarkNever;
+  return {};
+}
+
+// A title for the headings in place of the job's.
+std::string setTitle(const char* value) {
+  if (std::strlen(value) > TitleLength) return "takes at most " + std::to_string(TitleLength) + " bytes";
+  std::strcpy(printSettings.title, value);
+  return {};
+}
+
 // The settings a job may choose, by their names behind "vellip-": the batch mode's options
 // without "--", a yes or no where the batch mode has an option and its "--no-" form.
 struct JobSetting {
@@ -129,7 +156,7 @@ const JobSetting JobSettings[] = {
      [](const char* v) {
        return setWord(printSettings.formfeeds, v, {"column", "ignore"});
      }},
-    {"split", [](const char* v) { return setYesNo(printSettings.splitLongLines, v); }},
+    {"split", setSplit},
     {"blank-lines", [](const char* v) { return setYesNo(printSettings.printBlankLines, v); }},
     {"headings", [](const char* v) { return setYesNo(printSettings.sheetHeadings, v); }},
     {"divider", [](const char* v) { return setNumber(printSettings.columnDivider, v, 0, 12); }},
@@ -270,6 +297,7 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
     return FilterFailed;
   }
   readStoredValues();
+  printSettings.title[0] = '\0';  // the job's own title names it, unless vellip-title is given
   // The screen's five-digit field ends at 99999; without vellip-last the run goes on to the end.
   printSettings.lastSheet = INT32_MAX;
   printSettings.pauseBetweenSheets = 0;
@@ -284,7 +312,8 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
   }
   FilterConsole console;
   catchStopSignals();
-  const PrintRunReport report = runPrint({StandardStreamName}, StandardStreamName, console, choices);
+  const PrintRunReport report =
+      runPrint(matchFileList({StandardStreamName}, StandardStreamName), StandardStreamName, console, choices);
   if (report.notEnoughMemory || report.troubleReported) return FilterFailed;
   const std::string sheets = "Sheets drawn: " + std::to_string(report.sheetsSent);
   logLine(report.stopped ? "INFO" : "DEBUG",

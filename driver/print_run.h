@@ -10,6 +10,7 @@
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "render/page_drawer.h"
+#include "settings/print_settings.h"
 
 namespace vellip {
 
@@ -38,12 +39,12 @@ struct PrintRunChoices {
   JobOrigin origin = {};                    // what standard input stands for
 };
 
-// Prints every file that the names (names or wildcard patterns, as on disk) match into the output
-// of that name (a path as on disk, or a device name), with the current option and the
-// sheetGeometry computed for it, then empties the file list and sets Overwrite back to No. The
-// names are matched before the output is opened, and an output that is one of the files is
-// refused. The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
-                        PrintConsole& console, const PrintRunChoices& choices = {});
+// Prints the files the file list matched (paths as on disk; "-" standard input where the choices
+// say so) into the output of that name (a path as on disk, or a device name), with the current
+// option and the sheetGeometry computed for it, then empties the file list and sets Overwrite
+// back to No. The names that matched nothing are reported; an output that is one of the files is
+// refused before anything is opened. The caller shows the run's key bar.
+PrintRunReport runPrint(const FileListMatches& matches, const std::string& outputName, PrintConsole& console,
+                        const PrintRunChoices& choices = {});
 
 }  // namespace vellip

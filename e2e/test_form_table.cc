@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "forms/curses_backend.h"
 #include "forms/screen_output.h"
+#include "forms/text_screen.h"
 
 namespace vellip::testform {
 
@@ -44,9 +44,9 @@ void alertAction() {
 
 // A shell escape as the program makes one: the terminal handed back, a command, the screen again.
 void shellAction() {
-  leaveTerminal();
+  textScreen().backend().suspend();
   [[maybe_unused]] int status = std::system("echo Please type exit; read line");
-  returnToTerminal();
+  textScreen().backend().resume();
 }
 
 }  // namespace

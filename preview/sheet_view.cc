@@ -63,8 +63,8 @@ FunctionKey viewKey(const char* label) {
 }
 
 struct View {
-  explicit View(const std::vector<std::string>& tokens)
-      : sheets(tokens, [](const std::string& text) { showAlert(text); }) {}
+  explicit View(const std::vector<std::string>& files)
+      : sheets(files, [](const std::string& text) { showAlert(text); }) {}
 
   SentSheets sheets;
   const Sheet* sheet = nullptr;
@@ -350,10 +350,10 @@ void runView(View& view) {
 
 }  // namespace
 
-ViewResult viewSheets(const std::vector<std::string>& tokens) {
+ViewResult viewSheets(const std::vector<std::string>& files) {
   const SavedScreen saved;
   const std::uint16_t cursor = textScreen().cursorShape();
-  View view(tokens);
+  View view(files);
   if (goTo(view, 1)) runView(view);
   saved.restore();
   setCursorShape(cursor);
