@@ -112,17 +112,16 @@ std::string setOption(const char* value) {
   return {};
 }
 
-// yes or width splits long lines at the column width, words at a blank, no cuts them.
+// yes or width splits long lines at the column width, words at the last blank, no cuts them.
 std::string setSplit(const char* value) {
-  std::int16_t at = AtWidth;
-  if (setWord(at, value, {"width", "words"}).empty() ||
-      setYesNo(printSettings.splitLongLines, value).empty()) {
-    printSettings.splitLongLines =
-        !sameWord(value, "no") && !sameWord(value, "false") && !sameWord(value, "off");
-    printSettings.splitAt = at;
-    return {};
+  std::int16_t split = 1, at = AtWords;
+  if (!sameWord(value, "words")) {
+    at = AtWidth;
+    if (!setYesNo(split, sameWord(value, "width") ? "yes" : value).empty()) return "takes yes|no|width|words";
   }
-  return "takes yes|no|width|words";
+  printSettings.splitLongLines = split;
+  if (split != 0) printSettings.splitAt = at;
+  return {};
 }
 
 std::string setWrapMark(const char* value) {
@@ -139,6 +138,19 @@ std::string setTitle(const char* value) {
   return {};
 }
 
+std::string setStartFiles(const char* v) {
+  return setWord(printSettings.startFiles, v, {"continuous", "column", "sheet"});
+}
+std::string setFormfeeds(const char* v) {
+  return setWord(printSettings.formfeeds, v, {"column", "ignore"});
+}
+std::string setSides(const char* v) {
+  return setWord(printSettings.printSides, v, {"both", "odd", "even"});
+}
+std::string setEncoding(const char* v) {
+  return setWord(printSettings.fileEncoding, v, {"auto", "utf-8", "cp437"});
+}
+
 // The settings a job may choose, by their names behind "vellip-": the batch mode's options
 // without "--", a yes or no where the batch mode has an option and its "--no-" form.
 struct JobSetting {
@@ -148,28 +160,22 @@ struct JobSetting {
 
 const JobSetting JobSettings[] = {
     {"option", setOption},
-    {"start-files",
-     [](const char* v) {
-       return setWord(printSettings.startFiles, v, {"continuous", "column", "sheet"});
-     }},
-    {"formfeeds",
-     [](const char* v) {
-       return setWord(printSettings.formfeeds, v, {"column", "ignore"});
-     }},
+    {"start-files", setStartFiles},
+    {"formfeeds", setFormfeeds},
     {"split", setSplit},
     {"blank-lines", [](const char* v) { return setYesNo(printSettings.printBlankLines, v); }},
     {"headings", [](const char* v) { return setYesNo(printSettings.sheetHeadings, v); }},
     {"divider", [](const char* v) { return setNumber(printSettings.columnDivider, v, 0, 12); }},
-    {"sides",
-     [](const char* v) {
-       return setWord(printSettings.printSides, v, {"both", "odd", "even"});
-     }},
+    {"sides", setSides},
     {"first", [](const char* v) { return setNumber(printSettings.firstSheet, v, 1, INT32_MAX); }},
     {"last", [](const char* v) { return setNumber(printSettings.lastSheet, v, 1, INT32_MAX); }},
-    {"encoding",
-     [](const char* v) {
-       return setWord(printSettings.fileEncoding, v, {"auto", "utf-8", "cp437"});
-     }},
+    {"encoding", setEncoding},
+    {"line-numbers", [](const char* v) { return setYesNo(printSettings.lineNumbers, v); }},
+    {"wrap-mark", setWrapMark},
+    {"tab-width",
+     [](const char* v) { return setNumber(printSettings.tabWidth, v, MinTabWidth, MaxTabWidth); }},
+    {"title", setTitle},
+    {"sgr", [](const char* v) { return setYesNo(printSettings.terminalLooks, v); }},
 };
 
 // The paper a media or page size name stands for, when it is one the pages are drawn on.

@@ -123,6 +123,30 @@ TEST_F(Filter, TheJobsOptionsChooseTheSettings) {
   }
 }
 
+TEST_F(Filter, TheListingSettingsAreOptionsToo) {
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += "words ";
+  dir.write("listing.txt", "a\tb\n" + words + "\n");
+  struct Case {
+    std::string options, shows, hides;
+  } cases[] = {
+      {"vellip-line-numbers=yes", "   1 a       b", "\na       b"},
+      {"vellip-tab-width=2", "\na b", "a       b"},
+      {"vellip-title=Report", "Report, filed ", "Quarterly notes"},
+      {"vellip-split=width", "words w\nords words", "words\nwords"},
+      {"vellip-split=words", "words\nwords", "\nords"},
+      {"vellip-split=no", "words w", "\nords"},
+  };
+  for (const Case& c : cases) {
+    auto run = filter(c.options, "listing.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << c.options << run.err;
+    std::string text = layout(run);
+    EXPECT_NE(text.find(c.shows), std::string::npos) << c.options << "\n" << text;
+    EXPECT_EQ(text.find(c.hides), std::string::npos) << c.options << "\n" << text;
+  }
+}
+
 TEST_F(Filter, AnUnknownOrUnusableOptionIsAWarningAndTheDefaultStands) {
   struct Case {
     std::string option, warning;
@@ -139,6 +163,10 @@ TEST_F(Filter, AnUnknownOrUnusableOptionIsAWarningAndTheDefaultStands) {
       {"vellip-headings=maybe",
        "WARNING: Option vellip-headings=maybe ignored: vellip-headings takes yes|no.\n"},
       {"vellip-sides=left", "WARNING: Option vellip-sides=left ignored: vellip-sides takes both|odd|even.\n"},
+      {"vellip-split=maybe",
+       "WARNING: Option vellip-split=maybe ignored: vellip-split takes yes|no|width|words.\n"},
+      {"vellip-tab-width=17",
+       "WARNING: Option vellip-tab-width=17 ignored: vellip-tab-width takes a number from 1 to 16.\n"},
       {"vellip-first=0",
        "WARNING: Option vellip-first=0 ignored: vellip-first takes a number from 1 to "
        "2147483647.\n"},
