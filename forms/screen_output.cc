@@ -6,7 +6,6 @@
 
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
-#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -154,12 +153,6 @@ std::int16_t isBlank(std::string_view text) {
     if (c != ' ') return 0;
   }
   return 1;
-}
-
-std::string withName(std::string_view text, std::string_view name, std::size_t room) {
-  std::size_t left = room > text.size() ? room - text.size() : 0;
-  if (name.size() > left && left <= 3) return std::string(text);
-  return std::string(text) + cutFromLeft(name, left);
 }
 
 }  // namespace vellip

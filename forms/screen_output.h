@@ -35,9 +35,6 @@ void showPrompt(std::string_view text);
 // Row 25: the enabled keys with their labels, recording each drawn key's click area.
 void drawKeyBar(KeyBar& bar);
 void drawBox(BoxStyle style, int top, int left, int bottom, int right);
-// The text followed by the name, the name cut from the left behind "..." so that the whole holds
-// at most `room` characters (a message naming a long path).
-std::string withName(std::string_view text, std::string_view name, std::size_t room);
 // 1 when the text is empty or only blanks (a tab is not a blank).
 std::int16_t isBlank(std::string_view text);
 
