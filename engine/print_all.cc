@@ -30,11 +30,6 @@ void printFiles(const std::vector<std::string>& files, PrintJob& job, const Prin
   });
 }
 
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
-
 }  // namespace
 
 void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& files,

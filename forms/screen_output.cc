@@ -11,7 +11,6 @@ namespace vellip {
 
 namespace {
 
-constexpr int White = 7, Black = 0, BlinkingGreen = 18;
 constexpr int LineWidth = 79;
 
 // Text padded with blanks to at least the given width (a longer text is kept whole).
@@ -70,6 +69,12 @@ void putText(std::string_view text) {
   mouseHide();
   textScreen().writeText(text);
   mouseShow();
+}
+
+void writeAt(int row, int column, std::string_view text, int color, int background) {
+  setColors(color, background);
+  gotoPosition(row, column);
+  putText(text);
 }
 
 std::uint16_t setCursorShape(std::uint16_t shape) {

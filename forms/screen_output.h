@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "forms/form_model.h"
+#include "forms/text_screen.h"
 
 namespace vellip {
 
@@ -24,6 +25,8 @@ void setColors(int text, int background);
 
 // Writes at the text position in the current colours, the mouse pointer hidden meanwhile.
 void putText(std::string_view text);
+// Writes at the row and column in the colours given, which stay the current ones.
+void writeAt(int row, int column, std::string_view text, int color, int background = Black);
 // Sets the cursor shape and answers the previous one; 2020h hides the cursor.
 std::uint16_t setCursorShape(std::uint16_t shape);
 void beep();
