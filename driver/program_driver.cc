@@ -29,8 +29,6 @@ namespace vellip {
 
 namespace {
 
-constexpr int ExitUsage = 2;
-
 std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& shown,
                                    const std::string& argument) {
   if (shown.size() <= limit) return std::nullopt;
@@ -64,12 +62,6 @@ void fillFileList(const std::vector<std::string>& names) {
     if (next < names.size() && !fitsALine(names[next])) break;
   }
   moreFiles.assign(names.begin() + static_cast<std::ptrdiff_t>(next), names.end());
-}
-
-int usageError(const std::string& message) {
-  reportError(message);
-  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
-  return ExitUsage;
 }
 
 // Shows the question and answers whether the user said "Y"; every event but Y and N is ignored.

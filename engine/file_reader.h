@@ -4,6 +4,7 @@
 // lines split or cut), drops blank lines when asked, and has each full sheet printed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vellip {
@@ -29,6 +30,14 @@ bool printStandardInput(PrintJob& job, const PrintOption& option);
 
 // Stores one printing byte under the column width rule.
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option);
+
+// The lines of a file as its numbers count them (up to an end-of-text mark); 0 when it cannot be
+// read.
+std::int64_t lineCount(const std::string& path);
+
+// Sets up the run's line numbers and wrap mark from the print settings: the number field as wide
+// as `mostLines` needs, at least 4. Neither when the column is too narrow to hold text beside them.
+void prepareListing(PrintJob& job, std::int64_t mostLines);
 
 // A date and time as MM/DD/YY HH:MM:SS.
 std::string formatStamp(const DateTime& when);

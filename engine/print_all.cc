@@ -30,6 +30,17 @@ void printFiles(const std::vector<std::string>& files, PrintJob& job, const Prin
   });
 }
 
+// The most lines any file of the run has; standard input, which cannot be read twice, counts as
+// none.
+std::int64_t mostLines(const std::vector<std::string>& files, bool standardInput) {
+  std::int64_t most = 0;
+  forEachFile(files, standardInput, [&](const std::string& path, bool isStandardInput) {
+    if (!isStandardInput) most = std::max(most, lineCount(path));
+    return true;
+  });
+  return most;
+}
+
 }  // namespace
 
 void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& files,
@@ -37,6 +48,7 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(systemDateTime());
+  prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
   printFiles(files, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   job.output.put(controlCodeBytes(option.resetCodes));

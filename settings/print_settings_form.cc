@@ -137,35 +137,17 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// Only a new regular file is ever created and deleted here: a device, /dev/null, a FIFO or a
-// link to one is left as it is, and so is an existing file, which the run replaces only once it
-// has written the new one beside it. A read-only file is never touched, also not by root.
+// Overwrite is offered for an existing regular file that may be written.
 void checkOutputFile(char* buffer) {
   const std::string onDisk = nameOnDisk(printSettings.outputPath);
   const char* path = onDisk.c_str();
-  PathKind kind = isDeviceName(path) ? PathKind::Other : pathKind(path);
-  bool special = kind == PathKind::Other || kind == PathKind::Directory;
-  WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
-  showField(OverwriteField, !special && access == WriteAccess::Allowed);
+  const bool replaceable = !isDeviceName(path) && pathKind(path) == PathKind::RegularFile &&
+                           testWriteAccess(path) == WriteAccess::Allowed;
+  showField(OverwriteField, replaceable);
   drawField(field(OverwriteField), 0);
-  if (kind == PathKind::Directory) {  // no file can be created where a directory stands
-    say(buffer, "Can't create the output file.");
-  } else if (outputIsInput(path, matchFileList(fileListTokens()).files)) {
-    say(buffer, OutputIsInputMessage);
-  } else if (access == WriteAccess::Denied) {
-    say(buffer, "Can't write to the output file specified.");
-  } else if (special) {
-    return;
-  } else if (access == WriteAccess::Allowed && !printSettings.overwrite) {
-    say(buffer, "File exists.  Change name, or set 'Overwrite' to YES.");
-  } else if (access == WriteAccess::Allowed) {
-    if (!canWriteBeside(path)) say(buffer, "Can't create the output file.");
-  } else if (std::FILE* file = std::fopen(path, "w")) {
-    std::fclose(file);
-    deleteFile(path);
-  } else {
-    say(buffer, "Can't create the output file.");
-  }
+  const std::string problem = outputProblem(path, matchFileList(fileListTokens()).files,
+                                            printSettings.overwrite != 0, OverwriteWording::Form);
+  if (!problem.empty()) say(buffer, problem);
 }
 
 void outputPathRoutine(std::int16_t reason, char* buffer) {
