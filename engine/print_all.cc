@@ -41,11 +41,6 @@ std::int64_t mostLines(const std::vector<std::string>& files, bool standardInput
   return most;
 }
 
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
-
 }  // namespace
 
 void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& files,
