@@ -72,9 +72,10 @@ void clearFileList() {
 
 // Sends everything to the open output; answers whether an alert told of trouble.
 bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& files, char* store,
-             PrintConsole& console, bool standardInput, PrintRunReport& report) {
+             PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
   PrintJob job(sheetGeometry, store, output, console, text);
-  printAll(job, currentOption(), files, standardInput);
+  job.origin = choices.origin;
+  printAll(job, currentOption(), files, choices.standardStreams);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
@@ -104,7 +105,7 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
           .language = optionLanguage(option),
           .encoding = TextEncoding::Utf8,
           .sheet = sheetCells(option),
-          .documentTime = sourceDateEpoch()};
+          .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch()};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
@@ -113,12 +114,10 @@ bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& c
                    const std::vector<std::string>& files, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (format == OutputFormat::Raw)
-    return printTo(output.stream(), TextEncoding::Cp437, files, store, console, choices.standardStreams,
-                   report);
+    return printTo(output.stream(), TextEncoding::Cp437, files, store, console, choices, report);
   std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble =
-      printTo(pages->stream(), TextEncoding::Utf8, files, store, console, choices.standardStreams, report);
+  bool trouble = printTo(pages->stream(), TextEncoding::Utf8, files, store, console, choices, report);
   pages->close(error);
   return trouble;
 }

@@ -586,8 +586,10 @@ void prepareListing(PrintJob& job, std::int64_t mostLines) {
 }
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
-  job.filePath = StandardInputName;
-  job.headingText = heading(job, job.printedStamp, job.printedStamp);
+  job.filePath = job.origin.title.empty() ? StandardInputName : job.origin.title;
+  const std::string filed =
+      job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
+  job.headingText = heading(job, filed, job.printedStamp);
   return printOpenFile(job, option, stdin);
 }
 

@@ -41,18 +41,13 @@ std::int64_t mostLines(const std::vector<std::string>& files, bool standardInput
   return most;
 }
 
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
-
 }  // namespace
 
 void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& files,
               bool standardInput) {
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
-  job.printedStamp = formatStamp(systemDateTime());
+  job.printedStamp = formatStamp(job.origin.printed ? localDateTime(*job.origin.printed) : systemDateTime());
   prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
   printFiles(files, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);

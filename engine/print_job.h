@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,15 @@ class OutputWriter {
   bool failed_ = false;
 };
 
+// What standard input stands for when a print server hands the run a job: its title names it in
+// headings and messages, the job's times are its date and the date of printing. Empty, standard
+// input is "(standard input)", dated like the run, at its start.
+struct JobOrigin {
+  std::string title;
+  std::optional<std::int64_t> filed;    // when the job reached the spooler, seconds since 1970
+  std::optional<std::int64_t> printed;  // when the spooler began printing it
+};
+
 // DuringOutput also stands for an output that has failed: the run ends as after a stop.
 enum class StopState { Clear, WhileReading, DuringOutput };
 
@@ -89,6 +99,7 @@ struct PrintJob {
   std::string printedStamp;      // MM/DD/YY HH:MM:SS of the start of the run
   std::string headingText;       // the current file's heading without its sheet number
   std::string filePath;          // the current file, as typed and found
+  JobOrigin origin;              // what standard input stands for
   OutputWriter output;
   StopState stopRequested = StopState::Clear;
   bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once

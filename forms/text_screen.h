@@ -16,6 +16,10 @@ constexpr int ScreenColumns = 80;
 constexpr std::uint16_t HiddenCursorShape = 0x2020;
 constexpr std::uint16_t NormalCursorShape = 0x0607;
 
+// The DOS colours the screens are drawn in; a text colour 16 higher blinks.
+constexpr int Black = 0, Cyan = 3, White = 7, DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
+constexpr int BlinkingGreen = 18;
+
 struct ScreenCell {
   std::uint8_t character = ' ';
   std::uint8_t textColor = 7;

@@ -50,6 +50,8 @@ struct DateTime {
 // The system's date and time, local time; with SOURCE_DATE_EPOCH set, that time instead (in
 // universal time, so that the same input gives the same bytes anywhere).
 DateTime systemDateTime();
+// A time given in seconds since 1970 as local date and time.
+DateTime localDateTime(std::int64_t seconds);
 // SOURCE_DATE_EPOCH, the seconds since 1970 that stand for now in reproducible output, when it is
 // set to a number.
 std::optional<std::int64_t> sourceDateEpoch();

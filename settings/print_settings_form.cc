@@ -17,6 +17,7 @@
 #include "settings/print_settings.h"
 #include "settings/shell_escape.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
