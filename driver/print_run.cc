@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -69,10 +70,16 @@ void clearFileList() {
   moreFiles.clear();
 }
 
-// Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& tokens, char* store,
+// Sends everything to the open output, or to the page printer when there is one; answers whether
+// an alert told of trouble.
+bool printTo(std::FILE* output, PagePrinter* pages, const std::vector<std::string>& tokens, char* store,
              PrintConsole& console, bool standardInput, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, output, console, text);
+  PrintJob job(sheetGeometry, store, pages != nullptr ? pages->stream() : output, console,
+               pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
+  if (pages != nullptr) {
+    job.headingFitsSheet = true;
+    job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
+  }
   printAll(job, currentOption(), tokens, standardInput);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
@@ -103,7 +110,9 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
           .language = optionLanguage(option),
           .encoding = TextEncoding::Utf8,
           .sheet = sheetCells(option),
-          .documentTime = sourceDateEpoch()};
+          .documentTime = sourceDateEpoch(),
+          .shape = sheetShape(option),
+          .creator = ProgramName};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
@@ -112,12 +121,10 @@ bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& c
                    const std::vector<std::string>& tokens, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (format == OutputFormat::Raw)
-    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
-                   report);
+    return printTo(output.stream(), nullptr, tokens, store, console, choices.standardStreams, report);
   std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble =
-      printTo(pages->stream(), TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
+  bool trouble = printTo(nullptr, pages.get(), tokens, store, console, choices.standardStreams, report);
   pages->close(error);
   return trouble;
 }

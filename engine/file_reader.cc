@@ -372,11 +372,13 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 }
 
 // The heading without its sheet number, naming the file in the printer's character set.
-std::string heading(const PrintJob& job, const std::string& filed, const std::string& printed) {
+void setHeading(PrintJob& job, const std::string& filed, const std::string& printed) {
   const std::string name =
       job.printerText == TextEncoding::Utf8 ? nameAsUtf8(job.filePath) : utf8ToCp437(job.filePath);
   // A name's control bytes would reach the printer as codes: the heading shows them instead.
-  return visibleText(name) + ", filed " + filed + ", printed " + printed + ", sheet ";
+  job.headingText = visibleText(name);
+  job.headingNameBytes = job.headingText.size();
+  job.headingText += ", filed " + filed + ", printed " + printed + ", sheet ";
 }
 
 // Reads the open file into the store, then applies the Start files setting.
@@ -386,6 +388,10 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
     job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
   }
   job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
+  if (job.fileStarts) {
+    job.output.flush();
+    job.fileStarts(job.filePath);
+  }
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
   *job.writePos = '\0';
@@ -426,7 +432,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
       reportFileTrouble(job, "Can't read the date of file ");
       return job.stopRequested != StopState::Clear;
     }
-    job.headingText = heading(job, formatStamp(*filed), job.printedStamp);
+    setHeading(job, formatStamp(*filed), job.printedStamp);
   }
   bool stopped = printOpenFile(job, option, in);
   std::fclose(in);
@@ -435,7 +441,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
   job.filePath = StandardInputName;
-  job.headingText = heading(job, job.printedStamp, job.printedStamp);
+  setHeading(job, job.printedStamp, job.printedStamp);
   return printOpenFile(job, option, stdin);
 }
 

@@ -106,6 +106,7 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
     std::setvbuf(stream, nullptr, _IONBF, 0);
     {
       PrintJob job(sheetGeometry, store.get(), stream, *this);
+      job.headingFitsSheet = true;
       job_ = &job;
       printAll(job, option, tokens_);
       interpreter.finish();  // a page the run left without its formfeed
