@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "settings/print_settings.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -217,10 +218,11 @@ LoadResult readConfiguration(const std::string& path) {
 namespace {
 
 // The console question, asked until a typed directory holds a writable file: answers that file,
-// or nothing when the user keeps the built-in values.
+// or nothing when the user keeps the built-in values. The names show their control bytes as
+// messages do, so that a name cannot drive the terminal.
 std::optional<std::string> askForDirectory(std::string path) {
   do {
-    consoleWrite("\n\n" + path +
+    consoleWrite("\n\n" + messageName(path) +
                  " not found.\nEnter another path, or press ENTER to use built-in defaults:\n");
     std::string typed = consoleReadLine().value_or("");
     if (typed.empty()) return std::nullopt;
@@ -247,6 +249,7 @@ void loadConfiguration(const ConfigurationPlaces& places) {
   configurationFile = places.saveTo;
   std::string path = storedConfiguration(places);
   if (path.empty()) {
+    if (!places.named) return;  // no settings file yet: the built-in values
     std::optional<std::string> typed = askForDirectory(places.saveTo);
     if (!typed) return;
     configurationFile = path = *typed;

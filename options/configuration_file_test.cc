@@ -201,7 +201,7 @@ TEST_F(ConfigurationFile, TheUsersFileComesFirstThenTheSharedOneAndSavesGoToTheU
   EXPECT_EQ(printSettings.sheetHeadings, 0);
 }
 
-TEST_F(ConfigurationFile, WithNoFileAtAllTheConsoleAsksForADirectoryHoldingAWritableOne) {
+TEST_F(ConfigurationFile, AMissingNamedFileBringsTheQuestionUntilADirectoryHoldsAWritableOne) {
   TempDir readOnly, other;
   printSettings.sheetHeadings = 0;
   other.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
@@ -212,8 +212,8 @@ TEST_F(ConfigurationFile, WithNoFileAtAllTheConsoleAsksForADirectoryHoldingAWrit
   std::string typed = other.path();
   typed.pop_back();  // typed without its slash; the loader adds one
   const std::string user = dir / "user/VELLIP.CFG";
-  std::string said = loadTyping("/no/such/place\n" + readOnly.path() + "\n" + typed + "\n",
-                                {{user, dir / "shared/VELLIP.CFG"}, user});
+  std::string said =
+      loadTyping("/no/such/place\n" + readOnly.path() + "\n" + typed + "\n", {{user}, user, true});
   const std::string question = " not found.\nEnter another path, or press ENTER to use built-in defaults:\n";
   EXPECT_EQ(said, "\n\n" + user + question + "\n\n/no/such/place/VELLIP.CFG" + question + "\n\n" +
                       readOnly.path() + "/VELLIP.CFG" + question);
@@ -221,10 +221,25 @@ TEST_F(ConfigurationFile, WithNoFileAtAllTheConsoleAsksForADirectoryHoldingAWrit
   EXPECT_EQ(printSettings.sheetHeadings, 0);
 }
 
+TEST_F(ConfigurationFile, WithoutAnyFileTheBuiltInValuesStandWithoutAQuestion) {
+  const std::string user = dir / "user/VELLIP.CFG";
+  EXPECT_EQ(loadTyping("/somewhere\n", {{user, dir / "shared/VELLIP.CFG"}, user}), "");
+  EXPECT_EQ(configurationPath(), user) << "the first save creates the user's file";
+  EXPECT_STREQ(printSettings.outputPath, "PRN");
+}
+
+TEST_F(ConfigurationFile, TheQuestionShowsControlBytesInTheNameAsMessagesDo) {
+  const std::string named = dir / "\x1B]0;title\x07\x1B[2J.cfg";
+  EXPECT_EQ(loadTyping("\n", {{named}, named, true}),
+            "\n\n" + dir.path() +
+                "^[]0;title^G^[[2J.cfg not found.\n"
+                "Enter another path, or press ENTER to use built-in defaults:\n");
+}
+
 TEST_F(ConfigurationFile, EnterOrTheEndOfInputAtThePromptKeepsTheBuiltInValues) {
   for (const char* typed : {"\n", ""}) {
     configurationFile = "elsewhere";
-    loadTyping(typed);
+    loadTyping(typed, {{dir / "VELLIP.CFG"}, dir / "VELLIP.CFG", true});
     EXPECT_EQ(configurationPath(), dir / "VELLIP.CFG") << "saves still go to the user's file";
     EXPECT_STREQ(printSettings.outputPath, "PRN");
   }

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int ViewRows = MessageRow - 1;  // rows 1 to 23 show the sheet
 constexpr int StepColumns = 10;           // Left and Right move this far
-constexpr int Black = 0, Cyan = 3, White = 7, DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
 constexpr char OffSheet = '\xB0', MiddleDot = '\xFA', AtLeast = '\xF2';
 constexpr std::size_t SheetNumberDigits = 5;
 
@@ -63,8 +62,8 @@ FunctionKey viewKey(const char* label) {
 }
 
 struct View {
-  explicit View(const std::vector<std::string>& tokens)
-      : sheets(tokens, [](const std::string& text) { showAlert(text); }) {}
+  explicit View(const std::vector<std::string>& files)
+      : sheets(files, [](const std::string& text) { showAlert(text); }) {}
 
   SentSheets sheets;
   const Sheet* sheet = nullptr;
@@ -87,13 +86,6 @@ struct View {
                  {},
                  viewKey("PrintFiles")};
 };
-
-// A run of cells in one colour, written at once.
-void writeRun(int row, int column, const std::string& text, int color, int background) {
-  setColors(color, background);
-  gotoPosition(row, column);
-  putText(text);
-}
 
 // The glyph a cell of the sheet shows: the last one struck into it.
 Cell shownCell(const Page& page, int row, int column) {
@@ -125,25 +117,25 @@ void drawFullSize(const View& view) {
     for (int c = 0; c < ScreenColumns; ++c) {
       ScreenCell cell = screenCell(view.sheet->page, view.top + r, view.left + c);
       if (cell.textColor != runColor && !run.empty()) {
-        writeRun(r + 1, runStart, run, runColor, Black);
+        writeAt(r + 1, runStart, run, runColor, Black);
         run.clear();
       }
       if (run.empty()) runStart = c + 1, runColor = cell.textColor;
       run += static_cast<char>(cell.character);
     }
-    writeRun(r + 1, runStart, run, runColor, Black);
+    writeAt(r + 1, runStart, run, runColor, Black);
   }
 }
 
 // Ink black on white paper, the screen around it black.
 void drawMiniature(const View& view) {
   std::vector<std::string> lines = miniature(view.sheet->page, ScreenColumns, ViewRows);
-  for (int r = 0; r < ViewRows; ++r) writeRun(r + 1, 1, std::string(ScreenColumns, ' '), White, Black);
+  for (int r = 0; r < ViewRows; ++r) writeAt(r + 1, 1, std::string(ScreenColumns, ' '), White, Black);
   int width = lines.empty() ? 0 : static_cast<int>(lines[0].size());
   int firstRow = 1 + (ViewRows - static_cast<int>(lines.size())) / 2;
   int firstColumn = 1 + (ScreenColumns - width) / 2;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    writeRun(firstRow + static_cast<int>(i), firstColumn, lines[i], Black, White);
+    writeAt(firstRow + static_cast<int>(i), firstColumn, lines[i], Black, White);
   }
 }
 
@@ -170,7 +162,7 @@ void drawStatus(const View& view) {
   line.resize(std::max<std::size_t>(ScreenColumns - 1 - right.size(), status.size() + 2), ' ');
   line += right;
   line.resize(ScreenColumns - 1, ' ');
-  writeRun(MessageRow, 1, line, White, Black);
+  writeAt(MessageRow, 1, line, White, Black);
   if (!view.typed.empty()) gotoPosition(MessageRow, static_cast<int>(line.find_last_not_of(' ')) + 2);
 }
 
@@ -256,12 +248,12 @@ void showViewHelp() {
   constexpr int Top = 7, Left = 12, Right = 69;
   const int bottom = Top + static_cast<int>(std::size(Lines)) + 1;
   setColors(White, Black);
-  for (int r = Top; r <= bottom; ++r) writeRun(r, Left, std::string(Right - Left + 1, ' '), White, Black);
+  for (int r = Top; r <= bottom; ++r) writeAt(r, Left, std::string(Right - Left + 1, ' '), White, Black);
   drawBox(1, Top, Left, bottom, Right);
   for (std::size_t i = 0; i < std::size(Lines); ++i)
-    writeRun(Top + 1 + static_cast<int>(i), Left + 2, Lines[i], White, Black);
-  writeRun(MessageRow, 1, std::string(ScreenColumns - 1, ' '), White, Black);
-  writeRun(MessageRow, 1, "Press a key to go back to the sheet.", White, Black);
+    writeAt(Top + 1 + static_cast<int>(i), Left + 2, Lines[i], White, Black);
+  writeAt(MessageRow, 1, std::string(ScreenColumns - 1, ' '), White, Black);
+  writeAt(MessageRow, 1, "Press a key to go back to the sheet.", White, Black);
   MouseState mouse;
   for (;;) {
     InputEvent event = readEvent(mouse);
@@ -350,10 +342,10 @@ void runView(View& view) {
 
 }  // namespace
 
-ViewResult viewSheets(const std::vector<std::string>& tokens) {
+ViewResult viewSheets(const std::vector<std::string>& files) {
   const SavedScreen saved;
   const std::uint16_t cursor = textScreen().cursorShape();
-  View view(tokens);
+  View view(files);
   if (goTo(view, 1)) runView(view);
   saved.restore();
   setCursorShape(cursor);

@@ -9,10 +9,6 @@
 namespace vellip {
 namespace {
 
-bool isBlank(char32_t c) {
-  return c == U' ' || c == U'\u00A0';
-}
-
 struct Fit {
   double fontSize, horizontalScale, rowHeight;  // the row height for a size of 1
 };
@@ -110,7 +106,7 @@ void PageDrawer::addCell(const Cell& cell, int index, int column, bool struck) {
 // overstrike right after the glyph it strikes.
 void PageDrawer::drawCells(const PageRow& row, int index, int from, int to) {
   int end = std::min(to, static_cast<int>(row.cells.size()));
-  while (end > from && isBlank(row.cells[static_cast<std::size_t>(end - 1)].character)) --end;
+  while (end > from && isBlankCharacter(row.cells[static_cast<std::size_t>(end - 1)].character)) --end;
   overstrikes_.clear();
   for (const Overstrike& o : row.overstrikes) {
     if (o.column >= from && o.column < to) overstrikes_.push_back(o);
@@ -122,7 +118,7 @@ void PageDrawer::drawCells(const PageRow& row, int index, int from, int to) {
   for (int c = from; c < end; ++c) {
     Cell cell =
         static_cast<std::size_t>(c) < row.cells.size() ? row.cells[static_cast<std::size_t>(c)] : Cell{};
-    if (isBlank(cell.character)) {
+    if (isBlankCharacter(cell.character)) {
       addSpace(cell.bold, cellLeft(c), baseline(index));
     } else {
       addCell(cell, index, c, false);
@@ -131,7 +127,7 @@ void PageDrawer::drawCells(const PageRow& row, int index, int from, int to) {
       addCell(struck->cell, index, c, true);
     // The second cell of a wide character is its own; it holds nothing more unless struck.
     if (cell.wide && c + 1 < end && static_cast<std::size_t>(c + 1) < row.cells.size() &&
-        isBlank(row.cells[static_cast<std::size_t>(c + 1)].character) &&
+        isBlankCharacter(row.cells[static_cast<std::size_t>(c + 1)].character) &&
         (struck == overstrikes_.end() || struck->column != c + 1))
       ++c;
   }
@@ -167,7 +163,7 @@ void PageDrawer::drawDividers(const Page& page) {
     for (int r = g.firstRow; r < std::min(g.firstRow + g.rows, page.rowCount()); ++r) {
       for (int c = g.firstCell; c < g.firstCell + g.cells; ++c) {
         Cell cell = page.cell(r, c);
-        if (isBlank(cell.character)) continue;
+        if (isBlankCharacter(cell.character)) continue;
         GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
         if (dividers_.size() <= static_cast<std::size_t>(glyph.font))
           dividers_.resize(static_cast<std::size_t>(glyph.font) + 1);
