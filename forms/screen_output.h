@@ -32,8 +32,9 @@ void showAlert(std::string_view text);
 // The text on row 24 (showMessage) or 23 (showPrompt), padded to 79 columns, the cursor after it.
 void showMessage(std::string_view text);
 void showPrompt(std::string_view text);
-// Row 25: the enabled keys with their labels, recording each drawn key's click area.
-void drawKeyBar(KeyBar& bar);
+// Row 25 (or another row): the enabled keys with their labels, recording each drawn key's click
+// area.
+void drawKeyBar(KeyBar& bar, int row = KeyBarRow);
 void drawBox(BoxStyle style, int top, int left, int bottom, int right);
 // The text followed by the name, the name cut from the left behind "..." so that the whole holds
 // at most `room` characters (a message naming a long path).
