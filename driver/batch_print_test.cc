@@ -56,6 +56,51 @@ TEST(BatchPrint, PrintsFilesWithTheBuiltInOption) {
   EXPECT_TRUE(std::regex_match(text, heading)) << text;
 }
 
+// The words of the files' text in the order they were printed.
+std::vector<std::string> wordsPrinted(const std::string& bytes) {
+  std::vector<std::string> words;
+  std::regex word("[a-z]+");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back(it->str());
+  return words;
+}
+
+// Names that hold '*' or '?' themselves: every file a name or pattern matches prints once for
+// each time it is named, never matched again as a pattern.
+TEST(BatchPrint, EachMatchPrintsOncePerTimeItsNameStands) {
+  TempDir dir;
+  dir.write("a*b", "star\n");
+  dir.write("axb", "cross\n");
+  dir.write("q?", "quest\n");
+  dir.write("qz", "zed\n");
+  using Words = std::vector<std::string>;
+  struct Case {
+    std::vector<std::string> names;
+    Words printed;
+  } cases[] = {
+      {{"a*b"}, {"star", "cross"}},
+      {{"axb", "a*b"}, {"cross", "star", "cross"}},
+      {{"q?", "q?"}, {"quest", "zed", "quest", "zed"}},
+      {{"a?b", "./q?"}, {"star", "cross", "quest", "zed"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--print", "--no-headings", "--overwrite", "-o", "out"};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(wordsPrinted(readFile(dir / "out")), c.printed) << c.names[0];
+  }
+
+  // A file named "-" that a pattern finds is that file, not standard input.
+  TempDir other;
+  other.write("-", "dash\n");
+  auto run = runVellip({.args = {"--print", "--no-headings", "-o", "out", "?"},
+                        .input = "stdin\n",
+                        .directory = other.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(wordsPrinted(readFile(other / "out")), Words{"dash"});
+}
+
 TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
   TempDir dir;
   dir.write("a.txt", "x\n");
@@ -99,6 +144,32 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(readFile(dir / "exists"), "keep me");
+}
+
+// The output check is the form's, with --overwrite in its words: a read-only file is refused as
+// one that cannot be written, and a file that no new one can replace is refused before the run.
+TEST(BatchPrint, TheOutputCheckIsTheFormsWithItsOwnWordForOverwrite) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  chmod(dir.write("readonly.prn", "keep").c_str(), 0444);
+  struct Case {
+    std::vector<std::string> output;
+    std::string err;
+  } cases[] = {
+      {{"-o", "readonly.prn"}, "vellip: Can't write to the output file specified.\n"},
+      {{"--overwrite", "-o", "readonly.prn"}, "vellip: Can't write to the output file specified.\n"},
+      // The directory takes no new file beside it (not even from root).
+      {{"--overwrite", "-o", "/proc/self/comm"}, "vellip: Can't create the output file.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--print"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    args.push_back("a.txt");
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, 1) << c.output.back();
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");
 }
 
 TEST(BatchPrint, WithoutLastTheRunGoesOnToTheEnd) {
@@ -268,12 +339,15 @@ TEST(BatchPrint, ARunKilledMidwayLeavesTheOldOutputAsItWas) {
     execl(VELLIP_BINARY, "vellip", "--print", "--overwrite", "-o", "out.prn", "big.txt", nullptr);
     _exit(127);
   }
-  // Killed once the new output beside the old one has taken its first block of bytes.
+  // Killed once the new output beside the old one has taken its first block of bytes (the check's
+  // trial file beside it comes and goes empty before).
   bool writing = false;
   while (!writing && waitpid(pid, nullptr, WNOHANG) == 0) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename();
-      if (name.starts_with(".out.prn.") && entry.file_size() > 0) writing = kill(pid, SIGKILL) == 0;
+      std::error_code gone;
+      if (name.starts_with(".out.prn.") && entry.file_size(gone) > 0 && !gone)
+        writing = kill(pid, SIGKILL) == 0;
     }
   }
   waitpid(pid, nullptr, 0);
@@ -378,6 +452,25 @@ TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   auto wrong = runVellip({.args = {"--print", "--encoding=latin1", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437: latin1"), std::string::npos) << wrong.err;
+}
+
+TEST(BatchPrint, ListingOptionsReachTheEngine) {
+  TempDir dir;
+  dir.write("a.txt", "x\ty\n" + std::string(70, 'a') + " " + std::string(20, 'b') + "\n");
+  auto run = runVellip({.args = {"--print", "-o", "out", "--line-numbers", "--split=words", "--tab-width=4",
+                                 "--title=Listing", "a.txt"},
+                        .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string out = readFile(dir / "out");
+  EXPECT_NE(out.find("Listing, filed "), std::string::npos);
+  EXPECT_NE(out.find("\r\n   1 x   y "), std::string::npos);
+  // Columns of 79: the number's 5 positions, 70 a's and a blank, then the b's on a marked row.
+  EXPECT_NE(out.find("\r\n   2 " + std::string(70, 'a') + "    "), std::string::npos);
+  EXPECT_NE(out.find("\r\n\xAF    " + std::string(20, 'b') + " "), std::string::npos);
+  for (const char* wrong : {"--tab-width=0", "--tab-width=17", "--split=lines"}) {
+    auto refused = runVellip({.args = {"--print", wrong, "a.txt"}, .directory = dir.path()});
+    EXPECT_EQ(refused.status, 2) << wrong;
+  }
 }
 
 // Through a pipeline: standard input in, standard output out, byte for byte what the files give.

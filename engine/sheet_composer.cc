@@ -9,6 +9,7 @@
 #include "engine/print_job.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
+#include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -17,11 +18,6 @@ namespace vellip {
 namespace {
 
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
-
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
 
 bool sheetWanted(std::int32_t sheetNumber) {
   if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;

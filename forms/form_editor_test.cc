@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/test_form_table.h"
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"
+#include "testing/test_form_table.h"
 
 namespace vellip {
 namespace {

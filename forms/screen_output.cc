@@ -7,13 +7,11 @@
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
 #include "text/utf8.h"
-#include "text/visible_text.h"
 
 namespace vellip {
 
 namespace {
 
-constexpr int White = 7, Black = 0, BlinkingGreen = 18;
 constexpr int LineWidth = 79;
 
 void showLine(int row, std::string_view text) {
@@ -64,6 +62,12 @@ void putText(std::string_view text) {
   mouseHide();
   textScreen().writeText(text);
   mouseShow();
+}
+
+void writeAt(int row, int column, std::string_view text, int color, int background) {
+  setColors(color, background);
+  gotoPosition(row, column);
+  putText(text);
 }
 
 std::uint16_t setCursorShape(std::uint16_t shape) {
@@ -147,12 +151,6 @@ std::int16_t isBlank(std::string_view text) {
     if (c != ' ') return 0;
   }
   return 1;
-}
-
-std::string withName(std::string_view text, std::string_view name, std::size_t room) {
-  std::size_t left = room > text.size() ? room - text.size() : 0;
-  if (name.size() > left && left <= 3) return std::string(text);
-  return std::string(text) + cutFromLeft(name, left);
 }
 
 }  // namespace vellip

@@ -17,6 +17,10 @@ constexpr int ScreenColumns = 80;
 constexpr std::uint16_t HiddenCursorShape = 0x2020;
 constexpr std::uint16_t NormalCursorShape = 0x0607;
 
+// The DOS colours the screens are drawn in; a text colour 16 higher blinks.
+constexpr int Black = 0, Cyan = 3, White = 7, DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
+constexpr int BlinkingGreen = 18;
+
 struct ScreenCell {
   char32_t character = U' ';
   std::uint8_t textColor = 7;
@@ -60,9 +64,21 @@ class ScreenBackend {
   // How many rows and columns the terminal has; the sheet view uses them all.
   virtual ScreenSize terminalSize() { return {}; }
   // While the end is held (during a print run), a stop signal or the loss of the terminal does
-  // not end the program at once: endPending answers true, and letting go of the hold ends it.
+  // not end the program at once: endPending answers true, and letting go of the hold throws
+  // ProgramEnd.
   virtual void holdEnd(bool) {}
   virtual bool endPending() { return false; }
+  // Around a shell escape: hands the user's terminal back in its normal mode, cleared, then takes
+  // it again with the screen drawn anew. Text printed in between appears on the normal terminal.
+  virtual void suspend() {}
+  virtual void resume() {}
+};
+
+// Thrown out of a backend's wait or poll when the program is to end (a stop signal, the terminal
+// gone) and the end is not held: the main loop takes it, so that everything on the way is
+// unwound (the sheet view's thread joined), and ends the program with the status.
+struct ProgramEnd {
+  int status;
 };
 
 class HeadlessBackend : public ScreenBackend {

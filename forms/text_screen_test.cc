@@ -75,8 +75,7 @@ TEST(TextScreen, WritesCharactersOfEveryScript) {
     int column;         // the text position after the write
   } cases[] = {
       {"Ελληνικά", "Ελληνικά", 9},   {"кириллица", "кириллица", 10}, {"日本.txt", "日本.txt", 9},
-      {"cafe\u0301", "café", 5},     {"q\u0301x", "q\u0301x", 3},  // no one character for the two: the mark
-                                                                   // stays with q
+      {"cafe\u0301", "café", 5},     {"q\u0301x", "q\u0301x", 3},  // the mark stays with q
       {"caf\xE9 \xC3", "cafΘ ├", 7},
   };
   for (const Case& c : cases) {

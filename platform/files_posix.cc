@@ -147,6 +147,10 @@ DateTime systemDateTime() {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+DateTime localDateTime(std::int64_t seconds) {
+  return toDateTime(static_cast<std::time_t>(seconds));
+}
+
 std::optional<std::int64_t> sourceDateEpoch() {
   const char* text = std::getenv("SOURCE_DATE_EPOCH");
   if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;

@@ -50,6 +50,8 @@ struct DateTime {
 // The system's date and time, local time; with SOURCE_DATE_EPOCH set, that time instead (in
 // universal time, so that the same input gives the same bytes anywhere).
 DateTime systemDateTime();
+// A time given in seconds since 1970 as local date and time.
+DateTime localDateTime(std::int64_t seconds);
 // SOURCE_DATE_EPOCH, the seconds since 1970 that stand for now in reproducible output, when it is
 // set to a number.
 std::optional<std::int64_t> sourceDateEpoch();
@@ -128,11 +130,26 @@ void consoleWrite(std::string_view text);
 constexpr std::size_t ConsoleLineLength = 126;
 std::optional<std::string> consoleReadLine();
 
-// From now on the first stop signal (SIGINT from Ctrl-C, SIGTERM, SIGHUP) is only noted; a second
-// one ends the program as usual. Interrupted system calls are restarted.
+// From now on the first stop signal (SIGINT from Ctrl-C, SIGTERM, SIGHUP) is only noted, and it
+// makes the wake-up descriptor readable; a second one ends the program as usual (the terminal
+// given back first while it is guarded). Interrupted system calls are restarted.
 void catchStopSignals();
+// The stop signals end the program again, as they do by default.
+void releaseStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.
 int stopSignalArrived();
+// A descriptor that turns readable, and stays so, once a stop signal has arrived: a wait for
+// input polls it beside the terminal. -1 before catchStopSignals.
+int stopSignalDescriptor();
+
+// While the terminal is taken over: a fatal signal writes `resetSequence` to standard output and
+// puts the terminal's modes back as they were at this call before the signal ends the program.
+void guardTerminal(std::string_view resetSequence);
+// Puts the terminal's modes back as they were at guardTerminal; fatal signals act as by default.
+void releaseTerminal();
+// The handler a screen library sets for SIGWINCH lets a write it interrupts (to a slow printer or
+// a FIFO) go on instead of failing; waits for input still wake up.
+void restartWritesAfterResize();
 
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
 // LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a

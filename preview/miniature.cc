@@ -15,7 +15,7 @@ int ceilDiv(int a, int b) {
 
 bool inked(const Page& page, int row, int column) {
   Cell cell = page.cell(row, column);
-  return cell.underline || (cell.character != U' ' && cell.character != U'\u00A0');
+  return cell.underline || !isBlankCharacter(cell.character);
 }
 
 // The share of inked cells in a block of the sheet, 0 to 1.

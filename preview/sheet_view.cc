@@ -20,7 +20,6 @@ namespace vellip {
 namespace {
 
 constexpr int StepColumns = 10;  // Left and Right move this far
-constexpr int Black = 0, White = 7, DarkGray = 8, BrightWhite = 15;
 constexpr char32_t OffSheet = U'░';
 constexpr const char *MiddleDot = "·", *AtLeast = "≥";
 constexpr std::size_t SheetNumberDigits = 5;
@@ -60,8 +59,8 @@ FunctionKey viewKey(const char* label) {
 }
 
 struct View {
-  explicit View(const std::vector<std::string>& tokens)
-      : sheets(tokens, [](const std::string& text) { showAlert(text); }) {}
+  explicit View(const std::vector<std::string>& files)
+      : sheets(files, [](const std::string& text) { showAlert(text); }) {}
 
   SentSheets sheets;
   const Sheet* sheet = nullptr;
@@ -85,13 +84,6 @@ struct View {
                  {},
                  viewKey("PrintFiles")};
 };
-
-// A run of cells in one colour, written at once.
-void writeRun(int row, int column, const std::string& text, int color, int background) {
-  setColors(color, background);
-  gotoPosition(row, column);
-  putText(text);
-}
 
 // The cell of the sheet as the page shows it: the last glyph struck into it, with the combining
 // mark struck over it.
@@ -135,12 +127,12 @@ void drawFullSize(const View& view) {
 // Ink black on white paper, the screen around it black.
 void drawMiniature(const View& view) {
   std::vector<std::string> lines = miniature(view.sheet->page, view.columns, view.rows);
-  for (int r = 0; r < view.rows; ++r) writeRun(r + 1, 1, std::string(view.columns, ' '), White, Black);
+  for (int r = 0; r < view.rows; ++r) writeAt(r + 1, 1, std::string(view.columns, ' '), White, Black);
   int width = lines.empty() ? 0 : textWidth(lines[0]);
   int firstRow = 1 + (view.rows - static_cast<int>(lines.size())) / 2;
   int firstColumn = 1 + (view.columns - width) / 2;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    writeRun(firstRow + static_cast<int>(i), firstColumn, lines[i], Black, White);
+    writeAt(firstRow + static_cast<int>(i), firstColumn, lines[i], Black, White);
   }
 }
 
@@ -166,7 +158,7 @@ void drawStatus(const View& view) {
   const int width = view.columns - 1, statusWidth = textWidth(status);
   const int gap = std::max(width - statusWidth - static_cast<int>(right.size()), 2);
   std::string line = padToWidth(status + std::string(static_cast<std::size_t>(gap), ' ') + right, width);
-  writeRun(view.rows + 1, 1, line, White, Black);
+  writeAt(view.rows + 1, 1, line, White, Black);
   if (!view.typed.empty())
     gotoPosition(view.rows + 1, textWidth(line.substr(0, line.find_last_not_of(' ') + 1)) + 1);
 }
@@ -253,12 +245,12 @@ void showViewHelp(const View& view) {
   constexpr int Top = 7, Left = 12, Right = 69;
   const int bottom = Top + static_cast<int>(std::size(Lines)) + 1;
   setColors(White, Black);
-  for (int r = Top; r <= bottom; ++r) writeRun(r, Left, std::string(Right - Left + 1, ' '), White, Black);
+  for (int r = Top; r <= bottom; ++r) writeAt(r, Left, std::string(Right - Left + 1, ' '), White, Black);
   drawBox(1, Top, Left, bottom, Right);
   for (std::size_t i = 0; i < std::size(Lines); ++i)
-    writeRun(Top + 1 + static_cast<int>(i), Left + 2, Lines[i], White, Black);
-  writeRun(view.rows + 1, 1, std::string(static_cast<std::size_t>(view.columns - 1), ' '), White, Black);
-  writeRun(view.rows + 1, 1, "Press a key to go back to the sheet.", White, Black);
+    writeAt(Top + 1 + static_cast<int>(i), Left + 2, Lines[i], White, Black);
+  writeAt(view.rows + 1, 1, std::string(static_cast<std::size_t>(view.columns - 1), ' '), White, Black);
+  writeAt(view.rows + 1, 1, "Press a key to go back to the sheet.", White, Black);
   MouseState mouse;
   for (;;) {
     InputEvent event = readEvent(mouse);
@@ -360,10 +352,10 @@ void runView(View& view) {
 
 }  // namespace
 
-ViewResult viewSheets(const std::vector<std::string>& tokens) {
+ViewResult viewSheets(const std::vector<std::string>& files) {
   const SavedScreen saved;
   const std::uint16_t cursor = textScreen().cursorShape();
-  View view(tokens);
+  View view(files);
   if (goTo(view, 1)) runView(view);
   saved.restore();
   setCursorShape(cursor);

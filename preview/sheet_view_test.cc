@@ -330,6 +330,19 @@ TEST_F(ViewFromTheForm, F10InTheViewPrintsAsF10OnTheForm) {
   EXPECT_EQ(runSettingsForm({key("F3"), key("F10")}), FormAccepted);
 }
 
+// A name that holds '*' itself is a file as well as a pattern: each match shows once.
+TEST_F(ViewFromTheForm, ShowsEachFileThePatternMatchesOnce) {
+  dir.write("a*b", "star\n");
+  dir.write("axb", "cross\n");
+  std::snprintf(printSettings.fileLines[0], sizeof printSettings.fileLines[0], "%s", (dir / "a*b").c_str());
+  runSettingsForm({key("F3"), check([] {
+                     EXPECT_EQ(trimmed(1), "star");
+                     EXPECT_EQ(trimmed(2), "cross");
+                     EXPECT_EQ(trimmed(3), "");
+                   }),
+                   key("F2"), key("F2")});
+}
+
 TEST_F(ViewFromTheForm, TheChecksOfTheFileListComeFirst) {
   std::string list = dir.write("a.txt", "a\n") + " " + dir / "none";
   std::snprintf(printSettings.fileLines[0], sizeof printSettings.fileLines[0], "%s", list.c_str());

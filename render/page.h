@@ -17,6 +17,11 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// Whether a character leaves its cell blank: a space or a no-break space.
+constexpr bool isBlankCharacter(char32_t c) {
+  return c == U' ' || c == U'\u00A0';
+}
+
 // A glyph printed into a cell that already held a different one: drawn over it.
 struct Overstrike {
   int column;

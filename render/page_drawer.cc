@@ -4,13 +4,6 @@
 #include <algorithm>
 
 namespace vellip {
-namespace {
-
-bool isBlank(char32_t c) {
-  return c == U' ' || c == U'\u00A0';
-}
-
-}  // namespace
 
 PaperSize paperSize(Paper paper) {
   if (paper == Paper::Letter) return {612, 792};
@@ -85,7 +78,7 @@ void PageDrawer::pageDone(const Page& page) {
   for (int r = 0; r < page.rowCount(); ++r) {
     const PageRow& row = page.row(r);
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      if (!isBlank(row.cells[c].character)) placeGlyph(r, static_cast<int>(c), row.cells[c]);
+      if (!isBlankCharacter(row.cells[c].character)) placeGlyph(r, static_cast<int>(c), row.cells[c]);
     }
   }
   showGlyphs();

@@ -1,6 +1,7 @@
 // The print settings record with its initial values, and the choice tables.
 #include "settings/print_settings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/system.h"
@@ -26,6 +27,11 @@ PrintSettings initialPrintSettings() {
   s.columnDivider = 0;
   s.overwrite = 0;
   s.fileEncoding = AutoEncoding;
+  s.lineNumbers = 0;
+  s.wrapMark = MarkWithNumbers;
+  s.splitAt = AtWidth;
+  s.tabWidth = 8;
+  s.terminalLooks = 1;
   return s;
 }
 
@@ -38,6 +44,9 @@ const std::array<const char*, 3> PrintSidesChoices = {"Both", "Odd", "Even"};
 const std::array<const char*, 13> DividerChoices = {
     "(blank)", "│", "║", "░", "▒", "▓", "█", "▌", "▐", "↕", "|", ":", "!",
 };
+
+const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
+const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
 
 unsigned char dividerCharacter(int columnDivider) {
   const std::string_view entry = DividerChoices[columnDivider];
@@ -84,10 +93,12 @@ FileListMatches matchFileList(const std::vector<std::string>& names, std::string
       continue;
     }
     if (matches.unmatched.empty()) ++matches.foundBeforeUnmatched;
-    // The matches are found in the directory the name gives, up to its last '/'.
+    // The matches are found in the directory the name gives, up to its last '/'. A file that a
+    // pattern finds under the kept name is a file, not the stream.
     std::size_t slash = name.rfind('/');
     std::string prefix = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    for (const std::string& match : found) matches.files.push_back(prefix + match);
+    for (const std::string& match : found)
+      matches.files.push_back((prefix.empty() && match == kept ? "./" : prefix) + match);
   }
   return matches;
 }
@@ -98,6 +109,28 @@ bool outputIsInput(const char* outputPath, const std::vector<std::string>& files
     if (sameFile(outputPath, file.c_str())) return true;
   }
   return false;
+}
+
+std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
+                          OverwriteWording wording) {
+  const bool device = isDeviceName(path);
+  const PathKind kind = device ? PathKind::Other : pathKind(path);
+  const WriteAccess access = device ? WriteAccess::Allowed : testWriteAccess(path);
+  if (kind == PathKind::Directory) return "Can't create the output file.";  // no file can be made there
+  if (outputIsInput(path, files)) return OutputIsInputMessage;
+  if (access == WriteAccess::Denied) return "Can't write to the output file specified.";
+  if (kind == PathKind::Other) return {};
+  if (access == WriteAccess::Allowed && !overwrite) {
+    return wording == OverwriteWording::Form ? "File exists.  Change name, or set 'Overwrite' to YES."
+                                             : "File exists.  Change name, or use --overwrite.";
+  }
+  if (access == WriteAccess::Allowed) return canWriteBeside(path) ? "" : "Can't create the output file.";
+  if (std::FILE* file = std::fopen(path, "w")) {
+    std::fclose(file);
+    deleteFile(path);
+    return {};
+  }
+  return "Can't create the output file.";
 }
 
 }  // namespace vellip
