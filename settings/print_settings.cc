@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/system.h"
 #include "text/cp437.h"
@@ -103,26 +104,47 @@ FileListMatches matchFileList(const std::vector<std::string>& names, std::string
   return matches;
 }
 
-bool outputIsInput(const char* outputPath, const std::vector<std::string>& files) {
-  if (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing) return false;
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files, bool standardStreams) {
+  constexpr int StandardInput = 0, StandardOutput = 1;
+  const bool toStandardOutput = standardStreams && std::strcmp(outputPath, "-") == 0;
+  if (!toStandardOutput && (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing))
+    return false;
+  const std::optional<FileId> output =
+      toStandardOutput ? regularFileOf(StandardOutput) : regularFileOf(outputPath);
   for (const std::string& file : files) {
-    if (sameFile(outputPath, file.c_str())) return true;
+    const bool fromStandardInput = standardStreams && file == "-";
+    if (!toStandardOutput && !fromStandardInput) {
+      if (sameFile(outputPath, file.c_str())) return true;
+      continue;
+    }
+    std::optional<FileId> input =
+        fromStandardInput ? regularFileOf(StandardInput) : regularFileOf(file.c_str());
+    if (output && input == output) return true;
   }
   return false;
 }
 
+bool outputReplaceable(const char* path) {
+  return !isDeviceName(path) && !descriptorNamed(path) && pathKind(path) == PathKind::RegularFile &&
+         testWriteAccess(path) == WriteAccess::Allowed;
+}
+
 std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
-                          OverwriteWording wording) {
-  const bool device = isDeviceName(path);
+                          RunFrom from) {
+  const bool batch = from == RunFrom::Batch;
+  if (batch && std::strcmp(path, "-") == 0)
+    return outputIsInput(path, files, true) ? OutputIsInputMessage : "";
+  // A device, or a descriptor of the program's: written through, never created or replaced.
+  const bool device = isDeviceName(path) || descriptorNamed(path);
   const PathKind kind = device ? PathKind::Other : pathKind(path);
   const WriteAccess access = device ? WriteAccess::Allowed : testWriteAccess(path);
   if (kind == PathKind::Directory) return "Can't create the output file.";  // no file can be made there
-  if (outputIsInput(path, files)) return OutputIsInputMessage;
+  if (outputIsInput(path, files, batch)) return OutputIsInputMessage;
   if (access == WriteAccess::Denied) return "Can't write to the output file specified.";
   if (kind == PathKind::Other) return {};
   if (access == WriteAccess::Allowed && !overwrite) {
-    return wording == OverwriteWording::Form ? "File exists.  Change name, or set 'Overwrite' to YES."
-                                             : "File exists.  Change name, or use --overwrite.";
+    return batch ? "File exists.  Change name, or use --overwrite."
+                 : "File exists.  Change name, or set 'Overwrite' to YES.";
   }
   if (access == WriteAccess::Allowed) return canWriteBeside(path) ? "" : "Can't create the output file.";
   if (std::FILE* file = std::fopen(path, "w")) {
