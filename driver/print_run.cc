@@ -147,7 +147,7 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
     console.showAlert(("Can't find file " + messageName(name)).c_str());
     report.troubleReported = true;
   }
-  if (outputIsInput(outputName.c_str(), files)) {
+  if (outputIsInput(outputName.c_str(), files, choices.standardStreams)) {
     console.showAlert(OutputIsInputMessage);
     report.troubleReported = true;
     return report;
