@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/system.h"
+#include "text/cp437.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -42,15 +43,20 @@ const std::array<const char*, 3> StartFilesChoices = {"Continuous", "New column"
 const std::array<const char*, 2> FormfeedsChoices = {"Start new column", "Ignored"};
 const std::array<const char*, 3> PrintSidesChoices = {"Both", "Odd", "Even"};
 const std::array<const char*, 13> DividerChoices = {
-    "(blank)", "\xB3", "\xBA", "\xB0", "\xB1", "\xB2", "\xDB", "\xDD", "\xDE", "\x12", "|", ":", "!",
+    "(blank)", "│", "║", "░", "▒", "▓", "█", "▌", "▐", "↕", "|", ":", "!",
 };
 
 const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
 const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
 
 unsigned char dividerCharacter(int columnDivider) {
-  const char* entry = DividerChoices[columnDivider];
-  return std::strlen(entry) == 1 ? static_cast<unsigned char>(entry[0]) : ' ';
+  const std::string_view entry = DividerChoices[columnDivider];
+  const Utf8Char c = decodeUtf8(entry);
+  if (c.length != static_cast<int>(entry.size())) return ' ';
+  for (int byte = 1; byte < 256; ++byte) {  // the glyphs of control bytes are dividers too
+    if (cp437ToUnicode(static_cast<std::uint8_t>(byte)) == c.code) return static_cast<unsigned char>(byte);
+  }
+  return ' ';
 }
 
 std::vector<std::string> moreFiles;

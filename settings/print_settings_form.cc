@@ -103,7 +103,7 @@ void checkFileList(std::int16_t reason, char* buffer) {
   std::vector<std::string> names = fileListTokens();
   FileListMatches matches = matchFileList(names);
   if (!matches.unmatched.empty())
-    say(buffer, withName("Can't find file ", utf8ToCp437(matches.unmatched.front()), MessageRoom));
+    say(buffer, withName("Can't find file ", matches.unmatched.front(), MessageRoom));
   const std::size_t found = matches.foundBeforeUnmatched;
   showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
   drawField(field(StartFilesField), 0);
