@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "e2e/test_form_table.h"
 #include "forms/curses_backend.h"
 #include "forms/form_editor.h"
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
+#include "testing/test_form_table.h"
 
 namespace {
 

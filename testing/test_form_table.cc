@@ -1,5 +1,5 @@
 // The test form's tables and routines.
-#include "e2e/test_form_table.h"
+#include "testing/test_form_table.h"
 
 #include <cstdio>
 #include <cstdlib>
