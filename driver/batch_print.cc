@@ -25,6 +25,7 @@
 #include "options/sheet_geometry.h"
 #include "platform/system.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -160,7 +161,7 @@ std::int16_t parseOptionNumber(const char* text) {
 }
 
 void setOutput(const char* path) {
-  if (std::strlen(path) > OutputPathLength) {
+  if (textWidth(path) > OutputPathLength || std::strlen(path) > OutputPathBytes) {
     throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
                      " characters: " + messageName(path)};
   }
