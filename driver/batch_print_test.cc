@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "testing/run_program.h"
+#include "testing/stalled_reader.h"
 #include "testing/temp_dir.h"
 
 namespace vellip {
@@ -204,6 +206,36 @@ void expectStopBySignal(int signal) {
 
 TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) expectStopBySignal(signal);
+}
+
+// A reader that has stopped reading: a stop signal that comes once the FIFO is full ends the run at
+// once with 128 + the signal, what the output still held lost.
+TEST(BatchPrint, AStopSignalEndsTheRunWhileTheReaderHasStalled) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    dir.write("big.txt", bigText());
+    testing::StalledReader reader(dir / "fifo");
+    ASSERT_TRUE(reader.opened());
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+      execl(VELLIP_BINARY, "vellip", "--print", "-o", (dir / "fifo").c_str(), (dir / "big.txt").c_str(),
+            nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    bool running = true;
+    while (running && !reader.full()) {
+      running = waitpid(pid, &status, WNOHANG) == 0;
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(running) << "the run ended before it filled the FIFO";
+    kill(pid, signal);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
 }
 
 TEST(BatchPrint, AReaderThatGoesAwayEndsTheRunWithAnError) {

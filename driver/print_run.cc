@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/file_reader.h"
+#include "engine/page_setup.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "forms/screen_output.h"
@@ -69,12 +70,26 @@ void clearFileList() {
   moreFiles.clear();
 }
 
-// Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& tokens, char* store,
-             PrintConsole& console, bool standardInput, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, output, console, text);
+// Once the engine is done, while the output takes no bytes (a reader or a spooler that has
+// stalled): whether F2 is confirmed or a stop signal has come. A stop is noted in `stopped`.
+bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
+  for (int event; !stopped && (event = console.readEvent()) != 0;) {
+    stopped = event == KeyF2 && askStopPrinting(console);
+  }
+  stopped = stopped || console.stopSignalled();
+  return stopped;
+}
+
+// Sends everything to the sink, the open output or the page printer in front of it; answers
+// whether an alert told of trouble. A stop while the output takes no bytes ends the run as one
+// between rows does; after the run, it gives the rest up.
+bool printTo(ByteSink& sink, Output& output, TextEncoding text, const std::vector<std::string>& tokens,
+             char* store, PrintConsole& console, bool standardInput, PrintRunReport& report) {
+  PrintJob job(sheetGeometry, store, sink, console, text);
+  output.whileStalled([&job] { return stopWhileStalled(job); });
   printAll(job, currentOption(), tokens, standardInput);
-  report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
+  output.whileStalled([&console, &report] { return stopAtTheEnd(console, report.stopped); });
+  report.stopped = job.stopRequested != StopState::Clear && (!job.output.failed() || output.givenUp());
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
 }
@@ -112,12 +127,12 @@ bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& c
                    const std::vector<std::string>& tokens, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (format == OutputFormat::Raw)
-    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
+    return printTo(output, output, TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
                    report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(format, choices), error);
   if (!pages) return false;
   bool trouble =
-      printTo(pages->stream(), TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
+      printTo(*pages, output, TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
   pages->close(error);
   return trouble;
 }
@@ -186,10 +201,10 @@ PrintRunReport runPrint(const std::vector<std::string>& names, const std::string
   report.troubleReported |=
       printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
   bool closed = output->close(error);
-  // One alert for the output: the page printer's when it failed, since its writes went there. The
-  // file list stays, so that the user can print again.
-  if (!closed || !pageError.empty()) {
-    console.showAlert((pageError.empty() ? error : pageError).c_str());
+  // One alert for the output: its own when it failed, since the page printer's writes went there
+  // too; none when a stop gave it up. The file list stays, so that the user can print again.
+  if (!output->givenUp() && (!closed || !pageError.empty())) {
+    console.showAlert((closed ? pageError : error).c_str());
     report.troubleReported = true;
     return report;
   }

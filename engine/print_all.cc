@@ -31,11 +31,6 @@ void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const Pri
               });
 }
 
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
-
 }  // namespace
 
 std::string directoryPrefix(const std::string& token) {
@@ -52,19 +47,6 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.flush();
-}
-
-PageLimits sheetCells(const PrintOption& option) {
-  const SheetGeometry& g = sheetGeometry;
-  int perRow = g.columns == 3 ? 3 : 2;
-  int gap = std::max(low16(option.verticalGap), 0);
-  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
-  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
-  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
-}
-
-PrinterLanguage optionLanguage(const PrintOption& option) {
-  return printerLanguageOf(controlCodeBytes(option.resetCodes));
 }
 
 }  // namespace vellip
