@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/system.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -27,21 +29,21 @@ namespace {
 
 constexpr std::size_t MessageRoom = 79;  // of the message row
 
-bool canRead(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in != nullptr) std::fclose(in);
-  return in != nullptr;
-}
-
 // Whether the run has anything it can print: standard input, or a file of the list that can be
-// read now.
-bool anyFileReadable(const std::vector<std::string>& tokens, bool standardInput) {
-  for (const std::string& token : tokens) {
-    if (standardInput && token == StandardStreamName) return true;
-    for (const std::string& name : findFiles(token)) {
-      if (canRead(directoryPrefix(token) + name)) return true;
+// opened now. When it has not, each file is reported.
+bool anyFileReadable(const std::vector<std::string>& files, bool standardInput, PrintConsole& console) {
+  std::vector<std::pair<std::string, int>> failed;
+  for (const std::string& file : files) {
+    if (standardInput && file == StandardStreamName) return true;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in != nullptr) {
+      std::fclose(in);
+      return true;
     }
+    failed.emplace_back(file, errno);
   }
+  for (const auto& [file, error] : failed)
+    console.showAlert((cantOpenText(error) + messageName(file)).c_str());
   return false;
 }
 
@@ -80,14 +82,20 @@ bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
   return stopped;
 }
 
-// Sends everything to the sink, the open output or the page printer in front of it; answers
-// whether an alert told of trouble. A stop while the output takes no bytes ends the run as one
-// between rows does; after the run, it gives the rest up.
-bool printTo(ByteSink& sink, Output& output, TextEncoding text, const std::vector<std::string>& tokens,
-             char* store, PrintConsole& console, bool standardInput, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, sink, console, text);
+// Sends everything to the open output, or to the page printer in front of it when there is one;
+// answers whether an alert told of trouble. A stop while the output takes no bytes ends the run as
+// one between rows does; after the run, it gives the rest up.
+bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
+             PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
+  PrintJob job(sheetGeometry, store, pages != nullptr ? static_cast<ByteSink&>(*pages) : output, console,
+               pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
+  job.origin = choices.origin;
+  if (pages != nullptr) {
+    job.headingFitsSheet = true;
+    job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
+  }
   output.whileStalled([&job] { return stopWhileStalled(job); });
-  printAll(job, currentOption(), tokens, standardInput);
+  printAll(job, currentOption(), files, choices.standardStreams);
   output.whileStalled([&console, &report] { return stopAtTheEnd(console, report.stopped); });
   report.stopped = job.stopRequested != StopState::Clear && (!job.output.failed() || output.givenUp());
   report.sheetsSent = job.sheetsSent;
@@ -118,21 +126,20 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
           .language = optionLanguage(option),
           .encoding = TextEncoding::Utf8,
           .sheet = sheetCells(option),
-          .documentTime = sourceDateEpoch()};
+          .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
+          .shape = sheetShape(option),
+          .creator = ProgramName};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. A page printer that cannot start or finish leaves its `error`.
 bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& choices,
-                   const std::vector<std::string>& tokens, char* store, PrintConsole& console,
+                   const std::vector<std::string>& files, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
-  if (format == OutputFormat::Raw)
-    return printTo(output, output, TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
-                   report);
+  if (format == OutputFormat::Raw) return printTo(output, nullptr, files, store, console, choices, report);
   std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble =
-      printTo(*pages, output, TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
+  bool trouble = printTo(output, pages.get(), files, store, console, choices, report);
   pages->close(error);
   return trouble;
 }
@@ -145,18 +152,15 @@ OutputFormat outputFormatFor(const char* outputPath) {
   return OutputFormat::Raw;
 }
 
-PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
-                        PrintConsole& console, const PrintRunChoices& choices) {
+PrintRunReport runPrint(const FileListMatches& matches, const std::string& outputName, PrintConsole& console,
+                        const PrintRunChoices& choices) {
   PrintRunReport report;
-  // Every name is matched before the output is opened, and the run prints these matches: an
-  // output that is one of them is refused before anything is created or emptied.
-  const FileListMatches matches = matchFileList(names, choices.standardStreams ? StandardStreamName : "");
-  const std::vector<std::string>& tokens = matches.files;
+  const std::vector<std::string>& files = matches.files;
   for (const std::string& name : matches.unmatched) {  // it matched when the list was checked
     console.showAlert(("Can't find file " + messageName(name)).c_str());
     report.troubleReported = true;
   }
-  if (outputIsInput(outputName.c_str(), tokens)) {
+  if (outputIsInput(outputName.c_str(), files, choices.standardStreams)) {
     console.showAlert(OutputIsInputMessage);
     report.troubleReported = true;
     return report;
@@ -175,11 +179,7 @@ PrintRunReport runPrint(const std::vector<std::string>& names, const std::string
     report.notEnoughMemory = true;
     return report;
   }
-  if (!anyFileReadable(tokens, choices.standardStreams)) {  // the output is left as it is
-    forEachFile(tokens, false, console, report.troubleReported, [&](const std::string& path, bool) {
-      console.showAlert(("Can't open file " + messageName(path)).c_str());
-      return true;
-    });
+  if (!anyFileReadable(files, choices.standardStreams, console)) {  // the output is left as it is
     report.troubleReported = true;
     return report;
   }
@@ -199,7 +199,7 @@ PrintRunReport runPrint(const std::vector<std::string>& names, const std::string
   if (!output) return report;
   std::string pageError;
   report.troubleReported |=
-      printToOutput(*output, format, choices, tokens, store.get(), console, report, pageError);
+      printToOutput(*output, format, choices, files, store.get(), console, report, pageError);
   bool closed = output->close(error);
   // One alert for the output: its own when it failed, since the page printer's writes went there
   // too; none when a stop gave it up. The file list stays, so that the user can print again.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/print_all.h"
+#include "engine/print_job.h"
 #include "render/page_drawer.h"
+#include "settings/print_settings.h"
 
 namespace vellip {
 
@@ -28,20 +30,21 @@ struct PrintRunReport {
   int sheetsSent = 0;
 };
 
-// What the batch mode adds to a run.
+// What the batch mode and the print server's filter add to a run.
 struct PrintRunChoices {
   std::string printer;           // the spooler's destination for the printer devices; empty: lp's
   bool standardStreams = false;  // "-" names standard input among the files, standard output as output
   std::optional<OutputFormat> format = {};  // over what the output's name says
   std::optional<Paper> paper = {};          // over the locale's paper
+  JobOrigin origin = {};                    // what standard input stands for
 };
 
-// Prints every file that the names (names or wildcard patterns, as on disk) match into the output
-// of that name (a path as on disk, or a device name), with the current option and the
-// sheetGeometry computed for it, then empties the file list and sets Overwrite back to No. The
-// names are matched before the output is opened, and an output that is one of the files is
-// refused. The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
-                        PrintConsole& console, const PrintRunChoices& choices = {});
+// Prints the files the file list matched (paths as on disk; "-" standard input where the choices
+// say so) into the output of that name (a path as on disk, or a device name), with the current
+// option and the sheetGeometry computed for it, then empties the file list and sets Overwrite
+// back to No. The names that matched nothing are reported; an output that is one of the files is
+// refused before anything is opened. The caller shows the run's key bar.
+PrintRunReport runPrint(const FileListMatches& matches, const std::string& outputName, PrintConsole& console,
+                        const PrintRunChoices& choices = {});
 
 }  // namespace vellip

@@ -59,7 +59,7 @@ class StoredOptions : public ::testing::Test {
   std::string program, config;
 };
 
-// The user's own file, with HOME in a temporary directory: the first start asks, F5 and the
+// The user's own file, with HOME in a temporary directory: the first start asks nothing, F5 and the
 // option editor save there, and a start from another directory finds it without a question.
 TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestartFromAnywhere) {
   if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -72,15 +72,12 @@ TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestartFromAnywhere) 
   {
     Tmux tmux;
     startIn(tmux, dir.path());
-    ASSERT_TRUE(tmux.waitFor("VELLIP.CFG not found.")) << tmux.screen();
-    EXPECT_NE(tmux.screen().find(userFile + " not found."), std::string::npos) << tmux.screen();
-    EXPECT_NE(tmux.screen().find("Enter another path, or press ENTER to use built-in defaults:"),
-              std::string::npos);
-    tmux.keys("Enter");
+    // The first start asks nothing: the built-in values stand.
     ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("not found"), std::string::npos) << tmux.screen();
     tmux.literal(testing::leftClick(14, 22));  // Sheet headings
     tmux.keys("n F5");
-    // ENTER at the question kept the built-in values; the save goes to the user's file.
+    // The save goes to the user's file.
     ASSERT_TRUE(tmux.waitFor("vellip/VELLIP.CFG  Press a key")) << tmux.screen();
     EXPECT_NE(tmux.screen().find("Hey! Saved in ..."), std::string::npos) << tmux.screen();
     tmux.keys("Enter");

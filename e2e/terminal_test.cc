@@ -87,7 +87,7 @@ TEST_F(TerminalForm, KeysClicksAndColoursOnTheTerminal) {
 TEST_F(TerminalForm, AShellEscapeGivesTheTerminalBackAndTakesItAgain) {
   tmux.literal("abc");
   tmux.keys("F4");
-  ASSERT_TRUE(tmux.waitFor("Please type EXIT")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor("Please type exit")) << tmux.screen();
   EXPECT_EQ(tmux.screen().find("Test form"), std::string::npos) << tmux.screen();
   tmux.literal("exit");  // typed on the normal terminal: echoed, ended by Enter
   ASSERT_TRUE(tmux.waitFor("exit")) << tmux.screen();

@@ -17,33 +17,39 @@
 namespace vellip {
 namespace {
 
-void printFiles(const std::vector<std::string>& tokens, PrintJob& job, const PrintOption& option,
+void printFiles(const std::vector<std::string>& files, PrintJob& job, const PrintOption& option,
                 bool standardInput) {
-  forEachFile(tokens, standardInput, job.console, job.troubleReported,
-              [&](const std::string& path, bool isStandardInput) {
-                if (isStandardInput) {
-                  printStandardInput(job, option);
-                } else {
-                  job.filePath = path;
-                  printFile(job, option);
-                }
-                return job.stopRequested == StopState::Clear;
-              });
+  forEachFile(files, standardInput, [&](const std::string& path, bool isStandardInput) {
+    if (isStandardInput) {
+      printStandardInput(job, option);
+    } else {
+      job.filePath = path;
+      printFile(job, option);
+    }
+    return job.stopRequested == StopState::Clear;
+  });
+}
+
+// The most lines any file of the run has; standard input, which cannot be read twice, counts as
+// none.
+std::int64_t mostLines(const std::vector<std::string>& files, bool standardInput) {
+  std::int64_t most = 0;
+  forEachFile(files, standardInput, [&](const std::string& path, bool isStandardInput) {
+    if (!isStandardInput) most = std::max(most, lineCount(path));
+    return true;
+  });
+  return most;
 }
 
 }  // namespace
 
-std::string directoryPrefix(const std::string& token) {
-  std::size_t slash = token.rfind('/');
-  return slash == std::string::npos ? std::string() : token.substr(0, slash + 1);
-}
-
-void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& tokens,
+void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& files,
               bool standardInput) {
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
-  job.printedStamp = formatStamp(systemDateTime());
-  printFiles(tokens, job, option, standardInput);
+  job.printedStamp = formatStamp(job.origin.printed ? localDateTime(*job.origin.printed) : systemDateTime());
+  prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
+  printFiles(files, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.flush();

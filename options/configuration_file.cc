@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "settings/print_settings.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -142,6 +143,9 @@ std::string savedBytes(const std::string& existing, bool created) {
 const char* writeBlocks(const std::string& path) {
   if (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
     createDirectories(path.substr(0, slash), ConfigurationDirectoryMode);
+  // From the read to the rename: another program saving its part at the same time waits, then
+  // reads what this one wrote.
+  const FileLock lock(path.c_str());
   WriteAccess access = testWriteAccess(path.c_str());
   // A read-only file is never written, also not by root, who could.
   if (access == WriteAccess::Denied) return "Cannot create ";
@@ -217,10 +221,11 @@ LoadResult readConfiguration(const std::string& path) {
 namespace {
 
 // The console question, asked until a typed directory holds a writable file: answers that file,
-// or nothing when the user keeps the built-in values.
+// or nothing when the user keeps the built-in values. The names show their control bytes as
+// messages do, so that a name cannot drive the terminal.
 std::optional<std::string> askForDirectory(std::string path) {
   do {
-    consoleWrite("\n\n" + path +
+    consoleWrite("\n\n" + messageName(path) +
                  " not found.\nEnter another path, or press ENTER to use built-in defaults:\n");
     std::string typed = consoleReadLine().value_or("");
     if (typed.empty()) return std::nullopt;
@@ -247,6 +252,7 @@ void loadConfiguration(const ConfigurationPlaces& places) {
   configurationFile = places.saveTo;
   std::string path = storedConfiguration(places);
   if (path.empty()) {
+    if (!places.named) return;  // no settings file yet: the built-in values
     std::optional<std::string> typed = askForDirectory(places.saveTo);
     if (!typed) return;
     configurationFile = path = *typed;
@@ -258,7 +264,7 @@ void saveConfiguration() {
   constexpr std::size_t AlertRoom = 49;  // of text on the alert row
   std::string path = configurationPath();
   const char* outcome = writeBlocks(path);
-  showAlert(withName(outcome, utf8ToCp437(path), AlertRoom));
+  showAlert(withName(outcome, path, AlertRoom));
 }
 
 std::string writeConfiguration(const std::string& path) {

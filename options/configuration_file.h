@@ -32,9 +32,10 @@ std::string configurationPath();
 std::string storedConfiguration(const ConfigurationPlaces& places);
 
 // At start-up, before the screen: loads the first file of the places that exists. When none
-// does, it asks on the console for another directory until one holds a writable file (ENTER, or
-// the end of the input, keeps the built-in values). Saves then go to the places' file, or to the
-// one in the directory typed.
+// does, the built-in values stand; only a missing file that the user named brings a question on
+// the console for another directory, asked until one holds a writable file (ENTER, or the end of
+// the input, keeps the built-in values). Saves then go to the places' file, or to the one in the
+// directory typed.
 void loadConfiguration(const ConfigurationPlaces& places);
 
 struct LoadResult {

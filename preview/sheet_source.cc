@@ -94,10 +94,12 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
 
   void composeRun() {
     const PrintOption& option = currentOption();
-    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Cp437));
+    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Utf8));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
-    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Cp437, sheetCells(option), *this);
-    PrintJob job(sheetGeometry, store.get(), interpreter, *this);
+    // The characters themselves, as the PDF draws them.
+    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this);
+    PrintJob job(sheetGeometry, store.get(), interpreter, *this, TextEncoding::Utf8);
+    job.headingFitsSheet = true;
     job_ = &job;
     printAll(job, option, tokens_);
     std::string ignored;

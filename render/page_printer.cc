@@ -6,8 +6,8 @@ namespace vellip {
 std::unique_ptr<PagePrinter> PagePrinter::open(ByteSink& output, const PagePrinterSetup& setup,
                                                std::string& error) {
   PaperSize paper = paperSize(setup.paper);
-  std::unique_ptr<Document> document =
-      Document::create(output, setup.format, paper.width, paper.height, setup.documentTime, error);
+  std::unique_ptr<Document> document = Document::create(output, setup.format, paper.width, paper.height,
+                                                        setup.documentTime, setup.creator, error);
   if (!document) return nullptr;
   // The orientation comes from the layout, which needs the font's advance.
   SheetLayout layout = layOutSheet(paper, setup.sheet, document->metrics().advance);
@@ -18,7 +18,7 @@ std::unique_ptr<PagePrinter> PagePrinter::open(ByteSink& output, const PagePrint
 PagePrinter::PagePrinter(std::unique_ptr<Document> document, const PagePrinterSetup& setup,
                          const SheetLayout& layout)
     : document_(std::move(document)),
-      drawer_(*document_, layout),
+      drawer_(*document_, layout, setup.shape),
       interpreter_(setup.language, setup.encoding, setup.sheet, drawer_) {}
 
 PagePrinter::~PagePrinter() {
@@ -32,10 +32,18 @@ bool PagePrinter::write(std::string_view bytes) {
   return !failed_;
 }
 
+void PagePrinter::fileStarts(const std::string& name) {
+  drawer_.markFileStart(name);
+  if (files_++ == 0) firstFile_ = name;
+}
+
 bool PagePrinter::close(std::string& error) {
   if (closed_) return true;
   closed_ = true;
   if (!failed_) interpreter_.finish();
+  if (files_ > 0)
+    document_->setTitle(files_ == 1 ? firstFile_
+                                    : firstFile_ + " and " + std::to_string(files_ - 1) + " more");
   return document_->finish(error);
 }
 

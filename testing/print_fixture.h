@@ -21,7 +21,7 @@ class PrintTest : public TinySheetTest {
     return printTokens(tokens);
   }
   std::string printTokens(const std::vector<std::string>& tokens) {
-    report = runPrint(tokens, printSettings.outputPath, console);
+    report = runPrint(matchFileList(tokens), printSettings.outputPath, console);
     return readFile(output);
   }
 
