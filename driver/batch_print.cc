@@ -352,9 +352,7 @@ std::string checkRun(const FileListMatches& matches) {
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
-  const char* path = printSettings.outputPath;
-  if (std::strcmp(path, StandardStreamName) == 0) return {};
-  return outputProblem(path, matches.files, printSettings.overwrite != 0, OverwriteWording::Batch);
+  return outputProblem(printSettings.outputPath, matches.files, printSettings.overwrite != 0, RunFrom::Batch);
 }
 
 // Takes the stored options and settings from the first configuration file that exists, without
@@ -521,13 +519,17 @@ Output names: a file path, or a device name in any case, with or without a
 trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), PDF (the
 printer through lp, as a PDF document), CON (the terminal), NUL (nowhere),
 AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and paths such as
-/dev/null are opened, never replaced; a regular file is replaced only once the
-run has written it whole beside it, and it may not be one of the files to
-print. A path ending in .pdf or .ps (any case) gets the sheets as PDF or
-PostScript pages in DejaVu Sans Mono, looking as the printer would print them,
-scaled to fill the paper. SOURCE_DATE_EPOCH, when set, stands for the current
-time (universal time) in headings and documents, so that the same input gives
-the same bytes.
+/dev/null are opened, never replaced; /dev/stdout, /dev/fd/N and
+/proc/self/fd/N are written through that descriptor. A regular file is
+replaced only once the run has written it whole beside it, and it may not be
+one of the files to print (nor standard input or output, by any name). A
+replaced output is a new file, with the old one's permission bits and, where
+the program may give them, its owner and group: hard links to the old file
+keep the old content. A path ending in .pdf or .ps (any case) gets the sheets
+as PDF or PostScript pages in DejaVu Sans Mono, looking as the printer would
+print them, scaled to fill the paper. SOURCE_DATE_EPOCH, when set, stands for
+the current time (universal time) in headings and documents, so that the same
+input gives the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from vellip/VELLIP.CFG in the directories of

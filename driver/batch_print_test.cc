@@ -328,6 +328,100 @@ TEST(BatchPrint, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsWritten) {
   EXPECT_LT(out.size(), 10000u);
 }
 
+// Runs the shell script in the directory with "$V" standing for the program.
+testing::ProgramResult shellRun(const std::string& script, const TempDir& dir) {
+  return testing::runProgram("/bin/sh",
+                             {.args = {"-c", "V=" VELLIP_BINARY "; " + script}, .directory = dir.path()});
+}
+
+// Standard output and standard input are compared with the output and the inputs as named files
+// are: a regular file behind them that is both read and written is refused.
+TEST(BatchPrint, StandardStreamsOnAnInputOrTheOutputAreRefused) {
+  TempDir dir;
+  for (const char* script : {
+           "\"$V\" --print --no-headings -o - s.txt >> s.txt",
+           "\"$V\" --print -o - - < s.txt >> s.txt",
+           "\"$V\" --print --overwrite -o s.txt - < s.txt",
+           "\"$V\" --print --overwrite -o /dev/stdout s.txt >> s.txt",
+       }) {
+    dir.write("s.txt", "precious\n");
+    auto run = shellRun(script, dir);
+    EXPECT_EQ(run.status, 1) << script;
+    EXPECT_EQ(run.err, "vellip: The output file is one of the files to print.\n") << script;
+    EXPECT_EQ(readFile(dir / "s.txt"), "precious\n") << script;
+  }
+  // Another file behind them is fine.
+  auto run = shellRun("\"$V\" --print --no-headings -o - - < s.txt >> other.txt", dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(readFile(dir / "other.txt").find("precious"), std::string::npos);
+}
+
+// A path of one of the program's own descriptors is written through it, as the shell opened it
+// (appending here): the file behind it is neither replaced nor emptied, and needs no --overwrite.
+TEST(BatchPrint, APathOfAnOwnDescriptorIsWrittenThroughIt) {
+  TempDir dir;
+  dir.write("s.txt", "text\n");
+  for (const char* output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/fd/3"}) {
+    std::string log = dir.write("log.txt", "old line\n");
+    struct stat before {};
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    auto run = shellRun(
+        std::string("\"$V\" --print --no-headings -o ") + output + " s.txt >> log.txt 3>> log.txt", dir);
+    EXPECT_EQ(run.status, 0) << output << ": " << run.err;
+    std::string content = readFile(log);
+    EXPECT_TRUE(content.starts_with("old line\n\x1B@")) << output;
+    EXPECT_NE(content.find("text"), std::string::npos) << output;
+    struct stat after {};
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << output << " was replaced";
+  }
+  auto closed = shellRun("\"$V\" --print -o /dev/fd/7 s.txt 7>&-", dir);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "vellip: Cannot write to /dev/fd/7: Bad file descriptor\n");
+}
+
+// Started with standard descriptors closed, the program's own messages never go into a file it
+// opens later.
+TEST(BatchPrint, ClosedStandardDescriptorsAreNeverTakenByTheOutput) {
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  ASSERT_EQ(symlink("/proc/self/mem", (dir / "mem").c_str()), 0);  // opens, but reading fails
+  auto run = shellRun("\"$V\" --print --no-headings -o out a.txt mem 2>&-", dir);
+  EXPECT_EQ(run.status, 1) << "the file that could not be read";
+  std::string out = readFile(dir / "out");
+  EXPECT_NE(out.find("alpha"), std::string::npos);
+  EXPECT_EQ(out.find("vellip"), std::string::npos) << "a message went into the output";
+
+  // Standard input closed reads as empty.
+  auto input = shellRun("\"$V\" --print --no-headings -o out2 - <&-", dir);
+  EXPECT_EQ(input.status, 0) << input.err;
+  EXPECT_EQ(readFile(dir / "out2"),
+            "\x1B@\x1B!\x05\x1B"
+            "3!\x1B@");
+}
+
+// A replaced output gets the old file's owner and group (root may give them); hard links keep
+// the old content, as for any new file.
+TEST(BatchPrint, AReplacedOutputKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  std::string out = dir.write("own.prn", "old");
+  ASSERT_EQ(chown(out.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  ASSERT_EQ(link(out.c_str(), (dir / "hard.prn").c_str()), 0);
+  auto run =
+      runVellip({.args = {"--print", "--overwrite", "-o", "own.prn", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(readFile(out).find("alpha"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "hard.prn"), "old");
+}
+
 TEST(BatchPrint, ARunKilledMidwayLeavesTheOldOutputAsItWas) {
   TempDir dir;
   dir.write("big.txt", std::string(20000000, 'x'));

@@ -20,6 +20,7 @@
 #include "platform/system.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -70,11 +71,18 @@ void clearFileList() {
   moreFiles.clear();
 }
 
-// Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& files, char* store,
-             PrintConsole& console, bool standardInput, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, output, console, text);
-  printAll(job, currentOption(), files, standardInput);
+// Sends everything to the open output, or to the page printer when there is one; answers whether
+// an alert told of trouble.
+bool printTo(std::FILE* output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
+             PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
+  PrintJob job(sheetGeometry, store, pages != nullptr ? pages->stream() : output, console,
+               pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
+  job.origin = choices.origin;
+  if (pages != nullptr) {
+    job.headingFitsSheet = true;
+    job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
+  }
+  printAll(job, currentOption(), files, choices.standardStreams);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
@@ -104,7 +112,9 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
           .language = optionLanguage(option),
           .encoding = TextEncoding::Utf8,
           .sheet = sheetCells(option),
-          .documentTime = sourceDateEpoch()};
+          .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
+          .shape = sheetShape(option),
+          .creator = ProgramName};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
@@ -113,12 +123,10 @@ bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& c
                    const std::vector<std::string>& files, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (format == OutputFormat::Raw)
-    return printTo(output.stream(), TextEncoding::Cp437, files, store, console, choices.standardStreams,
-                   report);
+    return printTo(output.stream(), nullptr, files, store, console, choices, report);
   std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble =
-      printTo(pages->stream(), TextEncoding::Utf8, files, store, console, choices.standardStreams, report);
+  bool trouble = printTo(nullptr, pages.get(), files, store, console, choices, report);
   pages->close(error);
   return trouble;
 }
@@ -139,7 +147,7 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
     console.showAlert(("Can't find file " + messageName(name)).c_str());
     report.troubleReported = true;
   }
-  if (outputIsInput(outputName.c_str(), files)) {
+  if (outputIsInput(outputName.c_str(), files, choices.standardStreams)) {
     console.showAlert(OutputIsInputMessage);
     report.troubleReported = true;
     return report;

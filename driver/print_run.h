@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/print_all.h"
+#include "engine/print_job.h"
 #include "render/page_drawer.h"
 #include "settings/print_settings.h"
 
@@ -29,12 +30,13 @@ struct PrintRunReport {
   int sheetsSent = 0;
 };
 
-// What the batch mode adds to a run.
+// What the batch mode and the print server's filter add to a run.
 struct PrintRunChoices {
   std::string printer;           // the spooler's destination for the printer devices; empty: lp's
   bool standardStreams = false;  // "-" names standard input among the files, standard output as output
   std::optional<OutputFormat> format = {};  // over what the output's name says
   std::optional<Paper> paper = {};          // over the locale's paper
+  JobOrigin origin = {};                    // what standard input stands for
 };
 
 // Prints the files the file list matched (paths as on disk; "-" standard input where the choices

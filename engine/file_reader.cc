@@ -479,11 +479,13 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 
 // The heading without its sheet number, naming the file in the printer's character set.
 // A title given for the run stands for every name.
-std::string heading(const PrintJob& job, const std::string& filed, const std::string& printed) {
+void setHeading(PrintJob& job, const std::string& filed, const std::string& printed) {
   const std::string& named = printSettings.title[0] != '\0' ? std::string(printSettings.title) : job.filePath;
   const std::string name = job.printerText == TextEncoding::Utf8 ? nameAsUtf8(named) : utf8ToCp437(named);
   // A name's control bytes would reach the printer as codes: the heading shows them instead.
-  return visibleText(name) + ", filed " + filed + ", printed " + printed + ", sheet ";
+  job.headingText = visibleText(name);
+  job.headingNameBytes = job.headingText.size();
+  job.headingText += ", filed " + filed + ", printed " + printed + ", sheet ";
 }
 
 // A file's numbers start at 1, on a row of their own: a file before that ended without a line end
@@ -505,6 +507,10 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
     job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
   }
   job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
+  if (job.fileStarts) {
+    job.output.flush();
+    job.fileStarts(job.filePath);
+  }
   if (job.numberWidth > 0) startNumbering(job, option);
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
@@ -550,7 +556,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
       reportFileTrouble(job, "Can't read the date of file ");
       return job.stopRequested != StopState::Clear;
     }
-    job.headingText = heading(job, formatStamp(*filed), job.printedStamp);
+    setHeading(job, formatStamp(*filed), job.printedStamp);
   }
   bool stopped = printOpenFile(job, option, in);
   std::fclose(in);
@@ -586,8 +592,10 @@ void prepareListing(PrintJob& job, std::int64_t mostLines) {
 }
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
-  job.filePath = StandardInputName;
-  job.headingText = heading(job, job.printedStamp, job.printedStamp);
+  job.filePath = job.origin.title.empty() ? StandardInputName : job.origin.title;
+  const std::string filed =
+      job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
+  setHeading(job, filed, job.printedStamp);
   return printOpenFile(job, option, stdin);
 }
 

@@ -25,7 +25,8 @@ bool printFile(PrintJob& job, const PrintOption& option);
 // The name standard input goes by in headings and messages.
 inline constexpr const char* StandardInputName = "(standard input)";
 
-// Reads standard input as printFile reads a file; its date is the date of printing.
+// Reads standard input as printFile reads a file; its date is the date of printing, unless the
+// job's origin names it and its dates.
 bool printStandardInput(PrintJob& job, const PrintOption& option);
 
 // Stores one printing byte under the column width rule.

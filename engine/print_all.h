@@ -36,6 +36,8 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
 
 // Every row the composer sends for a sheet, the heading included, and the widest of them.
 PageLimits sheetCells(const PrintOption& option);
+// Where the composer puts the heading and the columns on its sheets, in the order they read.
+SheetShape sheetShape(const PrintOption& option);
 // The printer's language, told by the bytes of the option's reset codes.
 PrinterLanguage optionLanguage(const PrintOption& option);
 

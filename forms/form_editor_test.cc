@@ -20,8 +20,7 @@ using namespace vellip::testing;
 namespace tf = vellip::testform;
 
 std::string rowAt(int row, int column, int length) {
-  return textScreen().rowText(row).substr(static_cast<std::size_t>(column - 1),
-                                          static_cast<std::size_t>(length));
+  return textScreen().rowText(row, column, length);
 }
 
 int runTestForm(ScriptedScreen& screen) {

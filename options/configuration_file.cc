@@ -261,7 +261,7 @@ void saveConfiguration() {
   constexpr std::size_t AlertRoom = 49;  // of text on the alert row
   std::string path = configurationPath();
   const char* outcome = writeBlocks(path);
-  showAlert(withName(outcome, utf8ToCp437(path), AlertRoom));
+  showAlert(withName(outcome, path, AlertRoom));
 }
 
 std::string writeConfiguration(const std::string& path) {

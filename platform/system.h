@@ -50,6 +50,8 @@ struct DateTime {
 // The system's date and time, local time; with SOURCE_DATE_EPOCH set, that time instead (in
 // universal time, so that the same input gives the same bytes anywhere).
 DateTime systemDateTime();
+// A time given in seconds since 1970 as local date and time.
+DateTime localDateTime(std::int64_t seconds);
 // SOURCE_DATE_EPOCH, the seconds since 1970 that stand for now in reproducible output, when it is
 // set to a number.
 std::optional<std::int64_t> sourceDateEpoch();
@@ -81,6 +83,25 @@ PathKind pathKind(const char* path);
 // Whether two paths name the same file (the same device and inode, links followed); false when
 // either does not exist.
 bool sameFile(const char* a, const char* b);
+
+// A regular file by its device and inode.
+struct FileId {
+  std::uint64_t device, inode;
+  bool operator==(const FileId&) const = default;
+};
+// The regular file at the path (links followed), or the one a descriptor of the program is open
+// on; nothing for anything else (a pipe, a terminal, a device) or when there is none.
+std::optional<FileId> regularFileOf(const char* path);
+std::optional<FileId> regularFileOf(int descriptor);
+
+// The descriptor a path names when it is one of the program's own: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N or /proc/self/fd/N; nothing for every other path. (An output writes only
+// through one that the program was given when it started.)
+std::optional<int> descriptorNamed(std::string_view path);
+
+// Opens /dev/null on each of the standard descriptors 0 to 2 that is closed, so that no file the
+// program opens later takes its place.
+void openClosedStandardDescriptors();
 
 // The whole of a regular file, read without following a symbolic link and without opening
 // anything else (a FIFO, a device, a directory): nothing, with `error` set ("Not a regular file",
@@ -152,10 +173,11 @@ void restartWritesAfterResize();
 // An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
 // LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
 // document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
-// COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is written to a new
-// file beside it, which replaces it, with its permission bits, only when the output closes after
-// every byte was written: a run that dies leaves the old file as it was. Anything else (a FIFO, a
-// device, /dev/null) is written directly.
+// COM2 /dev/ttyS1. Every other name is a path; one that names a descriptor of the program's
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. A regular file (or a new one)
+// is written to a new file beside it, which replaces it, with its permission bits (and its owner and group
+// where the process may give them), only when the output closes after every byte was written: a run that dies
+// leaves the old file as it was. Anything else (a FIFO, a device, /dev/null) is written directly.
 class Output {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
@@ -180,6 +202,8 @@ class Output {
   bool close(std::string& error);
 
  private:
+  static std::unique_ptr<Output> throughDescriptor(int descriptor, const std::string& what,
+                                                   std::string& error);
   Output(std::FILE* stream, int spoolerPid, std::FILE* spoolerErrors)
       : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
   bool finish(bool written, std::string& error);

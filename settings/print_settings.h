@@ -95,13 +95,15 @@ struct FileListMatches {
 FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept = {});
 
 // Whether the output path names one of the files (the same file, by device and inode): printing
-// would destroy it.
-bool outputIsInput(const char* outputPath, const std::vector<std::string>& files);
+// would destroy it. With `standardStreams`, "-" as the output is standard output and "-" among the
+// files standard input, compared when they are open on regular files.
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files,
+                   bool standardStreams = false);
 inline constexpr const char* OutputIsInputMessage = "The output file is one of the files to print.";
 
-// Who is told how to allow an existing output to be replaced: the form ("set 'Overwrite' to
-// YES") or the batch mode ("use --overwrite").
-enum class OverwriteWording { Form, Batch };
+// Where a run starts: on the form, whose message says "set 'Overwrite' to YES", or in the batch
+// mode, which says "use --overwrite" and where "-" names standard input and standard output.
+enum class RunFrom { Form, Batch };
 
 // The check of the output path before a run, over the files to print: the message that refuses
 // it, or empty. Only a new regular file is ever created and deleted here (to see that it can be):
@@ -109,7 +111,10 @@ enum class OverwriteWording { Form, Batch };
 // which the run replaces only once it has written the new one beside it. A read-only file is
 // never touched, also not by root.
 std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
-                          OverwriteWording wording);
+                          RunFrom from);
+
+// Whether the output path names an existing regular file that a run may replace (Overwrite).
+bool outputReplaceable(const char* path);
 
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;
