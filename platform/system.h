@@ -118,6 +118,21 @@ std::FILE* openRegularFile(const char* path, std::string& error);
 // written through or replaced. False, with `error` set, when the old file is left as it was.
 bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::string& error);
 
+// An advisory lock (flock) on the file at the path for as long as it lives, waited for: on the
+// file itself, or on its directory while there is no file yet. Once it holds, the path still
+// names what it locked (a file renamed over the one it waited for is locked anew). Nothing is
+// locked, and nothing waited for, when the path names a link or anything but a regular file.
+class FileLock {
+ public:
+  explicit FileLock(const char* path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Whether a new file can be made in the path's directory, as an output replacing the file at the
 // path makes one; the trial file is removed again.
 bool canWriteBeside(const char* path);
