@@ -561,23 +561,33 @@ TEST(BatchPrint, ManyNamesWithoutWildcardsNeverReadTheDirectory) {
 TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   TempDir dir;
   dir.write("a.txt", "caf\xC3\xA9\n");
+  dir.write("latin.txt", "caf\xE9 \x93\x80\x93\n");  // Windows-1252: quotes and a euro sign
   struct Case {
     const char* option;
+    const char* file;
     const char* row;
   } cases[] = {
-      {"--encoding=auto", "3!caf\x82 "},
-      {"--encoding=utf-8", "3!caf\x82 "},
-      {"--encoding=cp437", "3!caf\xC3\xA9 "},
+      {"--encoding=auto", "a.txt", "3!caf\x82 "},
+      {"--encoding=utf-8", "a.txt", "3!caf\x82 "},
+      {"--encoding=cp437", "a.txt", "3!caf\xC3\xA9 "},
+      {"--encoding=auto", "latin.txt", "3!caf\xE9 \x93\x80\x93 "},  // not UTF-8: code page 437
+      {"--encoding=latin1", "latin.txt", "3!caf\x82 ??? "},         // what code page 437 lacks is "?"
   };
   for (const Case& c : cases) {
-    auto run = runVellip({.args = {"--print", "-o", "out", "--overwrite", "--no-headings", c.option, "a.txt"},
+    auto run = runVellip({.args = {"--print", "-o", "out", "--overwrite", "--no-headings", c.option, c.file},
                           .directory = dir.path()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(readFile(dir / "out").find(c.row), std::string::npos) << c.option;
+    EXPECT_NE(readFile(dir / "out").find(c.row), std::string::npos) << c.option << " " << c.file;
   }
-  auto wrong = runVellip({.args = {"--print", "--encoding=latin1", "a.txt"}, .directory = dir.path()});
+  auto pdf = runVellip(
+      {.args = {"--print", "-o", "latin.pdf", "--encoding=latin1", "latin.txt"}, .directory = dir.path()});
+  ASSERT_EQ(pdf.status, 0) << pdf.err;
+  auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {dir / "latin.pdf", "-"}});
+  EXPECT_NE(text.out.find("caf\u00e9 \u201c\u20ac\u201c"), std::string::npos) << text.out;
+  auto wrong = runVellip({.args = {"--print", "--encoding=latin-2", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437: latin1"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437|latin1: latin-2"), std::string::npos)
+      << wrong.err;
 }
 
 TEST(BatchPrint, ListingOptionsReachTheEngine) {
