@@ -90,7 +90,7 @@ TEST_F(CupsQueue, APdfQueueDeliversTheDocumentToThePrinter) {
   std::string info = tool("pdfinfo", {pdf});
   EXPECT_EQ(pageCount(info), pages) << info;  // every sheet arrived
   std::string text = tool("pdftotext", {"-layout", pdf, "-"});
-  EXPECT_NE(text.find("next sheet caf\xc3\xa9"), std::string::npos) << text;
+  EXPECT_NE(text.find("sheet caf\xc3\xa9"), std::string::npos) << text;
   EXPECT_NE(text.find("line 150"), std::string::npos) << text;
 }
 

@@ -55,17 +55,4 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.flush();
 }
 
-PageLimits sheetCells(const PrintOption& option) {
-  const SheetGeometry& g = sheetGeometry;
-  int perRow = g.columns == 3 ? 3 : 2;
-  int gap = std::max(low16(option.verticalGap), 0);
-  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
-  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
-  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
-}
-
-PrinterLanguage optionLanguage(const PrintOption& option) {
-  return printerLanguageOf(controlCodeBytes(option.resetCodes));
-}
-
 }  // namespace vellip

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
@@ -47,8 +48,26 @@ int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
   return positions - 2 * backspaces;
 }
 
+// The heading within `room` positions: the path loses characters from its left, "..." standing
+// for them, until it fits or only the rest of the heading is left.
+std::string fittedHeading(const PrintJob& job, const std::string& heading, int room) {
+  if (paperWidth(job, heading, 0) <= room) return heading;
+  std::string_view name(heading.data(), std::min(job.headingNameBytes, heading.size()));
+  const std::string_view rest = std::string_view(heading).substr(name.size());
+  std::string shortened;
+  do {
+    int step =
+        job.printerText == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(name[0])) : 1;
+    name.remove_prefix(std::min<std::size_t>(static_cast<std::size_t>(std::max(step, 1)), name.size()));
+    shortened = "...";
+    shortened.append(name).append(rest);
+  } while (!name.empty() && paperWidth(job, shortened, 0) > room);
+  return shortened;
+}
+
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
+  if (job.headingFitsSheet) heading = fittedHeading(job, heading, low16(option.sheetWidth));
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
   job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());
@@ -113,11 +132,12 @@ void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
   }
 }
 
-// Ends a row and looks for a stop signal, the stop request and a failed output; answers whether
-// the sheet goes on.
+// Ends a row and looks for a stop signal, the stop request and a failed output, and for a stop
+// found while the output took no bytes; answers whether the sheet goes on.
 bool endRow(PrintJob& job) {
   job.output.put("\r\n", 2);
-  if (job.output.failed() || takeStopSignal(job) || (stopPollDue(job) && pollStopRequest(job))) {
+  if (job.stopRequested == StopState::DuringOutput || job.output.failed() || takeStopSignal(job) ||
+      (stopPollDue(job) && pollStopRequest(job))) {
     job.stopRequested = StopState::DuringOutput;
     return false;
   }

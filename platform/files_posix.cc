@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,6 +373,65 @@ bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::str
   error = std::strerror(written ? errno : err);
   unlink(name.c_str());
   return false;
+}
+
+namespace {
+
+// Whether the descriptor and the path (links not followed) name the same file.
+bool stillNames(int fd, const char* path) {
+  struct stat held {
+  }, now{};
+  return fstat(fd, &held) == 0 && lstat(path, &now) == 0 && held.st_dev == now.st_dev &&
+         held.st_ino == now.st_ino;
+}
+
+bool namesNothing(const char* path) {
+  struct stat st {};
+  return lstat(path, &st) != 0 && errno == ENOENT;
+}
+
+// Opens what a lock is taken on: the regular file at the path, or its directory while the path
+// names nothing; -1 for anything else.
+int openLockTarget(const char* path, bool& onDirectory) {
+  int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  onDirectory = fd < 0 && errno == ENOENT;
+  if (onDirectory) {
+    const std::string name = path;
+    std::size_t slash = name.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  struct stat st {};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+FileLock::FileLock(const char* path) {
+  for (;;) {
+    bool onDirectory = false;
+    int fd = openLockTarget(path, onDirectory);
+    if (fd < 0) return;
+    int locked;
+    do locked = flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    // Another program may have made the file, or renamed a new one over it, while this waited.
+    bool holds = locked == 0 && (onDirectory ? namesNothing(path) : stillNames(fd, path));
+    if (holds) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+    if (locked != 0) return;
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the lock lets it go
 }
 
 bool canWriteBeside(const char* path) {

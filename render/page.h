@@ -39,6 +39,20 @@ struct PageLimits {
   int rows;
 };
 
+// A block of cells read as one text, row by row: the heading across the sheet, or one column.
+struct CellBlock {
+  int firstRow, rows;
+  int firstCell, cells;
+};
+
+// How the engine lays out its sheets: the text blocks in reading order (the heading, then down
+// each column in turn) and the gutters between neighbouring columns, where the divider stands.
+// Cells outside them are read last, row by row.
+struct SheetShape {
+  std::vector<CellBlock> blocks;
+  std::vector<CellBlock> gutters;
+};
+
 class Page {
  public:
   explicit Page(PageLimits limits) : limits_(limits) {}
