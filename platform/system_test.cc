@@ -247,8 +247,9 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
   // A write that fails (here past a file-size limit) leaves the old file and nothing beside it.
-  rlimit saved{}, small{1000, 1000};
+  rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit small{1000, saved.rlim_max};  // the hard limit kept, so that the old one comes back
   std::signal(SIGXFSZ, SIG_IGN);
   auto cut = Output::open(path.c_str(), "", error);
   ASSERT_TRUE(cut) << error;
