@@ -25,6 +25,7 @@
 #include "options/sheet_geometry.h"
 #include "platform/system.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -160,7 +161,7 @@ std::int16_t parseOptionNumber(const char* text) {
 }
 
 void setOutput(const char* path) {
-  if (std::strlen(path) > OutputPathLength) {
+  if (textWidth(path) > OutputPathLength || std::strlen(path) > OutputPathBytes) {
     throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
                      " characters: " + messageName(path)};
   }
@@ -240,7 +241,7 @@ void applySetting(int key, const char* value) {
       s.overwrite = 1;
       break;
     case OptEncoding:
-      s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
+      s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437", "latin1"});
       break;
     case OptLineNumbers:
     case OptNoLineNumbers:
@@ -497,12 +498,13 @@ applies the options given. Options may also follow the file names.
       --sides=both|odd|even
                            which sheets are sent
       --first=N, --last=N  the range of sheets sent (default 1 to the last)
-      --encoding=auto|utf-8|cp437
+      --encoding=auto|utf-8|cp437|latin1
                            how the files' text is read: auto (the default)
                            reads a file as UTF-8 when its first 64 KiB are
                            UTF-8, as code page 437 from the first invalid
                            sequence on; utf-8 takes each invalid byte as code
-                           page 437; cp437 reads bytes
+                           page 437; cp437 reads bytes; latin1 reads
+                           ISO-8859-1 and Windows-1252
       --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
                            PostScript pages (default: by the output's name)
       --paper=a4|letter    the paper of PDF and PostScript pages (default: the

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/file_reader.h"
+#include "engine/page_setup.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "forms/screen_output.h"
@@ -71,11 +72,22 @@ void clearFileList() {
   moreFiles.clear();
 }
 
-// Sends everything to the open output, or to the page printer when there is one; answers whether
-// an alert told of trouble.
-bool printTo(std::FILE* output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
+// Once the engine is done, while the output takes no bytes (a reader or a spooler that has
+// stalled): whether F2 is confirmed or a stop signal has come. A stop is noted in `stopped`.
+bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
+  for (int event; !stopped && (event = console.readEvent()) != 0;) {
+    stopped = event == KeyF2 && askStopPrinting(console);
+  }
+  stopped = stopped || console.stopSignalled();
+  return stopped;
+}
+
+// Sends everything to the open output, or to the page printer in front of it when there is one;
+// answers whether an alert told of trouble. A stop while the output takes no bytes ends the run as
+// one between rows does; after the run, it gives the rest up.
+bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
              PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, pages != nullptr ? pages->stream() : output, console,
+  PrintJob job(sheetGeometry, store, pages != nullptr ? static_cast<ByteSink&>(*pages) : output, console,
                pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
   job.origin = choices.origin;
   job.pagePrinter = pages != nullptr;
@@ -83,8 +95,10 @@ bool printTo(std::FILE* output, PagePrinter* pages, const std::vector<std::strin
     job.headingFitsSheet = true;
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
   }
+  output.whileStalled([&job] { return stopWhileStalled(job); });
   printAll(job, currentOption(), files, choices.standardStreams);
-  report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
+  output.whileStalled([&console, &report] { return stopAtTheEnd(console, report.stopped); });
+  report.stopped = job.stopRequested != StopState::Clear && (!job.output.failed() || output.givenUp());
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
 }
@@ -124,11 +138,10 @@ PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) 
 bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& choices,
                    const std::vector<std::string>& files, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
-  if (format == OutputFormat::Raw)
-    return printTo(output.stream(), nullptr, files, store, console, choices, report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(format, choices), error);
+  if (format == OutputFormat::Raw) return printTo(output, nullptr, files, store, console, choices, report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(format, choices), error);
   if (!pages) return false;
-  bool trouble = printTo(nullptr, pages.get(), files, store, console, choices, report);
+  bool trouble = printTo(output, pages.get(), files, store, console, choices, report);
   pages->close(error);
   return trouble;
 }
@@ -190,10 +203,10 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   report.troubleReported |=
       printToOutput(*output, format, choices, files, store.get(), console, report, pageError);
   bool closed = output->close(error);
-  // One alert for the output: the page printer's when it failed, since its writes went there. The
-  // file list stays, so that the user can print again.
-  if (!closed || !pageError.empty()) {
-    console.showAlert((pageError.empty() ? error : pageError).c_str());
+  // One alert for the output: its own when it failed, since the page printer's writes went there
+  // too; none when a stop gave it up. The file list stays, so that the user can print again.
+  if (!output->givenUp() && (!closed || !pageError.empty())) {
+    console.showAlert((closed ? pageError : error).c_str());
     report.troubleReported = true;
     return report;
   }

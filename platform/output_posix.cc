@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/block_writer.h"
 #include "platform/posix_files.h"
 #include "platform/system.h"
 
@@ -44,8 +45,6 @@ const char* deviceFile(const std::string& device) {
   if (device == "COM2") return "/dev/ttyS1";
   return "/dev/ttyS0";  // AUX, COM1
 }
-
-constexpr std::size_t OutputBufferSize = 1 << 16;
 
 // The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
 // "-d" and the destination when one is named.
@@ -172,10 +171,10 @@ bool isPdfDevice(std::string_view name) {
 std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error,
                                      const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
-  std::FILE* stream = nullptr;
   std::FILE* spoolerErrors = nullptr;
   pid_t pid = 0;
   std::string target, newFile;
+  int fd = -1;
   // A path of one of the program's own descriptors is written through it: the file behind it
   // (a shell's ">> log") is never replaced.
   if (std::optional<int> descriptor = device.empty() ? descriptorNamed(name) : std::nullopt) {
@@ -192,24 +191,22 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
   if (isPrinterName(device)) {
     spoolerErrors = std::tmpfile();
     bool raw = device != "PDF";
-    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
+    fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
     if (fd < 0) {
       error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
       if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
       return nullptr;
     }
-    stream = fdopen(fd, "wb");
   } else if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
-    int fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
-                                                                    : createBeside(target, newFile);
+    fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
+                                                                : createBeside(target, newFile);
     if (fd < 0) {
       error = std::string("Cannot open ") + name + ": " + std::strerror(errno);
       return nullptr;
     }
-    stream = fdopen(fd, "wb");
   } else {
     const char* path = device.empty() ? name : deviceFile(device);
-    int fd = openForWriting(path, waitForReader);
+    fd = openForWriting(path, waitForReader);
     if (fd < 0) {
       int openErrno = errno;
       bool unread = openErrno == ENXIO && isFifo(path);
@@ -217,13 +214,8 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
                      : std::string("Cannot open ") + name + ": " + std::strerror(openErrno);
       return nullptr;
     }
-    stream = fdopen(fd, "wb");
   }
-  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  std::unique_ptr<Output> output(new Output(stream, pid, spoolerErrors));
-  output->target_ = target;
-  output->newFile_ = newFile;
-  return output;
+  return std::unique_ptr<Output>(new Output(fd, pid, spoolerErrors, target, newFile));
 }
 
 // Writes through a copy of one of the program's descriptors, which stays open as it was.
@@ -232,14 +224,31 @@ std::unique_ptr<Output> Output::throughDescriptor(int descriptor, const std::str
   signal(SIGPIPE, SIG_IGN);
   if (descriptor == STDOUT_FILENO) std::fflush(stdout);
   int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-  std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
-  if (stream == nullptr) {
+  if (fd < 0) {
     error = "Cannot write to " + what + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  return std::unique_ptr<Output>(new Output(stream, 0, nullptr));
+  return std::unique_ptr<Output>(new Output(fd, 0, nullptr, {}, {}));
+}
+
+Output::Output(int fd, int spoolerPid, std::FILE* spoolerErrors, std::string target, std::string newFile)
+    : writer_(std::make_unique<BlockWriter>(fd, !newFile.empty())),
+      fd_(fd),
+      spoolerPid_(spoolerPid),
+      spoolerErrors_(spoolerErrors),
+      target_(std::move(target)),
+      newFile_(std::move(newFile)) {}
+
+void Output::whileStalled(std::function<bool()> stopping) {
+  writer_->whileStalled(std::move(stopping));
+}
+
+bool Output::givenUp() const {
+  return writer_ ? writer_->givenUp() : givenUp_;
+}
+
+bool Output::write(std::string_view bytes) {
+  return writer_->write(bytes);
 }
 
 std::unique_ptr<Output> Output::standardOutput(std::string& error) {
@@ -247,17 +256,16 @@ std::unique_ptr<Output> Output::standardOutput(std::string& error) {
 }
 
 bool Output::close(std::string& error) {
-  if (stream_ == nullptr) return true;
-  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (fd_ < 0) return true;
+  bool written = writer_->finish();
   int writeErrno = errno;
-  if (written && !newFile_.empty() && fsync(fileno(stream_)) != 0) {
-    written = false;
-    writeErrno = errno;
-  }
-  bool closed = std::fclose(stream_) == 0;
+  givenUp_ = writer_->givenUp();
+  writer_.reset();
+  bool closed = ::close(fd_) == 0;
   if (written && !closed) writeErrno = errno;
-  stream_ = nullptr;
-  if (!written || !closed) error = std::string("Error writing the output: ") + std::strerror(writeErrno);
+  fd_ = -1;
+  if ((!written || !closed) && !givenUp_)
+    error = std::string("Error writing the output: ") + std::strerror(writeErrno);
   if (spoolerPid_ > 0) {
     int status = 0;
     while (waitpid(spoolerPid_, &status, 0) < 0 && errno == EINTR) {
@@ -268,7 +276,7 @@ bool Output::close(std::string& error) {
     spoolerErrors_ = nullptr;
     // What the spooler says of a job it refused tells more than the pipe it left.
     bool refused = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    if (refused && !said.empty()) error = said;
+    if (refused && !said.empty() && !givenUp_) error = said;
     if (refused && said.empty() && written && closed) error = "The printer spooler lp did not take the job.";
     if (refused) return false;
   }
@@ -289,9 +297,18 @@ bool Output::finish(bool written, std::string& error) {
   return false;
 }
 
+// An output dropped without its close (the run ended on the way): what it still held is lost, a
+// regular file is left as it was, and the spooler gets what came before.
 Output::~Output() {
-  std::string ignored;
-  close(ignored);
+  if (fd_ < 0) return;
+  writer_.reset();
+  ::close(fd_);
+  if (!newFile_.empty()) unlink(newFile_.c_str());
+  if (spoolerPid_ > 0) {
+    while (waitpid(spoolerPid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    std::fclose(spoolerErrors_);
+  }
 }
 
 }  // namespace vellip

@@ -16,7 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/byte_sink.h"
+
 namespace vellip {
+
+class BlockWriter;
 
 // The names of the regular files in the pattern's directory that match its last component
 // ("*" and "?" are the wildcards, "?" one UTF-8 character), hidden files included, never a
@@ -192,8 +196,10 @@ void restartWritesAfterResize();
 // (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. A regular file (or a new one)
 // is written to a new file beside it, which replaces it, with its permission bits (and its owner and group
 // where the process may give them), only when the output closes after every byte was written: a run that dies
-// leaves the old file as it was. Anything else (a FIFO, a device, /dev/null) is written directly.
-class Output {
+// leaves the old file as it was. Anything else (a FIFO, a device, /dev/null) is written directly. The bytes
+// are written on a thread of the output's own, a block behind the caller. An output dropped without its
+// close sends nothing more and leaves a regular file as it was.
+class Output final : public ByteSink {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
   // give up waiting.
@@ -204,29 +210,37 @@ class Output {
   // comes, as a shell's would.
   static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error,
                                       const WaitForReader& waitForReader = {});
-  // The program's standard output; closing it leaves the program's own stream open.
+  // The program's standard output; closing it leaves the program's own descriptor open.
   static std::unique_ptr<Output> standardOutput(std::string& error);
-  ~Output();
+  ~Output() override;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  std::FILE* stream() const { return stream_; }
-  // Flushes and closes, and waits for the spooler; false with `error` set when any write failed
-  // or the spooler did not take the job (then the first line it wrote on its error output, when
-  // it wrote one).
-  bool close(std::string& error);
+  // Asked now and then while a write or the close waits for an output that takes no bytes (a
+  // FIFO, a pipe, a terminal, a device or the spooler whose reader has stalled): whether the run
+  // is stopping. Once it is, an output that takes nothing for a second is given up: the bytes in
+  // flight are lost, every later write fails, and the close sends nothing more.
+  void whileStalled(std::function<bool()> stopping);
+  // Whether the output was given up after a stop.
+  bool givenUp() const;
+  bool write(std::string_view bytes) override;
+  // Sends the rest and closes, and waits for the spooler; false with `error` set when any write
+  // failed or the spooler did not take the job (then the first line it wrote on its error output,
+  // when it wrote one). An output given up closes false with `error` left empty.
+  bool close(std::string& error) override;
 
  private:
   static std::unique_ptr<Output> throughDescriptor(int descriptor, const std::string& what,
                                                    std::string& error);
-  Output(std::FILE* stream, int spoolerPid, std::FILE* spoolerErrors)
-      : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
+  Output(int fd, int spoolerPid, std::FILE* spoolerErrors, std::string target, std::string newFile);
   bool finish(bool written, std::string& error);
-  std::FILE* stream_;
+  std::unique_ptr<BlockWriter> writer_;
+  int fd_;
   int spoolerPid_;            // 0 when the output is not the spooler
   std::FILE* spoolerErrors_;  // what the spooler writes on its error output, or null
   std::string target_;        // the regular file the new one replaces at the end, or empty
   std::string newFile_;       // the new file being written beside it
+  bool givenUp_ = false;
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by
