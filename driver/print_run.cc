@@ -203,6 +203,11 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   report.troubleReported |=
       printToOutput(*output, format, choices, files, store.get(), console, report, pageError);
   bool closed = output->close(error);
+  // A pipeline's reader that has read enough (vellip ... | head) is no error of the run.
+  if (!closed && output->readerGone() && choices.standardStreams && outputName == StandardStreamName) {
+    report.readerGone = true;
+    return report;
+  }
   // One alert for the output: its own when it failed, since the page printer's writes went there
   // too; none when a stop gave it up. The file list stays, so that the user can print again.
   if (!output->givenUp() && (!closed || !pageError.empty())) {

@@ -45,6 +45,8 @@ bool createDirectories(const std::string& path, unsigned mode);
 
 // Whether the stream is a terminal.
 bool isTerminal(std::FILE* stream);
+// The columns of the terminal the stream writes to, as it is now; 0 when it is none.
+int terminalColumns(std::FILE* stream);
 
 struct DateTime {
   int year;  // four digits
@@ -172,6 +174,9 @@ std::optional<std::string> consoleReadLine();
 // makes the wake-up descriptor readable; a second one ends the program as usual (the terminal
 // given back first while it is guarded). Interrupted system calls are restarted.
 void catchStopSignals();
+// Ends the program as SIGPIPE ends a program by default: the status a pipeline's writer has when
+// its reader went away.
+[[noreturn]] void endByBrokenPipe();
 // The stop signals end the program again, as they do by default.
 void releaseStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.
@@ -223,6 +228,8 @@ class Output final : public ByteSink {
   void whileStalled(std::function<bool()> stopping);
   // Whether the output was given up after a stop.
   bool givenUp() const;
+  // Whether a write failed because the output is a pipe that nobody reads any more.
+  bool readerGone() const { return readerGone_; }
   bool write(std::string_view bytes) override;
   // Sends the rest and closes, and waits for the spooler; false with `error` set when any write
   // failed or the spooler did not take the job (then the first line it wrote on its error output,
@@ -240,6 +247,7 @@ class Output final : public ByteSink {
   std::FILE* spoolerErrors_;  // what the spooler writes on its error output, or null
   std::string target_;        // the regular file the new one replaces at the end, or empty
   std::string newFile_;       // the new file being written beside it
+  bool readerGone_ = false;
   bool givenUp_ = false;
 };
 
