@@ -1,4 +1,4 @@
-// Outputs on POSIX: regular files replaced whole, devices, FIFOs and the spooler.
+// Outputs on POSIX: regular files replaced whole, devices and FIFOs.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -47,66 +47,6 @@ const char* deviceFile(const std::string& device) {
 
 constexpr std::size_t OutputBufferSize = 1 << 16;
 
-// The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
-// "-d" and the destination when one is named.
-std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
-  std::vector<std::string> command{"lp", "-s"};
-  if (raw) command.insert(command.end(), {"-o", "raw"});
-  if (!printer.empty()) command.insert(command.end(), {"-d", printer});
-  return command;
-}
-
-// Starts the spooler reading from a pipe, its error output going to `errors`; answers the pipe's
-// writing end, or -1 with errno set when lp could not be started. The child's exec error comes
-// back through a second pipe that closes by itself when exec succeeds.
-int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
-  std::vector<std::string> command = spoolerCommand(printer, raw);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int data[2], report[2];
-  if (pipe2(data, O_CLOEXEC) != 0) return -1;
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    ::close(data[0]);
-    ::close(data[1]);
-    return -1;
-  }
-  pid = fork();
-  if (pid == 0) {
-    dup2(data[0], STDIN_FILENO);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(errors, STDERR_FILENO);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    execvp("lp", argv.data());
-    int err = errno;
-    (void)!write(report[1], &err, sizeof err);
-    _exit(127);
-  }
-  int forkErrno = errno;
-  ::close(data[0]);
-  ::close(report[1]);
-  if (pid < 0) {
-    ::close(data[1]);
-    ::close(report[0]);
-    errno = forkErrno;
-    return -1;
-  }
-  int execErrno = 0;
-  ssize_t got;
-  do got = read(report[0], &execErrno, sizeof execErrno);
-  while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == sizeof execErrno) {
-    ::close(data[1]);
-    waitpid(pid, nullptr, 0);
-    errno = execErrno;
-    return -1;
-  }
-  return data[1];
-}
-
 bool isFifo(const char* path) {
   struct stat st {};
   return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -129,15 +69,6 @@ int openForWriting(const char* path, const Output::WaitForReader& waitForReader)
       return -1;
     }
   }
-}
-
-// The first line the spooler wrote on its error output, without its line end.
-std::string firstLine(std::FILE* text) {
-  char line[200] = "";
-  std::rewind(text);
-  if (std::fgets(line, sizeof line, text) == nullptr) return {};
-  line[std::strcspn(line, "\r\n")] = '\0';
-  return line;
 }
 
 // The regular file an output path stands for, its link followed, so that a link keeps pointing
@@ -169,25 +100,16 @@ bool isPdfDevice(std::string_view name) {
   return deviceName(name) == "PDF";
 }
 
-std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error,
+std::unique_ptr<Output> Output::open(const char* name, std::string& error,
                                      const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
-  std::FILE* spoolerErrors = nullptr;
-  pid_t pid = 0;
   std::string target, newFile;
-  // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
+  // A FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
-    spoolerErrors = std::tmpfile();
-    bool raw = device != "PDF";
-    int fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
-    if (fd < 0) {
-      error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
-      if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
-      return nullptr;
-    }
-    stream = fdopen(fd, "wb");
+    error = std::string("The printer ") + name + " is reached through the spooler.";
+    return nullptr;
   } else if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
     int fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
                                                                     : createBeside(target, newFile);
@@ -209,7 +131,7 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
     stream = fdopen(fd, "wb");
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  std::unique_ptr<Output> output(new Output(stream, pid, spoolerErrors));
+  std::unique_ptr<Output> output(new Output(stream));
   output->target_ = target;
   output->newFile_ = newFile;
   return output;
@@ -226,7 +148,7 @@ std::unique_ptr<Output> Output::standardOutput(std::string& error) {
     return nullptr;
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  return std::unique_ptr<Output>(new Output(stream, 0, nullptr));
+  return std::unique_ptr<Output>(new Output(stream));
 }
 
 bool Output::close(std::string& error) {
@@ -241,20 +163,7 @@ bool Output::close(std::string& error) {
   if (written && !closed) writeErrno = errno;
   stream_ = nullptr;
   if (!written || !closed) error = std::string("Error writing the output: ") + std::strerror(writeErrno);
-  if (spoolerPid_ > 0) {
-    int status = 0;
-    while (waitpid(spoolerPid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    spoolerPid_ = 0;
-    std::string said = firstLine(spoolerErrors_);
-    std::fclose(spoolerErrors_);
-    spoolerErrors_ = nullptr;
-    // What the spooler says of a job it refused tells more than the pipe it left.
-    bool refused = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    if (refused && !said.empty()) error = said;
-    if (refused && said.empty() && written && closed) error = "The printer spooler lp did not take the job.";
-    if (refused) return false;
-  }
+  if (spoolerJob_) return finishSpoolerJob(written && closed, error);
   return finish(written && closed, error);
 }
 
@@ -270,6 +179,14 @@ bool Output::finish(bool written, std::string& error) {
   if (written) error = std::string("Cannot replace ") + target_ + ": " + std::strerror(errno);
   unlink(newFile.c_str());
   return false;
+}
+
+void Output::abandon() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  if (spoolerJob_) spoolerJob_.reset();
+  std::string ignored;
+  finish(false, ignored);
 }
 
 Output::~Output() {

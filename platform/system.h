@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vellip {
@@ -59,6 +60,16 @@ struct PaperMillimetres {
   int width, height;
 };
 PaperMillimetres localePaper();
+
+// A paper upright, in points.
+struct PaperPoints {
+  double width, height;
+};
+// The paper of a name libpaper knows (a4, letter, legal, ...), in any case.
+std::optional<PaperPoints> namedPaper(const std::string& name);
+// The paper for documents the user did not choose one for: PAPERSIZE, else the system's paper
+// (/etc/papersize, or the file PAPERCONF names), both through libpaper; else the locale's.
+PaperPoints defaultPaper();
 
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
@@ -134,24 +145,54 @@ void catchStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.
 int stopSignalArrived();
 
-// An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
-// LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
-// document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
-// COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is written to a new
-// file beside it, which replaces it, with its permission bits, only when the output closes after
-// every byte was written: a run that dies leaves the old file as it was. Anything else (a FIFO, a
-// device, /dev/null) is written directly.
+// A queue of the print spooler, as it describes itself.
+struct PrintQueue {
+  std::string name;
+  bool raw = false;                  // no driver: the bytes reach the device unchanged
+  std::optional<PaperPoints> paper;  // its default media, when the spooler knows its size
+};
+// The spooler's destination: the one named, else LPDEST, PRINTER, the user's default, the
+// spooler's. Nothing, with `error` naming the queue or the spooler, when the spooler does not
+// answer or knows no such queue.
+std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& error);
+
+// What a job asks of the spooler besides its document.
+struct SpoolerJobRequest {
+  std::string title;
+  std::string format;  // the document's MIME type
+  int copies = 0;      // 0: the queue's default
+  std::string sides;   // one-sided, two-sided-long-edge, two-sided-short-edge; empty: the queue's
+  std::vector<std::pair<std::string, std::string>> options;  // further job attributes by name
+};
+// The MIME types of the documents a job carries.
+constexpr const char *RawFormat = "application/vnd.cups-raw", *PdfFormat = "application/pdf",
+                     *PostScriptFormat = "application/postscript";
+
+class SpoolerJob;
+struct SpoolerJobDeleter {
+  void operator()(SpoolerJob* job) const;
+};
+
+// An output opened by name for binary writing. Device names reach their devices: CON the
+// terminal, NUL nowhere, AUX and COM1 /dev/ttyS0, COM2 /dev/ttyS1; the printer's names (PRN, LPT1
+// to LPT3, PDF) go to the spooler through toSpooler. Every other name is a path. A regular file (or
+// a new one) is written to a new file beside it, which replaces it, with its permission bits, only
+// when the output closes after every byte was written: a run that dies leaves the old file as it
+// was. Anything else (a FIFO, a device, /dev/null) is written directly.
 class Output {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
   // give up waiting.
   using WaitForReader = std::function<bool()>;
   // Opens the output; on failure answers nothing and sets `error` to a message for the user.
-  // `printer` names the spooler's destination (lp -d); empty, lp chooses (LPDEST, PRINTER, the
-  // default printer). Without a waiter, the open of a FIFO that nobody reads waits until a reader
-  // comes, as a shell's would.
-  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error,
+  // Without a waiter, the open of a FIFO that nobody reads waits until a reader comes, as a
+  // shell's would.
+  static std::unique_ptr<Output> open(const char* name, std::string& error,
                                       const WaitForReader& waitForReader = {});
+  // A job on the spooler's queue. It is created once the output holds more than what a run writes
+  // before its first sheet, or when it closes: an output given up before then leaves no job.
+  static std::unique_ptr<Output> toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request,
+                                           std::string& error);
   // The program's standard output; closing it leaves the program's own stream open.
   static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output();
@@ -159,20 +200,24 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   std::FILE* stream() const { return stream_; }
-  // Flushes and closes, and waits for the spooler; false with `error` set when any write failed
-  // or the spooler did not take the job (then the first line it wrote on its error output, when
-  // it wrote one).
+  // Flushes and closes, and finishes the spooler's job; false with `error` set when any write
+  // failed or the spooler did not take the job (then in the spooler's own words).
   bool close(std::string& error);
+  // Closes without keeping anything that can be taken back: a regular file is left as it was, and
+  // the spooler holds no job. What a device or a FIFO was sent stays sent.
+  void abandon();
+  // The spooler's number for the job once it has taken it, or 0.
+  int jobId() const { return jobId_; }
 
  private:
-  Output(std::FILE* stream, int spoolerPid, std::FILE* spoolerErrors)
-      : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
+  explicit Output(std::FILE* stream) : stream_(stream) {}
   bool finish(bool written, std::string& error);
+  bool finishSpoolerJob(bool written, std::string& error);
   std::FILE* stream_;
-  int spoolerPid_;            // 0 when the output is not the spooler
-  std::FILE* spoolerErrors_;  // what the spooler writes on its error output, or null
-  std::string target_;        // the regular file the new one replaces at the end, or empty
-  std::string newFile_;       // the new file being written beside it
+  std::unique_ptr<SpoolerJob, SpoolerJobDeleter> spoolerJob_;  // when the output is the spooler
+  int jobId_ = 0;
+  std::string target_;   // the regular file the new one replaces at the end, or empty
+  std::string newFile_;  // the new file being written beside it
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by

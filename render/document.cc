@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace vellip {
 namespace {
@@ -21,12 +22,16 @@ constexpr const char* FontFamily = "DejaVu Sans Mono";
 constexpr const char* FontPackage = "fonts-dejavu-core";
 
 // Where cairo's bytes go. A PostScript header carries the time of creation in a comment that
-// cairo always fills with the clock: with a document time given, that line is written anew.
+// cairo always fills with the clock: with a document time given, that line is written anew. The
+// start of the document is held until the first page has ended, so that a document given up
+// before then writes nothing.
 struct Sink {
   std::FILE* output;
   std::string creationDate;  // the replacement line's text, or empty
   std::string head;          // the start of the document, held until the date line has passed
+  bool pageEnded = false;
   bool failed = false;
+  bool abandoned = false;
   int error = 0;  // errno of the failed write
 
   bool write(const char* bytes, std::size_t count) {
@@ -36,20 +41,32 @@ struct Sink {
     return !failed;
   }
   bool take(const char* bytes, std::size_t count) {
-    if (creationDate.empty()) return write(bytes, count);
+    if (abandoned) return true;
+    if (pageEnded && creationDate.empty() && head.empty()) return write(bytes, count);
     head.append(bytes, count);
-    constexpr std::string_view Key = "%%CreationDate: ";
-    std::size_t at = head.find(Key);
-    std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
-    if (end == std::string::npos && head.size() < 4096) return true;
-    if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
-    creationDate.clear();
-    return write(head.data(), head.size());
+    return release();
+  }
+  // Writes what is held once nothing keeps it back: the first page has ended, and the date line
+  // to be written anew has passed (or the header ended without one).
+  bool release() {
+    if (!pageEnded) return true;
+    if (!creationDate.empty()) {
+      constexpr std::string_view Key = "%%CreationDate: ";
+      std::size_t at = head.find(Key);
+      std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
+      if (end == std::string::npos && head.size() < 4096) return true;
+      if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
+      creationDate.clear();
+    }
+    std::string held = std::exchange(head, {});
+    return held.empty() || write(held.data(), held.size());
   }
   // Whatever is still held when the document ends.
   bool flush() {
-    creationDate.clear();
-    return head.empty() || write(head.data(), head.size());
+    pageEnded = true;
+    if (!release()) return false;
+    creationDate.clear();  // a header without the date line is written as it is
+    return release();
   }
 };
 
@@ -339,6 +356,13 @@ void Document::setPageSize(double width, double height) {
 
 void Document::endPage() {
   cairo_show_page(parts_->cr);
+  parts_->sink.pageEnded = true;
+  parts_->sink.release();
+}
+
+void Document::abandon() {
+  parts_->sink.abandoned = true;
+  cairo_surface_finish(parts_->surface);
 }
 
 bool Document::failed() const {

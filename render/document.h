@@ -65,8 +65,11 @@ class Document {
   void showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
   void fillRectangle(double x, double y, double width, double height);
   void endPage();
-  // Ends the document; false with `error` set when anything could not be written.
+  // Ends the document; false with `error` set when anything could not be written. Nothing is
+  // written before the first page has ended.
   bool finish(std::string& error);
+  // Ends without writing what is still held: before the first page has ended, nothing at all.
+  void abandon();
   // Whether a write has failed: nothing more can be drawn.
   bool failed() const;
 

@@ -12,11 +12,6 @@ bool isBlank(char32_t c) {
 
 }  // namespace
 
-PaperSize paperSize(Paper paper) {
-  if (paper == Paper::Letter) return {612, 792};
-  return {72 / 25.4 * 210, 72 / 25.4 * 297};
-}
-
 SheetLayout layOutSheet(PaperSize paper, PageLimits sheet, double advance) {
   double columns = std::max(sheet.columns, 1), rows = std::max(sheet.rows, 1);
   auto sizeFor = [&](double width, double height) {

@@ -12,13 +12,10 @@
 
 namespace vellip {
 
-enum class Paper { A4, Letter };
-
 // The paper upright, in points.
 struct PaperSize {
   double width, height;
 };
-PaperSize paperSize(Paper paper);
 
 // Where a sheet of cells lies on the page, in points from the page's top left.
 struct SheetLayout {

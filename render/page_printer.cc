@@ -7,7 +7,7 @@ namespace vellip {
 
 std::unique_ptr<PagePrinter> PagePrinter::open(std::FILE* output, const PagePrinterSetup& setup,
                                                std::string& error) {
-  PaperSize paper = paperSize(setup.paper);
+  PaperSize paper = setup.paper;
   std::unique_ptr<Document> document =
       Document::create(output, setup.format, paper.width, paper.height, setup.documentTime, error);
   if (!document) return nullptr;
@@ -56,6 +56,13 @@ bool PagePrinter::close(std::string& error) {
   stream_ = nullptr;
   if (written) interpreter_.finish();
   return document_->finish(error);
+}
+
+void PagePrinter::abandon() {
+  if (stream_ == nullptr) return;
+  std::fclose(stream_);
+  stream_ = nullptr;
+  document_->abandon();
 }
 
 }  // namespace vellip

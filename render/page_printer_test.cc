@@ -13,19 +13,21 @@
 namespace vellip {
 namespace {
 
+constexpr PaperSize A4Paper{72 / 25.4 * 210, 72 / 25.4 * 297}, LetterPaper{612, 792};
+
 TEST(SheetLayout, TheOrientationThatLetsTheSheetBeLargerFillsThePrintableArea) {
   struct Case {
-    Paper paper;
+    PaperSize paper;
     PageLimits sheet;
     double pageWidth, pageHeight, fontSize;
   } cases[] = {
-      {Paper::A4, {160, 67}, 841.89, 595.28, 7.308},  // two columns of 80 and a heading: on its side
-      {Paper::Letter, {160, 67}, 792, 612, 7.535},
-      {Paper::A4, {80, 200}, 595.28, 841.89, 3.570},  // a long narrow sheet stands upright
-      {Paper::A4, {1, 1}, 595.28, 841.89, 713.815},   // one cell
+      {A4Paper, {160, 67}, 841.89, 595.28, 7.308},  // two columns of 80 and a heading: on its side
+      {LetterPaper, {160, 67}, 792, 612, 7.535},
+      {A4Paper, {80, 200}, 595.28, 841.89, 3.570},  // a long narrow sheet stands upright
+      {A4Paper, {1, 1}, 595.28, 841.89, 713.815},   // one cell
   };
   for (const Case& c : cases) {
-    SheetLayout layout = layOutSheet(paperSize(c.paper), c.sheet, 0.602);
+    SheetLayout layout = layOutSheet(c.paper, c.sheet, 0.602);
     SCOPED_TRACE(c.sheet.columns);
     EXPECT_NEAR(layout.pageWidth, c.pageWidth, 0.01);
     EXPECT_NEAR(layout.pageHeight, c.pageHeight, 0.01);
@@ -42,7 +44,7 @@ TEST(SheetLayout, TheOrientationThatLetsTheSheetBeLargerFillsThePrintableArea) {
 }
 
 PagePrinterSetup smallSetup(DocumentFormat format) {
-  return {format, Paper::A4, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 3}, 1700000000};
+  return {format, A4Paper, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 3}, 1700000000};
 }
 
 TEST(PagePrinter, AFailedWriteFailsTheStreamAndTheClose) {
