@@ -30,7 +30,7 @@
 namespace vellip {
 namespace {
 
-constexpr int ExitPrinted = 0, ExitError = 1, ExitUsage = 2;
+constexpr int ExitPrinted = 0, ExitError = 1;
 
 // No screen: no key ever comes, a stop signal stops the run; alerts go to standard error, and
 // so does the progress line when there is one.
@@ -83,6 +83,14 @@ enum OptionKey {
   OptDuplex,
   OptJobOption,
   OptVersion,
+  OptLineNumbers,
+  OptNoLineNumbers,
+  OptWrapMark,
+  OptNoWrapMark,
+  OptTabWidth,
+  OptTitle,
+  OptSgr,
+  OptNoSgr,
 };
 
 const option LongOptions[] = {
@@ -90,7 +98,7 @@ const option LongOptions[] = {
     {"option", required_argument, nullptr, OptOption},
     {"start-files", required_argument, nullptr, OptStartFiles},
     {"formfeeds", required_argument, nullptr, OptFormfeeds},
-    {"split", no_argument, nullptr, OptSplit},
+    {"split", optional_argument, nullptr, OptSplit},
     {"no-split", no_argument, nullptr, OptNoSplit},
     {"blank-lines", no_argument, nullptr, OptBlankLines},
     {"no-blank-lines", no_argument, nullptr, OptNoBlankLines},
@@ -110,6 +118,14 @@ const option LongOptions[] = {
     {"copies", required_argument, nullptr, OptCopies},
     {"duplex", required_argument, nullptr, OptDuplex},
     {"job-option", required_argument, nullptr, OptJobOption},
+    {"line-numbers", no_argument, nullptr, OptLineNumbers},
+    {"no-line-numbers", no_argument, nullptr, OptNoLineNumbers},
+    {"wrap-mark", no_argument, nullptr, OptWrapMark},
+    {"no-wrap-mark", no_argument, nullptr, OptNoWrapMark},
+    {"tab-width", required_argument, nullptr, OptTabWidth},
+    {"title", required_argument, nullptr, OptTitle},
+    {"sgr", no_argument, nullptr, OptSgr},
+    {"no-sgr", no_argument, nullptr, OptNoSgr},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
@@ -174,6 +190,14 @@ void setOutput(const char* path) {
   printSettings.sendTo = File;
 }
 
+void setTitle(const char* title) {
+  if (std::strlen(title) > TitleLength) {
+    throw UsageError{"The title is longer than " + std::to_string(TitleLength) +
+                     " bytes: " + messageName(title)};
+  }
+  std::strcpy(printSettings.title, title);
+}
+
 enum class Request { Print, Help, Version };
 
 // The command line of the batch mode: the options that change the settings, kept in order to be
@@ -205,6 +229,7 @@ void applySetting(int key, const char* value) {
       break;
     case OptSplit:
       s.splitLongLines = 1;
+      s.splitAt = *value == '\0' ? std::int16_t{AtWidth} : parseWord("split", value, {"width", "words"});
       break;
     case OptNoSplit:
       s.splitLongLines = 0;
@@ -238,6 +263,24 @@ void applySetting(int key, const char* value) {
       break;
     case OptEncoding:
       s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
+      break;
+    case OptLineNumbers:
+    case OptNoLineNumbers:
+      s.lineNumbers = key == OptLineNumbers;
+      break;
+    case OptWrapMark:
+    case OptNoWrapMark:
+      s.wrapMark = key == OptWrapMark ? MarkAlways : MarkNever;
+      break;
+    case OptTabWidth:
+      s.tabWidth = static_cast<std::int16_t>(parseNumber("tab-width", value, MinTabWidth, MaxTabWidth));
+      break;
+    case OptTitle:
+      setTitle(value);
+      break;
+    case OptSgr:
+    case OptNoSgr:
+      s.terminalLooks = key == OptSgr;
       break;
   }
 }
@@ -342,15 +385,7 @@ std::string checkRun(const FileListMatches& matches) {
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
-  const char* path = printSettings.outputPath;
-  if (isDeviceName(path) || std::strcmp(path, StandardStreamName) == 0) return {};
-  if (pathKind(path) == PathKind::Directory) return "Can't create the output file.";
-  if (outputIsInput(path, matches.files)) return OutputIsInputMessage;
-  if (pathKind(path) == PathKind::RegularFile && !printSettings.overwrite) {
-    return "File exists.  Change name, or use --overwrite.";
-  }
-  if (testWriteAccess(path) == WriteAccess::Denied) return "Can't write to the output file specified.";
-  return {};
+  return outputProblem(printSettings.outputPath, matches.files, printSettings.overwrite != 0, RunFrom::Batch);
 }
 
 // Takes the stored options and settings from the first configuration file that exists, without
@@ -372,16 +407,16 @@ bool printsOnTheTerminal() {
   return std::strcmp(printSettings.outputPath, StandardStreamName) == 0 && isTerminal(stdout);
 }
 
-int usage(const std::string& message) {
-  if (!message.empty()) reportError(message);
-  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
-  return ExitUsage;
-}
-
 }  // namespace
 
 void reportError(std::string_view message) {
   std::fprintf(stderr, "vellip: %s\n", visibleText(message).c_str());
+}
+
+int usageError(std::string_view message) {
+  reportError(message);
+  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
+  return ExitUsage;
 }
 
 int runBatchPrint(const std::vector<std::string>& arguments) {
@@ -389,7 +424,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   try {
     command = parseCommand(arguments);
   } catch (const UsageError& error) {
-    return usage(error.message);
+    return usageError(error.message);
   }
   if (command.request == Request::Help) {
     std::fputs(helpText(), stdout);
@@ -406,10 +441,10 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
     takeStandardInput(command.files);
   } catch (const UsageError& error) {
-    return usage(error.message);
+    return usageError(error.message);
   }
   if (!warning.empty()) reportError(warning);
-  if (command.files.empty()) return usage("Don't you want to print anything?");
+  if (command.files.empty()) return usageError("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
     reportError("First sheet is greater than last sheet.");
   }
@@ -426,7 +461,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
   const std::string output = printSettings.outputPath;
-  PrintRunReport report = runPrint(matches.files, output, console, command.choices);
+  PrintRunReport report = runPrint(matches, output, console, command.choices);
   if (progress)
     progress->finish(sentReport(report, output == StandardStreamName ? "standard output" : output));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
@@ -472,7 +507,20 @@ applies the options given. Options may also follow the file names.
                            how each file follows the one before
       --formfeeds=column|ignore
                            a formfeed starts a new column, or is ignored
-      --split, --no-split  split long lines, or cut them at the column width
+      --split[=width|words], --no-split
+                           split long lines at the column width, or at the
+                           last blank in the last third of the column; or cut
+                           them at the column width
+      --line-numbers       each line starts with its number in the file
+      --wrap-mark, --no-wrap-mark
+                           a continuation row of a split line starts with a
+                           mark (default: with line numbers)
+      --tab-width=N        tab stops every N positions, 1 to 16 (default 8)
+      --title=TEXT         the name in the headings, for standard input or
+                           instead of every file's name
+      --no-sgr             print terminal colour sequences (ESC [ ... m) as
+                           bytes, instead of reading them as bold, underline,
+                           italic and colours that take no position
       --blank-lines, --no-blank-lines
                            print lines of blanks, or drop them
       --headings, --no-headings
@@ -513,17 +561,22 @@ takes: a raw queue (no driver) the printer's bytes, every other queue the
 sheets as a PDF on the queue's default paper; --format overrides. The job's
 title is the file's name ("a.txt and 2 more", "(standard input)"). A run that
 sends no sheet submits no job and writes no PDF or PostScript document.
-Devices, FIFOs and paths such as /dev/null are opened, never replaced; a
-regular file is replaced only once the run has written it whole beside it,
-and it may not be one of the files to print. A path ending in .pdf or .ps (any
-case) gets the sheets as PDF or PostScript pages in DejaVu Sans Mono, looking
-as the printer would print them, scaled to fill the paper. SOURCE_DATE_EPOCH,
-when set, stands for the current time (universal time) in headings and
-documents, so that the same input gives the same bytes.
+Devices, FIFOs and paths such as /dev/null are opened, never replaced;
+/dev/stdout, /dev/fd/N and /proc/self/fd/N are written through that
+descriptor. A regular file is replaced only once the run has written it whole
+beside it, and it may not be one of the files to print (nor standard input or
+output, by any name). A replaced output is a new file, with the old one's
+permission bits and, where the program may give them, its owner and group:
+hard links to the old file keep the old content. A path ending in .pdf or .ps
+(any case) gets the sheets as PDF or PostScript pages in DejaVu Sans Mono,
+looking as the printer would print them, scaled to fill the paper.
+SOURCE_DATE_EPOCH, when set, stands for the current time (universal time) in
+headings and documents, so that the same input gives the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
-~/.config/vellip/VELLIP.CFG), else from VELLIP.CFG beside the program as shared
-defaults; saves go to the user's file. VELLIP_CONFIG names another file.
+~/.config/vellip/VELLIP.CFG), else from vellip/VELLIP.CFG in the directories of
+XDG_CONFIG_DIRS (by default /etc/xdg) or from VELLIP.CFG beside the program as
+shared defaults; saves go to the user's file. VELLIP_CONFIG names another file.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
 signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).

@@ -11,6 +11,12 @@ namespace vellip {
 // Writes "vellip: " and the message to standard error, every control byte in it made visible.
 void reportError(std::string_view message);
 
+// The exit status of a usage error.
+inline constexpr int ExitUsage = 2;
+
+// Writes the usage error and the pointer to --help to standard error; answers ExitUsage.
+int usageError(std::string_view message);
+
 // Runs the batch mode over the arguments around "--print". Answers the exit status: 0 printed,
 // 1 an error (reported on standard error), 2 a usage error, 128 + the signal when one stopped it.
 int runBatchPrint(const std::vector<std::string>& arguments);

@@ -56,6 +56,51 @@ TEST(BatchPrint, PrintsFilesWithTheBuiltInOption) {
   EXPECT_TRUE(std::regex_match(text, heading)) << text;
 }
 
+// The words of the files' text in the order they were printed.
+std::vector<std::string> wordsPrinted(const std::string& bytes) {
+  std::vector<std::string> words;
+  std::regex word("[a-z]+");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back(it->str());
+  return words;
+}
+
+// Names that hold '*' or '?' themselves: every file a name or pattern matches prints once for
+// each time it is named, never matched again as a pattern.
+TEST(BatchPrint, EachMatchPrintsOncePerTimeItsNameStands) {
+  TempDir dir;
+  dir.write("a*b", "star\n");
+  dir.write("axb", "cross\n");
+  dir.write("q?", "quest\n");
+  dir.write("qz", "zed\n");
+  using Words = std::vector<std::string>;
+  struct Case {
+    std::vector<std::string> names;
+    Words printed;
+  } cases[] = {
+      {{"a*b"}, {"star", "cross"}},
+      {{"axb", "a*b"}, {"cross", "star", "cross"}},
+      {{"q?", "q?"}, {"quest", "zed", "quest", "zed"}},
+      {{"a?b", "./q?"}, {"star", "cross", "quest", "zed"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--print", "--no-headings", "--overwrite", "-o", "out"};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(wordsPrinted(readFile(dir / "out")), c.printed) << c.names[0];
+  }
+
+  // A file named "-" that a pattern finds is that file, not standard input.
+  TempDir other;
+  other.write("-", "dash\n");
+  auto run = runVellip({.args = {"--print", "--no-headings", "-o", "out", "?"},
+                        .input = "stdin\n",
+                        .directory = other.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(wordsPrinted(readFile(other / "out")), Words{"dash"});
+}
+
 TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
   TempDir dir;
   dir.write("a.txt", "x\n");
@@ -99,6 +144,32 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(readFile(dir / "exists"), "keep me");
+}
+
+// The output check is the form's, with --overwrite in its words: a read-only file is refused as
+// one that cannot be written, and a file that no new one can replace is refused before the run.
+TEST(BatchPrint, TheOutputCheckIsTheFormsWithItsOwnWordForOverwrite) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  chmod(dir.write("readonly.prn", "keep").c_str(), 0444);
+  struct Case {
+    std::vector<std::string> output;
+    std::string err;
+  } cases[] = {
+      {{"-o", "readonly.prn"}, "vellip: Can't write to the output file specified.\n"},
+      {{"--overwrite", "-o", "readonly.prn"}, "vellip: Can't write to the output file specified.\n"},
+      // The directory takes no new file beside it (not even from root).
+      {{"--overwrite", "-o", "/proc/self/comm"}, "vellip: Can't create the output file.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--print"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    args.push_back("a.txt");
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, 1) << c.output.back();
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");
 }
 
 TEST(BatchPrint, WithoutLastTheRunGoesOnToTheEnd) {
@@ -248,6 +319,100 @@ TEST(BatchPrint, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsWritten) {
   EXPECT_LT(out.size(), 10000u);
 }
 
+// Runs the shell script in the directory with "$V" standing for the program.
+testing::ProgramResult shellRun(const std::string& script, const TempDir& dir) {
+  return testing::runProgram("/bin/sh",
+                             {.args = {"-c", "V=" VELLIP_BINARY "; " + script}, .directory = dir.path()});
+}
+
+// Standard output and standard input are compared with the output and the inputs as named files
+// are: a regular file behind them that is both read and written is refused.
+TEST(BatchPrint, StandardStreamsOnAnInputOrTheOutputAreRefused) {
+  TempDir dir;
+  for (const char* script : {
+           "\"$V\" --print --no-headings -o - s.txt >> s.txt",
+           "\"$V\" --print -o - - < s.txt >> s.txt",
+           "\"$V\" --print --overwrite -o s.txt - < s.txt",
+           "\"$V\" --print --overwrite -o /dev/stdout s.txt >> s.txt",
+       }) {
+    dir.write("s.txt", "precious\n");
+    auto run = shellRun(script, dir);
+    EXPECT_EQ(run.status, 1) << script;
+    EXPECT_EQ(run.err, "vellip: The output file is one of the files to print.\n") << script;
+    EXPECT_EQ(readFile(dir / "s.txt"), "precious\n") << script;
+  }
+  // Another file behind them is fine.
+  auto run = shellRun("\"$V\" --print --no-headings -o - - < s.txt >> other.txt", dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(readFile(dir / "other.txt").find("precious"), std::string::npos);
+}
+
+// A path of one of the program's own descriptors is written through it, as the shell opened it
+// (appending here): the file behind it is neither replaced nor emptied, and needs no --overwrite.
+TEST(BatchPrint, APathOfAnOwnDescriptorIsWrittenThroughIt) {
+  TempDir dir;
+  dir.write("s.txt", "text\n");
+  for (const char* output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/fd/3"}) {
+    std::string log = dir.write("log.txt", "old line\n");
+    struct stat before {};
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    auto run = shellRun(
+        std::string("\"$V\" --print --no-headings -o ") + output + " s.txt >> log.txt 3>> log.txt", dir);
+    EXPECT_EQ(run.status, 0) << output << ": " << run.err;
+    std::string content = readFile(log);
+    EXPECT_TRUE(content.starts_with("old line\n\x1B@")) << output;
+    EXPECT_NE(content.find("text"), std::string::npos) << output;
+    struct stat after {};
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << output << " was replaced";
+  }
+  auto closed = shellRun("\"$V\" --print -o /dev/fd/7 s.txt 7>&-", dir);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "vellip: Cannot write to /dev/fd/7: Bad file descriptor\n");
+}
+
+// Started with standard descriptors closed, the program's own messages never go into a file it
+// opens later.
+TEST(BatchPrint, ClosedStandardDescriptorsAreNeverTakenByTheOutput) {
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  ASSERT_EQ(symlink("/proc/self/mem", (dir / "mem").c_str()), 0);  // opens, but reading fails
+  auto run = shellRun("\"$V\" --print --no-headings -o out a.txt mem 2>&-", dir);
+  EXPECT_EQ(run.status, 1) << "the file that could not be read";
+  std::string out = readFile(dir / "out");
+  EXPECT_NE(out.find("alpha"), std::string::npos);
+  EXPECT_EQ(out.find("vellip"), std::string::npos) << "a message went into the output";
+
+  // Standard input closed reads as empty.
+  auto input = shellRun("\"$V\" --print --no-headings -o out2 - <&-", dir);
+  EXPECT_EQ(input.status, 0) << input.err;
+  EXPECT_EQ(readFile(dir / "out2"),
+            "\x1B@\x1B!\x05\x1B"
+            "3!\x1B@");
+}
+
+// A replaced output gets the old file's owner and group (root may give them); hard links keep
+// the old content, as for any new file.
+TEST(BatchPrint, AReplacedOutputKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  std::string out = dir.write("own.prn", "old");
+  ASSERT_EQ(chown(out.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  ASSERT_EQ(link(out.c_str(), (dir / "hard.prn").c_str()), 0);
+  auto run =
+      runVellip({.args = {"--print", "--overwrite", "-o", "own.prn", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(readFile(out).find("alpha"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "hard.prn"), "old");
+}
+
 TEST(BatchPrint, ARunKilledMidwayLeavesTheOldOutputAsItWas) {
   TempDir dir;
   dir.write("big.txt", std::string(20000000, 'x'));
@@ -259,12 +424,15 @@ TEST(BatchPrint, ARunKilledMidwayLeavesTheOldOutputAsItWas) {
     execl(VELLIP_BINARY, "vellip", "--print", "--overwrite", "-o", "out.prn", "big.txt", nullptr);
     _exit(127);
   }
-  // Killed once the new output beside the old one has taken its first block of bytes.
+  // Killed once the new output beside the old one has taken its first block of bytes (the check's
+  // trial file beside it comes and goes empty before).
   bool writing = false;
   while (!writing && waitpid(pid, nullptr, WNOHANG) == 0) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename();
-      if (name.starts_with(".out.prn.") && entry.file_size() > 0) writing = kill(pid, SIGKILL) == 0;
+      std::error_code gone;
+      if (name.starts_with(".out.prn.") && entry.file_size(gone) > 0 && !gone)
+        writing = kill(pid, SIGKILL) == 0;
     }
   }
   waitpid(pid, nullptr, 0);
@@ -369,6 +537,25 @@ TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   auto wrong = runVellip({.args = {"--print", "--encoding=latin1", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437: latin1"), std::string::npos) << wrong.err;
+}
+
+TEST(BatchPrint, ListingOptionsReachTheEngine) {
+  TempDir dir;
+  dir.write("a.txt", "x\ty\n" + std::string(70, 'a') + " " + std::string(20, 'b') + "\n");
+  auto run = runVellip({.args = {"--print", "-o", "out", "--line-numbers", "--split=words", "--tab-width=4",
+                                 "--title=Listing", "a.txt"},
+                        .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string out = readFile(dir / "out");
+  EXPECT_NE(out.find("Listing, filed "), std::string::npos);
+  EXPECT_NE(out.find("\r\n   1 x   y "), std::string::npos);
+  // Columns of 79: the number's 5 positions, 70 a's and a blank, then the b's on a marked row.
+  EXPECT_NE(out.find("\r\n   2 " + std::string(70, 'a') + "    "), std::string::npos);
+  EXPECT_NE(out.find("\r\n\xAF    " + std::string(20, 'b') + " "), std::string::npos);
+  for (const char* wrong : {"--tab-width=0", "--tab-width=17", "--split=lines"}) {
+    auto refused = runVellip({.args = {"--print", wrong, "a.txt"}, .directory = dir.path()});
+    EXPECT_EQ(refused.status, 2) << wrong;
+  }
 }
 
 // Through a pipeline: standard input in, standard output out, byte for byte what the files give.

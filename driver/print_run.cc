@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/system.h"
 #include "render/page_printer.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -27,21 +29,21 @@ namespace {
 
 constexpr std::size_t MessageRoom = 79;  // of the message row
 
-bool canRead(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in != nullptr) std::fclose(in);
-  return in != nullptr;
-}
-
 // Whether the run has anything it can print: standard input, or a file of the list that can be
-// read now.
-bool anyFileReadable(const std::vector<std::string>& tokens, bool standardInput) {
-  for (const std::string& token : tokens) {
-    if (standardInput && token == StandardStreamName) return true;
-    for (const std::string& name : findFiles(token)) {
-      if (canRead(directoryPrefix(token) + name)) return true;
+// opened now. When it has not, each file is reported.
+bool anyFileReadable(const std::vector<std::string>& files, bool standardInput, PrintConsole& console) {
+  std::vector<std::pair<std::string, int>> failed;
+  for (const std::string& file : files) {
+    if (standardInput && file == StandardStreamName) return true;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in != nullptr) {
+      std::fclose(in);
+      return true;
     }
+    failed.emplace_back(file, errno);
   }
+  for (const auto& [file, error] : failed)
+    console.showAlert((cantOpenText(error) + messageName(file)).c_str());
   return false;
 }
 
@@ -97,11 +99,18 @@ const char* documentFormat(OutputFormat format) {
   return RawFormat;
 }
 
-// Sends everything to the open output; answers whether an alert told of trouble.
-bool printTo(std::FILE* output, TextEncoding text, const std::vector<std::string>& tokens, char* store,
-             PrintConsole& console, bool standardInput, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, output, console, text);
-  printAll(job, currentOption(), tokens, standardInput);
+// Sends everything to the open output, or to the page printer when there is one; answers whether
+// an alert told of trouble.
+bool printTo(std::FILE* output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
+             PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
+  PrintJob job(sheetGeometry, store, pages != nullptr ? pages->stream() : output, console,
+               pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
+  job.origin = choices.origin;
+  if (pages != nullptr) {
+    job.headingFitsSheet = true;
+    job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
+  }
+  printAll(job, currentOption(), files, choices.standardStreams);
   report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
@@ -128,7 +137,7 @@ bool endsWith(const char* path, const char* suffix) {
   return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
 }
 
-PagePrinterSetup pageSetup(const Destination& where) {
+PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choices) {
   const PrintOption& option = currentOption();
   return {
       .format = where.format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
@@ -136,23 +145,23 @@ PagePrinterSetup pageSetup(const Destination& where) {
       .language = optionLanguage(option),
       .encoding = TextEncoding::Utf8,
       .sheet = sheetCells(option),
-      .documentTime = sourceDateEpoch()};
+      .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
+      .shape = sheetShape(option),
+      .creator = ProgramName};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. Pages of a run that sends no sheet make no document. A page printer that
 // cannot start or finish leaves its `error`.
 bool printToOutput(Output& output, const Destination& where, const PrintRunChoices& choices,
-                   const std::vector<std::string>& tokens, char* store, PrintConsole& console,
+                   const std::vector<std::string>& files, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (where.format == OutputFormat::Raw)
-    return printTo(output.stream(), TextEncoding::Cp437, tokens, store, console, choices.standardStreams,
-                   report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(where), error);
+    return printTo(output.stream(), nullptr, files, store, console, choices, report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(where, choices), error);
   if (!pages) return false;
-  bool trouble =
-      printTo(pages->stream(), TextEncoding::Utf8, tokens, store, console, choices.standardStreams, report);
-  if (report.sheetsSent == 0) {
+  bool trouble = printTo(nullptr, pages.get(), files, store, console, choices, report);
+  if (report.sheetsSent == 0 && !choices.documentWithoutSheets) {
     pages->abandon();
   } else {
     pages->close(error);
@@ -186,18 +195,15 @@ OutputFormat outputFormatFor(const char* outputPath) {
   return OutputFormat::Raw;
 }
 
-PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
-                        PrintConsole& console, const PrintRunChoices& choices) {
+PrintRunReport runPrint(const FileListMatches& matches, const std::string& outputName, PrintConsole& console,
+                        const PrintRunChoices& choices) {
   PrintRunReport report;
-  // Every name is matched before the output is opened, and the run prints these matches: an
-  // output that is one of them is refused before anything is created or emptied.
-  const FileListMatches matches = matchFileList(names, choices.standardStreams ? StandardStreamName : "");
-  const std::vector<std::string>& tokens = matches.files;
+  const std::vector<std::string>& files = matches.files;
   for (const std::string& name : matches.unmatched) {  // it matched when the list was checked
     console.showAlert(("Can't find file " + messageName(name)).c_str());
     report.troubleReported = true;
   }
-  if (outputIsInput(outputName.c_str(), tokens)) {
+  if (outputIsInput(outputName.c_str(), files, choices.standardStreams)) {
     console.showAlert(OutputIsInputMessage);
     report.troubleReported = true;
     return report;
@@ -223,11 +229,7 @@ PrintRunReport runPrint(const std::vector<std::string>& names, const std::string
     report.notEnoughMemory = true;
     return report;
   }
-  if (!anyFileReadable(tokens, choices.standardStreams)) {  // the output is left as it is
-    forEachFile(tokens, false, console, report.troubleReported, [&](const std::string& path, bool) {
-      console.showAlert(("Can't open file " + messageName(path)).c_str());
-      return true;
-    });
+  if (!anyFileReadable(files, choices.standardStreams, console)) {  // the output is left as it is
     report.troubleReported = true;
     return report;
   }
@@ -236,7 +238,7 @@ PrintRunReport runPrint(const std::vector<std::string>& names, const std::string
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = openOutput(outputName, where, tokens, choices, console, error);
+  std::unique_ptr<Output> output = openOutput(outputName, where, files, choices, console, error);
   if (!output && console.stopSignalled()) {
     report.stopped = true;
   } else if (!output) {
@@ -246,11 +248,11 @@ PrintRunReport runPrint(const std::vector<std::string>& names, const std::string
   if (!output) return report;
   std::string pageError;
   report.troubleReported |=
-      printToOutput(*output, where, choices, tokens, store.get(), console, report, pageError);
+      printToOutput(*output, where, choices, files, store.get(), console, report, pageError);
   // A run that sends no sheet keeps nothing that can be taken back: no job, no document, an old
   // file as it was. Raw bytes to a file or a device stay as they always were.
-  bool keepNothing =
-      report.sheetsSent == 0 && pageError.empty() && (where.queue || format != OutputFormat::Raw);
+  bool keepNothing = report.sheetsSent == 0 && !choices.documentWithoutSheets && pageError.empty() &&
+                     (where.queue || format != OutputFormat::Raw);
   if (keepNothing) output->abandon();
   bool closed = keepNothing || output->close(error);
   if (where.queue) report.queue = where.queue->name;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/print_all.h"
+#include "engine/print_job.h"
 #include "render/page_drawer.h"
+#include "settings/print_settings.h"
 
 namespace vellip {
 
@@ -32,12 +34,15 @@ struct PrintRunReport {
   int jobId = 0;      // the spooler's number for the job, once it has taken it
 };
 
-// What the batch mode adds to a run.
+// What the batch mode and the print server's filter add to a run.
 struct PrintRunChoices {
   std::string printer;           // the spooler's destination for the printer devices; empty: the default
   bool standardStreams = false;  // "-" names standard input among the files, standard output as output
   std::optional<OutputFormat> format = {};  // over what the output's name or the queue says
   std::optional<PaperSize> paper = {};      // over the queue's or the user's paper
+  JobOrigin origin = {};                    // what standard input stands for
+  bool documentWithoutSheets = false;       // pages even of a run that sends no sheet, as a filter
+                                            // in the spooler's chain must give
   int copies = 0;                           // of the spooler's job; 0: the queue's default
   std::string sides = {};                   // of the spooler's job, as IPP names it; empty: the queue's
   std::vector<std::pair<std::string, std::string>> jobOptions = {};  // further job attributes
@@ -51,12 +56,12 @@ std::string jobTitle(const std::vector<std::string>& files, bool standardInput);
 // cut from the left so that the whole fits `room` characters when it is not 0.
 std::string sentReport(const PrintRunReport& report, const std::string& outputName, std::size_t room = 0);
 
-// Prints every file that the names (names or wildcard patterns, as on disk) match into the output
-// of that name (a path as on disk, or a device name), with the current option and the
-// sheetGeometry computed for it, then empties the file list and sets Overwrite back to No. The
-// names are matched before the output is opened, and an output that is one of the files is
-// refused. The caller shows the run's key bar.
-PrintRunReport runPrint(const std::vector<std::string>& names, const std::string& outputName,
-                        PrintConsole& console, const PrintRunChoices& choices = {});
+// Prints the files the file list matched (paths as on disk; "-" standard input where the choices
+// say so) into the output of that name (a path as on disk, or a device name), with the current
+// option and the sheetGeometry computed for it, then empties the file list and sets Overwrite
+// back to No. The names that matched nothing are reported; an output that is one of the files is
+// refused before anything is opened. The caller shows the run's key bar.
+PrintRunReport runPrint(const FileListMatches& matches, const std::string& outputName, PrintConsole& console,
+                        const PrintRunChoices& choices = {});
 
 }  // namespace vellip

@@ -47,7 +47,8 @@ TEST_F(PrintRun, StandardInputIsReadWhereTheBatchModeNamesIt) {
   printSettings.printSides = Odd;
   moreFiles = {dir.write("more", "m\n")};
   const std::string a = dir.write("a", "a\n");
-  report = runPrint({a, "-"}, printSettings.outputPath, console, {.printer = {}, .standardStreams = true});
+  report = runPrint(matchFileList({a, "-"}, "-"), printSettings.outputPath, console,
+                    {.printer = {}, .standardStreams = true});
   EXPECT_EQ(readFile(output), sheet({"a    |3", "1    |4", "2    |5"}));  // sheet 2 is even
   EXPECT_EQ(report.sheetsSent, 1);
   EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: (standard input):"),
@@ -55,7 +56,7 @@ TEST_F(PrintRun, StandardInputIsReadWhereTheBatchModeNamesIt) {
   EXPECT_TRUE(moreFiles.empty()) << "the names beyond the lines go with them";
 
   // Elsewhere "-" is a file name like any other.
-  report = runPrint({"-"}, printSettings.outputPath, console);
+  report = runPrint(matchFileList({"-"}), printSettings.outputPath, console);
   EXPECT_TRUE(report.troubleReported);
   EXPECT_EQ(console.log.back(), "alert: Can't find file -");
 }
@@ -131,7 +132,7 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
   } comes;
   comes.fifo = fifo;
   std::vector<std::string> tokens = {dir.write("f", "x\n")};
-  report = runPrint(tokens, printSettings.outputPath, comes);
+  report = runPrint(matchFileList(tokens), printSettings.outputPath, comes);
   ASSERT_GE(comes.reader, 0);
   std::string got;
   testing::readFifo(comes.reader, got, std::string::npos);

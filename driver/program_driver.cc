@@ -29,8 +29,6 @@ namespace vellip {
 
 namespace {
 
-constexpr int ExitUsage = 2;
-
 std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& shown,
                                    const std::string& argument) {
   if (shown.size() <= limit) return std::nullopt;
@@ -66,12 +64,6 @@ void fillFileList(const std::vector<std::string>& names) {
   moreFiles.assign(names.begin() + static_cast<std::ptrdiff_t>(next), names.end());
 }
 
-int usageError(const std::string& message) {
-  reportError(message);
-  std::fprintf(stderr, "Try 'vellip --help' for more information.\n");
-  return ExitUsage;
-}
-
 // Shows the question and answers whether the user said "Y"; every event but Y and N is ignored.
 bool askYesNo(const char* question) {
   showMessage(question);
@@ -95,7 +87,8 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const PrintRunReport report = runPrint(fileListTokens(), nameOnDisk(printSettings.outputPath), console);
+  const PrintRunReport report =
+      runPrint(matchFileList(fileListTokens()), nameOnDisk(printSettings.outputPath), console);
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
@@ -105,8 +98,8 @@ bool printFromForm() {
 }
 
 // F3 on the form: the sheet view.
-bool showSheets(const std::vector<std::string>& tokens) {
-  return viewSheets(tokens) == ViewResult::Print;
+bool showSheets(const std::vector<std::string>& files) {
+  return viewSheets(files) == ViewResult::Print;
 }
 
 // The main loop: the form, then a print run or the quit question, until the user quits.
@@ -132,10 +125,15 @@ int runScreen() {
     reportError(error);
     return 1;
   }
-  textScreen().clear();
-  mouseInit();
-  mouseShow();
-  runMainLoop();
+  try {
+    textScreen().clear();
+    mouseInit();
+    mouseShow();
+    runMainLoop();
+  } catch (const ProgramEnd& end) {
+    endTerminal();
+    return end.status;
+  }
   setColors(7, 0);
   textScreen().clear();
   endTerminal();
@@ -168,7 +166,8 @@ std::optional<std::string> applyCommandLine(const std::vector<std::string>& name
 }
 
 int runProgram(int argc, const char* const* argv) {
-  ignoreFileSizeLimitSignal();  // a write past the limit fails and is reported, as a full disk is
+  openClosedStandardDescriptors();  // so that no file opened later is taken for one of them
+  ignoreFileSizeLimitSignal();      // a write past the limit fails and is reported, as a full disk is
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto endOfOptions = std::find(args.begin(), args.end(), "--");
   auto print = std::find(args.begin(), endOfOptions, "--print");

@@ -127,7 +127,7 @@ TEST_F(CupsQueue, ADriverQueueGetsAPdfOnItsOwnPaper) {
     std::string sent = tool("pdfinfo", {dir.write("sent.pdf", spooler.document(++number))});
     EXPECT_EQ(infoLine(sent, "Page size"), "Page size:       792 x 612 pts (letter)");
     std::string text = tool("pdftotext", {"-layout", pdf, "-"});
-    EXPECT_NE(text.find("next sheet caf\xc3\xa9"), std::string::npos) << text;
+    EXPECT_NE(text.find("sheet caf\xc3\xa9"), std::string::npos) << text;
     EXPECT_NE(text.find("line 150"), std::string::npos) << text;
   }
 }

@@ -174,6 +174,25 @@ TEST_F(MainScreen, AWildcardListPrintsEveryMatchInOrder) {
   EXPECT_LT(printed.find("first file"), printed.find("second file"));
 }
 
+// Names that hold '*' themselves: the view and the run print each match once per time its name
+// stands in the list.
+TEST_F(MainScreen, APatternThatIsAlsoAFileNamePrintsEachMatchOnceInTheViewAndTheRun) {
+  dir.write("a*b", "star\n");
+  dir.write("axb", "cross\n");
+  start("'axb a*b' out.prn");
+  tmux.keys("Tab Tab Tab Tab Tab Tab Tab Tab n F3");  // Sheet headings No
+  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of 1 sent")) << tmux.screen();
+  EXPECT_TRUE(tmux.screen().starts_with("cross\nstar\ncross\n\n")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  std::string printed = readFile(dir / "out.prn");
+  std::size_t first = printed.find("cross"), second = printed.find("cross", first + 1);
+  EXPECT_LT(first, printed.find("star"));
+  EXPECT_LT(printed.find("star"), second);
+  EXPECT_EQ(printed.find("cross", second + 1), std::string::npos);
+  EXPECT_EQ(printed.find("star", printed.find("star") + 1), std::string::npos);
+}
+
 TEST_F(MainScreen, AUtf8NameTypedIntoTheFileListIsFoundShownAndPrinted) {
   dir.write("r\xC3\xA9sum\xC3\xA9.txt", "caf\xC3\xA9 \xE2\x94\x82 \xE6\x97\xA5\xE6\x9C\xAC\n");
   start("'' out.prn");

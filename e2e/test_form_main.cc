@@ -7,10 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "e2e/test_form_table.h"
 #include "forms/curses_backend.h"
 #include "forms/form_editor.h"
 #include "forms/input_events.h"
+#include "forms/text_screen.h"
+#include "testing/test_form_table.h"
 
 namespace {
 
@@ -40,12 +41,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   testform::reset();
-  mouseInit();
-  mouseShow();
-  const std::string cost = measure ? pollCost() : "";
-  const int result =
-      measure ? 0 : runForm(testform::fields, testform::FieldCount, testform::keys, testform::drawPage);
-  mouseHide();
+  std::string cost;
+  int result = 0;
+  try {
+    mouseInit();
+    mouseShow();
+    if (measure) {
+      cost = pollCost();
+    } else {
+      result = runForm(testform::fields, testform::FieldCount, testform::keys, testform::drawPage);
+    }
+    mouseHide();
+  } catch (const ProgramEnd& end) {
+    endTerminal();
+    return end.status;
+  }
   endTerminal();
   std::FILE* out = argc > 1 ? std::fopen(argv[measure ? 2 : 1], "w") : stdout;
   if (!out) return 1;

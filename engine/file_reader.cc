@@ -2,6 +2,7 @@
 #include "engine/file_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,9 @@ bool makeRoom(PrintJob& job, const PrintOption& option) {
   if (job.lineIndex == 0) return false;
   std::string current(job.lineTable[job.lineIndex], job.writePos);
   const std::int32_t linePos = job.linePos;  // the line goes on where it stands
+  const int prefixBytes = job.prefixBytes, textStart = job.textStart;
+  const std::ptrdiff_t blankEnd = job.blankEnd;
+  const std::int32_t blankPos = job.blankPos;
   job.lineTable[job.lineIndex] = EmptyLine;
   job.storeHoldsPasses = true;  // the last line printed ends at its 0 byte, not where this one starts
   printSheet(job, option);
@@ -56,6 +60,12 @@ bool makeRoom(PrintJob& job, const PrintOption& option) {
   std::memcpy(job.writePos, current.data(), keep);
   job.writePos += keep;
   job.storeHoldsPasses = true;  // the line carried over may hold passes
+  job.prefixBytes = std::min(prefixBytes, static_cast<int>(keep));
+  job.textStart = textStart;
+  if (blankEnd <= static_cast<std::ptrdiff_t>(keep)) {
+    job.blankEnd = blankEnd;
+    job.blankPos = blankPos;
+  }
   return storeRoom(job) > 0;
 }
 
@@ -81,28 +91,94 @@ void markStored(PrintJob& job, std::int32_t from, int width) {
   job.wideMarked = true;
 }
 
+// Stores bytes that take `width` positions in front of the row's text.
+void storePrefix(PrintJob& job, const PrintOption& option, std::string_view bytes, int width) {
+  for (char byte : bytes) storeByte(job, option, byte);
+  job.prefixBytes += static_cast<int>(bytes.size());
+  job.linePos += width;
+  job.textStart = job.linePos;
+}
+
+// The first byte of a line that waits for its number: the number goes in front of it.
+void storeLineNumber(PrintJob& job, const PrintOption& option) {
+  if (!job.numberPending) return;
+  job.numberPending = false;
+  char field[24];
+  int length =
+      std::snprintf(field, sizeof field, "%*ld ", job.numberWidth, static_cast<long>(job.lineNumber));
+  storePrefix(job, option, {field, static_cast<std::size_t>(length)}, length);
+}
+
+// A line of the file ends: the next one is counted, whether or not it is printed.
+void nextLineNumber(PrintJob& job) {
+  if (job.numberWidth == 0) return;
+  ++job.lineNumber;
+  job.numberPending = true;
+}
+
+// A continuation row begins with the mark, then blanks as wide as the number field.
+void startContinuation(PrintJob& job, const PrintOption& option) {
+  const int marked = job.wrapMark.empty() ? 0 : 1;
+  const int width = job.numberWidth > 0 ? job.numberWidth + 1 : marked;
+  if (width == 0) return;
+  storePrefix(job, option, job.wrapMark + std::string(static_cast<std::size_t>(width - marked), ' '), width);
+}
+
+// For a split at words: the bytes after the row's last blank, when that blank stands in the last
+// third of the column; they are taken off the row, to go on the next one. Their positions are
+// left in `width`.
+// It goes only when it fits in `room` positions.
+std::string takeLastWord(PrintJob& job, int room, std::int32_t& width) {
+  width = 0;
+  if (printSettings.splitAt != AtWords || job.blankEnd < 0 || job.blankPos * 3 <= job.columnWidth * 2 ||
+      job.linePos - job.blankPos > room)
+    return {};
+  char* from = job.lineTable[job.lineIndex] + job.blankEnd;
+  std::string word(from, job.writePos);
+  job.writePos = from;
+  width = job.linePos - job.blankPos;
+  return word;
+}
+
+// A blank stored at the end of the row: the place a split at words may break.
+void noteBlank(PrintJob& job) {
+  job.blankEnd = job.writePos - job.lineTable[job.lineIndex];
+  job.blankPos = job.linePos;
+}
+
 // Stores the bytes of one character of `width` positions under the column width rule: a
 // character that would stand across the edge of the column goes whole to the next line (long
 // lines split) or is dropped with the rest of the line (cut), never in part.
 void storeCharacter(std::string_view bytes, int width, PrintJob& job, const PrintOption& option) {
   if (job.stopRequested == StopState::DuringOutput) return;
+  storeLineNumber(job, option);
   constexpr std::int32_t Last = std::numeric_limits<std::int32_t>::max();
   const std::int32_t from = job.linePos;
   job.linePos = job.linePos <= Last - width ? job.linePos + width : Last;
   if (job.linePos <= job.columnWidth) {
     markStored(job, from, width);
     for (char byte : bytes) storeByte(job, option, byte);
+    if (bytes.size() == 1 && bytes[0] == ' ' && printSettings.splitAt == AtWords) noteBlank(job);
     return;
   }
-  if (!printSettings.splitLongLines || width > job.columnWidth) return;
+  const int continuation = job.numberWidth > 0 ? job.numberWidth + 1 : job.wrapMark.empty() ? 0 : 1;
+  if (!printSettings.splitLongLines || width > job.columnWidth - continuation) return;
+  job.linePos = from;
+  std::int32_t wordWidth;
+  const std::string word = takeLastWord(job, job.columnWidth - continuation - width, wordWidth);
   endLine(job);
   if (job.lineIndex == job.slots) {
     printSheet(job, option);
     if (job.stopRequested == StopState::DuringOutput) return;
   }
-  markStored(job, 0, width);
+  job.linePos = 0;
+  startContinuation(job, option);
+  // Split at words, a blank past the edge is where the row breaks: it is not carried.
+  if (printSettings.splitAt == AtWords && bytes == " ") return;
+  for (char byte : word) storeByte(job, option, byte);
+  markStored(job, job.linePos + wordWidth, width);
   for (char byte : bytes) storeByte(job, option, byte);
-  job.linePos = width;
+  job.linePos += wordWidth + width;
 }
 
 // A mark of no width joins the character stored just before it on the line when code page 437
@@ -133,6 +209,7 @@ void storeUnicode(char32_t c, PrintJob& job, const PrintOption& option) {
 // A zero byte is stored without taking a position; it ends the printed text of its line. One
 // zero stands for any run of them, so that a long run costs one byte of the store.
 void storeZero(PrintJob& job, const PrintOption& option) {
+  storeLineNumber(job, option);
   if (job.writePos > job.lineTable[job.lineIndex] && job.writePos[-1] == '\0') return;
   storeByte(job, option, '\0');
 }
@@ -140,13 +217,15 @@ void storeZero(PrintJob& job, const PrintOption& option) {
 // The blanks of a tab, at once when they fit on the line and in the store, else one by one
 // under the column width rule.
 void storeTab(PrintJob& job, const PrintOption& option) {
-  const int blanks = 8 - job.linePos % 8;
+  storeLineNumber(job, option);
+  const int blanks = printSettings.tabWidth - (job.linePos - job.textStart) % printSettings.tabWidth;
   if (job.stopRequested != StopState::DuringOutput && job.linePos <= job.columnWidth - blanks &&
       storeRoom(job) >= blanks) {
     coverWideStarts(job, job.linePos, blanks);
     std::memset(job.writePos, ' ', static_cast<std::size_t>(blanks));
     job.writePos += blanks;
     job.linePos += blanks;
+    if (printSettings.splitAt == AtWords) noteBlank(job);
     return;
   }
   for (int left = blanks; left > 0; --left) storeChar(' ', job, option);
@@ -159,6 +238,7 @@ void startNewColumn(PrintJob& job) {
   job.lineTable[job.lineIndex] = job.writePos;
   job.linePos = 0;
   clearWideStarts(job);
+  startRow(job);
 }
 
 // The open file, read in large blocks and handed out byte by byte with one byte of push-back.
@@ -233,25 +313,37 @@ void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& opt
 
 // A carriage return before a line feed ends the line; before any other byte it starts an
 // overprint pass over the same line.
+// A pass starts again after the row's number or mark.
 void carriageReturn(InputFile& in, PrintJob& job, const PrintOption& option) {
-  job.linePos = 0;
-  clearWideStarts(job);
   int next = in.next();
   if (next == '\n') {
+    if (job.numberPending && printSettings.printBlankLines) storeLineNumber(job, option);
+    job.linePos = 0;
+    clearWideStarts(job);
     endLine(job);
+    nextLineNumber(job);
     return;
   }
   if (next != -1) in.pushBack();
+  storeLineNumber(job, option);
+  job.linePos = 0;
+  clearWideStarts(job);
+  job.blankEnd = -1;
   storeByte(job, option, '\r');
+  if (job.textStart == 0) return;
+  for (int i = 0; i < job.textStart; ++i) storeByte(job, option, ' ');
+  job.linePos = job.textStart;
 }
 
 // A backspace steps back one character: over both positions of a wide one, with a backspace for
 // each, as the printer moves back a cell for each.
 void backspace(PrintJob& job, const PrintOption& option) {
+  storeLineNumber(job, option);
   const std::int32_t start = job.linePos - 2;
   const bool wide = job.wideMarked && start >= 0 && start < job.columnWidth &&
                     job.wideStarts[static_cast<std::size_t>(start)] != 0;
-  for (int step = wide ? 2 : 1; step > 0 && job.linePos > 0 && storeByte(job, option, '\b'); --step)
+  for (int step = wide ? 2 : 1; step > 0 && job.linePos > job.textStart && storeByte(job, option, '\b');
+       --step)
     --job.linePos;
 }
 
@@ -265,8 +357,10 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
       storeTab(job, option);
       break;
     case '\n':
+      if (job.numberPending && printSettings.printBlankLines) storeLineNumber(job, option);
       endLine(job);
       job.linePos = 0;
+      nextLineNumber(job);
       break;
     case '\f':
       if (printSettings.formfeeds == StartNewColumn) startNewColumn(job);
@@ -317,6 +411,15 @@ void skipCutBytes(InputFile& in, PrintJob& job, std::ptrdiff_t fit) {
   in.skipTo(p + plain);
 }
 
+// The last blank of a run of plain bytes about to be stored at the end of the row.
+void noteLastBlank(PrintJob& job, const unsigned char* p, std::size_t count) {
+  const void* blank = memrchr(p, ' ', count);
+  if (blank == nullptr) return;
+  const auto offset = static_cast<const unsigned char*>(blank) + 1 - p;
+  job.blankEnd = job.writePos - job.lineTable[job.lineIndex] + offset;
+  job.blankPos = job.linePos + static_cast<std::int32_t>(offset);
+}
+
 // Stores the run of ordinary bytes at the start of the block that fits on the current line
 // without a split, as storeChar would one by one, or a run of zero bytes; they count towards the
 // next stop poll.
@@ -325,11 +428,13 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
   std::ptrdiff_t fit = std::min<std::ptrdiff_t>(in.end() - p, job.pollCountdown - 1);
   if (fit <= 0) return;
   if (*p == 0) return storeZeroRun(in, job, option, fit);
+  if (job.numberPending && plainRun(in, job, p, 1) == 1) storeLineNumber(job, option);
   if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job, fit);
   fit = std::min<std::ptrdiff_t>({fit, storeRoom(job), job.columnWidth - job.linePos});
   if (fit <= 0) return;
   std::size_t plain = plainRun(in, job, p, static_cast<std::size_t>(fit));
   coverWideStarts(job, job.linePos, static_cast<std::int32_t>(plain));
+  if (printSettings.splitAt == AtWords) noteLastBlank(job, p, plain);
   std::memcpy(job.writePos, p, plain);
   job.writePos += plain;
   job.linePos += static_cast<std::int32_t>(plain);
@@ -360,6 +465,7 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
     *job.writePos = '\0';
     job.linePos = 0;
     clearWideStarts(job);
+    startRow(job);
     if (job.lineIndex == job.slots) printSheet(job, option);
   } else if (printSettings.startFiles == NewSheet && storeHoldsText(job)) {
     printSheet(job, option);
@@ -372,11 +478,26 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 }
 
 // The heading without its sheet number, naming the file in the printer's character set.
-std::string heading(const PrintJob& job, const std::string& filed, const std::string& printed) {
-  const std::string name =
-      job.printerText == TextEncoding::Utf8 ? nameAsUtf8(job.filePath) : utf8ToCp437(job.filePath);
+// A title given for the run stands for every name.
+void setHeading(PrintJob& job, const std::string& filed, const std::string& printed) {
+  const std::string& named = printSettings.title[0] != '\0' ? std::string(printSettings.title) : job.filePath;
+  const std::string name = job.printerText == TextEncoding::Utf8 ? nameAsUtf8(named) : utf8ToCp437(named);
   // A name's control bytes would reach the printer as codes: the heading shows them instead.
-  return visibleText(name) + ", filed " + filed + ", printed " + printed + ", sheet ";
+  job.headingText = visibleText(name);
+  job.headingNameBytes = job.headingText.size();
+  job.headingText += ", filed " + filed + ", printed " + printed + ", sheet ";
+}
+
+// A file's numbers start at 1, on a row of their own: a file before that ended without a line end
+// has its last line ended.
+void startNumbering(PrintJob& job, const PrintOption& option) {
+  if (job.writePos > job.lineTable[job.lineIndex]) {
+    endLine(job);
+    job.linePos = 0;
+    if (job.lineIndex == job.slots) printSheet(job, option);
+  }
+  job.lineNumber = 1;
+  job.numberPending = true;
 }
 
 // Reads the open file into the store, then applies the Start files setting.
@@ -386,6 +507,11 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
     job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
   }
   job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
+  if (job.fileStarts) {
+    job.output.flush();
+    job.fileStarts(job.filePath);
+  }
+  if (job.numberWidth > 0) startNumbering(job, option);
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
   *job.writePos = '\0';
@@ -413,10 +539,14 @@ void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
   storeCharacter({&text, 1}, 1, job, option);
 }
 
+const char* cantOpenText(int error) {
+  return error == ENOENT ? "Can't find file " : "Can't open file ";
+}
+
 bool printFile(PrintJob& job, const PrintOption& option) {
   std::FILE* in = std::fopen(job.filePath.c_str(), "rb");
   if (in == nullptr) {
-    reportFileTrouble(job, "Can't open file ");
+    reportFileTrouble(job, cantOpenText(errno));
     return job.stopRequested != StopState::Clear;
   }
   if (printSettings.sheetHeadings) {
@@ -426,16 +556,46 @@ bool printFile(PrintJob& job, const PrintOption& option) {
       reportFileTrouble(job, "Can't read the date of file ");
       return job.stopRequested != StopState::Clear;
     }
-    job.headingText = heading(job, formatStamp(*filed), job.printedStamp);
+    setHeading(job, formatStamp(*filed), job.printedStamp);
   }
   bool stopped = printOpenFile(job, option, in);
   std::fclose(in);
   return stopped;
 }
 
+std::int64_t lineCount(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return 0;
+  std::int64_t lines = 0;
+  int last = '\n';
+  auto buffer = std::make_unique<char[]>(InputBufferSize);
+  for (std::size_t got; (got = std::fread(buffer.get(), 1, InputBufferSize, in)) > 0;) {
+    const char* end = buffer.get() + got;
+    const char* stop = static_cast<const char*>(std::memchr(buffer.get(), 26, got));
+    if (stop != nullptr) end = stop;
+    lines += std::count(static_cast<const char*>(buffer.get()), end, '\n');
+    if (end > buffer.get()) last = end[-1];
+    if (stop != nullptr) break;
+  }
+  std::fclose(in);
+  return lines + (last != '\n' ? 1 : 0);
+}
+
+void prepareListing(PrintJob& job, std::int64_t mostLines) {
+  if (printSettings.lineNumbers) {
+    job.numberWidth = std::max(4, static_cast<int>(std::to_string(mostLines).size()));
+    if (job.numberWidth + 1 >= job.columnWidth) job.numberWidth = 0;  // no room for any text
+  }
+  const bool marks = printSettings.wrapMark == MarkAlways ||
+                     (printSettings.wrapMark == MarkWithNumbers && job.numberWidth > 0);
+  if (marks && job.columnWidth >= 2) job.wrapMark = job.printerText == TextEncoding::Utf8 ? "\u21AA" : "\xAF";
+}
+
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
-  job.filePath = StandardInputName;
-  job.headingText = heading(job, job.printedStamp, job.printedStamp);
+  job.filePath = job.origin.title.empty() ? StandardInputName : job.origin.title;
+  const std::string filed =
+      job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
+  setHeading(job, filed, job.printedStamp);
   return printOpenFile(job, option, stdin);
 }
 

@@ -4,6 +4,7 @@
 // lines split or cut), drops blank lines when asked, and has each full sheet printed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vellip {
@@ -11,6 +12,10 @@ namespace vellip {
 struct DateTime;
 struct PrintJob;
 struct PrintOption;
+
+// What an alert says before the name of a file that could not be opened (the open's errno): a
+// file gone since the list was matched cannot be found, any other cannot be opened.
+const char* cantOpenText(int error);
 
 // Reads the file named by the job's filePath into the store and applies the Start files
 // setting. A file that cannot be read is skipped with an alert. Answers whether a stop has been
@@ -20,11 +25,20 @@ bool printFile(PrintJob& job, const PrintOption& option);
 // The name standard input goes by in headings and messages.
 inline constexpr const char* StandardInputName = "(standard input)";
 
-// Reads standard input as printFile reads a file; its date is the date of printing.
+// Reads standard input as printFile reads a file; its date is the date of printing, unless the
+// job's origin names it and its dates.
 bool printStandardInput(PrintJob& job, const PrintOption& option);
 
 // Stores one printing byte under the column width rule.
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option);
+
+// The lines of a file as its numbers count them (up to an end-of-text mark); 0 when it cannot be
+// read.
+std::int64_t lineCount(const std::string& path);
+
+// Sets up the run's line numbers and wrap mark from the print settings: the number field as wide
+// as `mostLines` needs, at least 4. Neither when the column is too narrow to hold text beside them.
+void prepareListing(PrintJob& job, std::int64_t mostLines);
 
 // A date and time as MM/DD/YY HH:MM:SS.
 std::string formatStamp(const DateTime& when);

@@ -76,6 +76,7 @@ void resetStore(PrintJob& job) {
   job.linePos = 0;
   job.writePos = job.charStore;
   job.storeHoldsPasses = false;
+  startRow(job);
 }
 
 void clearWideStarts(PrintJob& job) {
@@ -84,11 +85,19 @@ void clearWideStarts(PrintJob& job) {
   job.wideMarked = false;
 }
 
+void startRow(PrintJob& job) {
+  job.prefixBytes = 0;
+  job.textStart = 0;
+  job.blankEnd = -1;
+}
+
 void endLine(PrintJob& job) {
   clearWideStarts(job);
   *job.writePos++ = '\0';
   char* start = job.lineTable[job.lineIndex];
-  if (!printSettings.printBlankLines && isBlankLine(start)) {
+  const int prefix = job.prefixBytes;
+  startRow(job);
+  if (!printSettings.printBlankLines && isBlankLine(start + prefix)) {
     job.writePos = start;
     *start = '\0';
     return;

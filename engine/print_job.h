@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,15 @@ class OutputWriter {
   bool failed_ = false;
 };
 
+// What standard input stands for when a print server hands the run a job: its title names it in
+// headings and messages, the job's times are its date and the date of printing. Empty, standard
+// input is "(standard input)", dated like the run, at its start.
+struct JobOrigin {
+  std::string title;
+  std::optional<std::int64_t> filed;    // when the job reached the spooler, seconds since 1970
+  std::optional<std::int64_t> printed;  // when the spooler began printing it
+};
+
 // DuringOutput also stands for an output that has failed: the run ends as after a stop.
 enum class StopState { Clear, WhileReading, DuringOutput };
 
@@ -81,14 +92,23 @@ struct PrintJob {
   PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console,
            TextEncoding text = TextEncoding::Cp437);
 
-  char* writePos;                // where the next byte is stored
-  int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
-  std::int32_t linePos = 0;      // printing positions taken on the current line or overprint pass
-  std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
-  std::int32_t sheetsSent = 0;   // of those, the ones the range and sides let through
-  std::string printedStamp;      // MM/DD/YY HH:MM:SS of the start of the run
-  std::string headingText;       // the current file's heading without its sheet number
-  std::string filePath;          // the current file, as typed and found
+  char* writePos;                    // where the next byte is stored
+  int lineIndex = 0;                 // slot of the current line, 0 to columns x linesPerColumn
+  std::int32_t linePos = 0;          // printing positions taken on the current line or overprint pass
+  std::int32_t sheetNumber = 0;      // the last sheet composed; 0 before the first
+  std::int32_t sheetsSent = 0;       // of those, the ones the range and sides let through
+  std::string printedStamp;          // MM/DD/YY HH:MM:SS of the start of the run
+  std::string headingText;           // the current file's heading without its sheet number
+  std::size_t headingNameBytes = 0;  // of the file's name at its start
+  // Whether a heading wider than the sheet is shortened from the left of the path, so that the
+  // name, the dates and the sheet number show: on pages drawn, not on a printer, whose carriage
+  // is usually wider than the sheet.
+  bool headingFitsSheet = false;
+  // Told of each file (as typed and found) as its text is about to be read, once everything
+  // before it has gone to the output.
+  std::function<void(const std::string& path)> fileStarts;
+  std::string filePath;  // the current file, as typed and found
+  JobOrigin origin;      // what standard input stands for
   OutputWriter output;
   StopState stopRequested = StopState::Clear;
   bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once
@@ -115,6 +135,23 @@ struct PrintJob {
   std::vector<unsigned char> wideStarts;
   bool wideMarked = false;  // whether any flag is set
 
+  // Line numbers: the width of their field (0 without numbers), the number of the file's current
+  // line, and whether that line has yet to get its number (it gets it with its first byte, so that
+  // a formfeed before it moves the number along and an empty line gets none when dropped).
+  int numberWidth = 0;
+  std::int32_t lineNumber = 0;
+  bool numberPending = false;
+  // The continuation row's mark in the printer's character set; empty without marks.
+  std::string wrapMark;
+  // What the current row starts with before its text (its number, or the mark and blanks of a
+  // continuation): bytes in the store and positions on paper. Tabs count from the text.
+  int prefixBytes = 0;
+  int textStart = 0;
+  // For splits at words: the end of the last blank stored on the row, as bytes from the row's
+  // start (-1 when none) and as its position.
+  std::ptrdiff_t blankEnd = -1;
+  std::int32_t blankPos = 0;
+
   PrintConsole& console;
   int pollCountdown;
   std::chrono::steady_clock::time_point nextLook{};
@@ -124,6 +161,8 @@ struct PrintJob {
 void resetStore(PrintJob& job);
 // Forgets where wide characters start, as a new pass or line begins.
 void clearWideStarts(PrintJob& job);
+// Forgets the prefix and the last blank of the row, as a new row begins.
+void startRow(PrintJob& job);
 // Ends the current line, or drops it when blank lines are not printed and it is blank.
 void endLine(PrintJob& job);
 // Moves lineIndex on to the first row of the next column (to the end when it is the last).

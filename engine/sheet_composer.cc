@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
+#include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -17,11 +19,6 @@ namespace vellip {
 namespace {
 
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
-
-// The option's numbers as the sheet geometry reads them: the low 16 bits, signed.
-int low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
 
 bool sheetWanted(std::int32_t sheetNumber) {
   if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;
@@ -51,8 +48,26 @@ int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
   return positions - 2 * backspaces;
 }
 
+// The heading within `room` positions: the path loses characters from its left, "..." standing
+// for them, until it fits or only the rest of the heading is left.
+std::string fittedHeading(const PrintJob& job, const std::string& heading, int room) {
+  if (paperWidth(job, heading, 0) <= room) return heading;
+  std::string_view name(heading.data(), std::min(job.headingNameBytes, heading.size()));
+  const std::string_view rest = std::string_view(heading).substr(name.size());
+  std::string shortened;
+  do {
+    int step =
+        job.printerText == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(name[0])) : 1;
+    name.remove_prefix(std::min<std::size_t>(static_cast<std::size_t>(std::max(step, 1)), name.size()));
+    shortened = "...";
+    shortened.append(name).append(rest);
+  } while (!name.empty() && paperWidth(job, shortened, 0) > room);
+  return shortened;
+}
+
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
+  if (job.headingFitsSheet) heading = fittedHeading(job, heading, low16(option.sheetWidth));
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
   job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());

@@ -3,19 +3,15 @@
 #include "forms/curses_backend.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <clocale>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -43,23 +39,17 @@ constexpr char ResetSequence[] =
 constexpr int LooksBetweenClockChecks = 1024;
 constexpr auto LookInterval = std::chrono::milliseconds(10);
 
-struct termios savedTermios;
-bool termiosSaved = false;
-int wakePipe[2] = {-1, -1};
-volatile std::sig_atomic_t stopSignal = 0;
-
 enum class ColorMode { None, Eight, Sixteen };
 
 class CursesBackend : public ScreenBackend {
  public:
   bool start(std::string& error);
   void stop();
-  void leave();
-  void comeBack();
   bool active() const { return active_; }
   long looks() const { return looks_; }
 
   void bell() override { ::beep(); }
+  ScreenSize terminalSize() override { return {LINES, COLS}; }
   void pollInput() override;
   void lookNow() override { lookNow_ = true; }
   void waitForInput() override;
@@ -70,6 +60,8 @@ class CursesBackend : public ScreenBackend {
     redrawAll_ = true;
   }
   bool endPending() override { return endStatus_ != 0; }
+  void suspend() override;
+  void resume() override;
   void present();
 
  private:
@@ -78,8 +70,7 @@ class CursesBackend : public ScreenBackend {
   void takeMouseEvents();
   void resized();
   void drawCell(int row, int column, const ScreenCell& cell);
-  [[noreturn]] void endProgram(int status);
-  void endOrHold(int status);
+  void end(int status);
 
   bool active_ = false;
   bool mouse_ = false;
@@ -87,70 +78,29 @@ class CursesBackend : public ScreenBackend {
   bool redrawAll_ = true;
   bool lookNow_ = true;
   bool holdingEnd_ = false;
-  int endStatus_ = 0;  // the exit status of an end held back
+  int endStatus_ = 0;  // the exit status once the program is to end
   long looks_ = 0;
   int countdown_ = LooksBetweenClockChecks;
   Clock::time_point lastLook_{};
   ColorMode colors_ = ColorMode::None;
   HeldButtons held_{};
   std::vector<TerminalInput> heldKeys_;  // typed while the form could not be seen
-  std::array<ScreenCell, ScreenRows * ScreenColumns> shown_{};
+  bool unicode_ = true;                  // the user's locale shows every character
+  std::vector<ScreenCell> shown_;
+  ScreenSize shownSize_{0, 0};  // nothing shown yet
   int shownRow_ = 0, shownColumn_ = 0;
   bool shownCursor_ = false;
 };
 
 CursesBackend backend;
 
-void onStopSignal(int signal) {
-  stopSignal = signal;
-  if (wakePipe[1] >= 0) {
-    [[maybe_unused]] ssize_t n = write(wakePipe[1], "x", 1);
-  }
-}
-
-void onCrashSignal(int signal) {
-  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, ResetSequence, sizeof ResetSequence - 1);
-  if (termiosSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-constexpr std::array StopSignals{SIGTERM, SIGHUP, SIGINT};
-
-void installSignalHandlers() {
-  struct sigaction stop {};
-  stop.sa_handler = onStopSignal;
-  sigemptyset(&stop.sa_mask);
-  stop.sa_flags = SA_RESTART;  // a write to a slow printer is not cut short
-  for (int s : StopSignals) sigaction(s, &stop, nullptr);
-  struct sigaction crash {};
-  crash.sa_handler = onCrashSignal;
-  sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND;
-  for (int s : fatalSignals()) sigaction(s, &crash, nullptr);
-}
-
-// Curses notes a resize with a handler that cuts short a write in progress, such as one to a slow
-// printer or a FIFO, which then fails; the write goes on instead. Waits for input still wake up.
-void restartWritesAfterResize() {
-  struct sigaction action {};
-  if (sigaction(SIGWINCH, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
-      action.sa_handler == SIG_IGN) {
-    return;
-  }
-  action.sa_flags |= SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
-}
-
-void restoreSignalHandlers() {
-  for (int s : StopSignals) std::signal(s, SIG_DFL);
-  for (int s : fatalSignals()) std::signal(s, SIG_DFL);
-}
-
-// Box glyphs need a UTF-8 character type, also where no locale is set.
-void useUtf8Locale() {
+// Box glyphs need a UTF-8 character type, also where no locale is set. Answers whether the
+// user's own locale shows any character; without it only those of code page 437 are drawn.
+bool useUtf8Locale() {
   std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return false;
 }
 
 // Whether the terminal description can address the cursor, without which no form can be drawn
@@ -160,25 +110,21 @@ bool placesCursor() {
   return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
-bool openWakePipe() {
-  if (wakePipe[0] >= 0) return true;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  return true;
-}
-
 bool CursesBackend::start(std::string& error) {
   if (active_) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "VELLIP needs a terminal.";
     return false;
   }
-  useUtf8Locale();
-  if (!openWakePipe()) {
+  unicode_ = useUtf8Locale();
+  // Before the screen library starts, so that it leaves the stop signals to us.
+  catchStopSignals();
+  if (stopSignalDescriptor() < 0) {
     error = std::string("Cannot set up the terminal: ") + std::strerror(errno);
+    releaseStopSignals();
     return false;
   }
-  termiosSaved = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
-  installSignalHandlers();
+  guardTerminal({ResetSequence, sizeof ResetSequence - 1});
   set_escdelay(25);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr || !placesCursor()) {
@@ -186,8 +132,8 @@ bool CursesBackend::start(std::string& error) {
       endwin();
       delscreen(screen);
     }
-    if (termiosSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
-    restoreSignalHandlers();
+    releaseTerminal();
+    releaseStopSignals();
     error = screen == nullptr ? "Cannot use this terminal; check the TERM setting."
                               : "This terminal cannot place the cursor; check the TERM setting.";
     return false;
@@ -208,8 +154,6 @@ bool CursesBackend::start(std::string& error) {
   lookNow_ = true;
   resized();
   textScreen().setBackend(this);
-  static const bool restoresAtExit = std::atexit(endTerminal) == 0;
-  (void)restoresAtExit;
   return true;
 }
 
@@ -236,11 +180,11 @@ void CursesBackend::stop() {
   textScreen().setBackend(nullptr);
   curs_set(1);
   endwin();
-  if (termiosSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
-  restoreSignalHandlers();
+  releaseTerminal();
+  releaseStopSignals();
 }
 
-void CursesBackend::leave() {
+void CursesBackend::suspend() {
   if (!active_) return;
   def_prog_mode();
   endwin();
@@ -252,7 +196,7 @@ void CursesBackend::leave() {
   }
 }
 
-void CursesBackend::comeBack() {
+void CursesBackend::resume() {
   if (!active_) return;
   reset_prog_mode();
   clearok(curscr, TRUE);
@@ -261,9 +205,10 @@ void CursesBackend::comeBack() {
   resized();
 }
 
-[[noreturn]] void CursesBackend::endProgram(int status) {
-  stop();
-  std::exit(status);
+// The program is to end: at once, or once the hold is let go.
+void CursesBackend::end(int status) {
+  if (endStatus_ == 0) endStatus_ = status;
+  if (!holdingEnd_) throw ProgramEnd{endStatus_};
 }
 
 void CursesBackend::resized() {
@@ -290,7 +235,13 @@ void CursesBackend::drawCell(int row, int column, const ScreenCell& cell) {
       if (fg & 8) attributes |= A_BOLD;
       break;
   }
-  const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.character)), L'\0'};
+  if (cell.underline) attributes |= A_UNDERLINE;
+  if (cell.bold) attributes |= A_BOLD;
+  wchar_t glyph[3] = {static_cast<wchar_t>(cell.character), static_cast<wchar_t>(cell.mark), L'\0'};
+  if (!unicode_) {
+    glyph[0] = cell.wideTail ? L' ' : static_cast<wchar_t>(cp437Glyph(cell.character));
+    glyph[1] = L'\0';
+  }
   cchar_t c;
   setcchar(&c, glyph, attributes, static_cast<short>(pair), nullptr);
   mvadd_wch(row - 1, column - 1, &c);  // the last cell of the screen answers ERR yet is drawn
@@ -306,18 +257,28 @@ void CursesBackend::present() {
     return;
   }
   const TextScreen& screen = textScreen();
+  if (screen.size() != shownSize_) {  // the sheet view took the whole terminal, or gave it back
+    shownSize_ = screen.size();
+    shown_.assign(static_cast<std::size_t>(shownSize_.rows * shownSize_.columns), ScreenCell{});
+    erase();
+    redrawAll_ = true;
+  }
   bool changed = redrawAll_;
-  for (int r = 1; r <= ScreenRows; ++r) {
-    for (int c = 1; c <= ScreenColumns; ++c) {
-      ScreenCell& shown = shown_[static_cast<std::size_t>((r - 1) * ScreenColumns + c - 1)];
+  const int rows = std::min(shownSize_.rows, LINES), columns = std::min(shownSize_.columns, COLS);
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) {
+      ScreenCell& shown = shown_[static_cast<std::size_t>((r - 1) * shownSize_.columns + c - 1)];
       if (!redrawAll_ && shown == screen.cell(r, c)) continue;
       shown = screen.cell(r, c);
-      drawCell(r, c, shown);
+      // The first half of a wide character draws both cells; half of one draws nothing.
+      const bool drawnByHead = shown.wideTail && unicode_;
+      const bool cut = c == columns && c < shownSize_.columns && screen.cell(r, c + 1).wideTail;
+      if (!drawnByHead) drawCell(r, c, cut ? ScreenCell{U' ', shown.textColor, shown.background} : shown);
       changed = true;
     }
   }
   const bool cursor = screen.cursorShape() != HiddenCursorShape;
-  const int row = screen.textRow(), column = std::min(screen.textColumn(), ScreenColumns);
+  const int row = std::min(screen.textRow(), rows), column = std::min(screen.textColumn(), columns);
   if (!changed && cursor == shownCursor_ && row == shownRow_ && column == shownColumn_) return;
   redrawAll_ = false;
   shownCursor_ = cursor;
@@ -340,17 +301,12 @@ void CursesBackend::takeMouseEvents() {
 
 void CursesBackend::holdEnd(bool hold) {
   holdingEnd_ = hold;
-  if (!hold && endStatus_ != 0) endProgram(endStatus_);
-}
-
-void CursesBackend::endOrHold(int status) {
-  if (!holdingEnd_) endProgram(status);
-  if (endStatus_ == 0) endStatus_ = status;
+  if (!hold && endStatus_ != 0) end(endStatus_);
 }
 
 void CursesBackend::look() {
   ++looks_;
-  if (stopSignal) endOrHold(128 + stopSignal);
+  if (stopSignalArrived() != 0) end(128 + stopSignalArrived());
   present();
   std::vector<TerminalInput> burst;
   wint_t ch;
@@ -391,17 +347,17 @@ void CursesBackend::pollInput() {
 
 void CursesBackend::waitForInput() {
   if (!active_) throw std::logic_error("waiting for input without a terminal");
-  if (endStatus_ != 0) return;  // the run that holds the end is about to stop
+  if (endStatus_ != 0) return end(endStatus_);  // a run that holds the end is about to stop
   present();
-  std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}}};
+  std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {stopSignalDescriptor(), POLLIN, 0}}};
   lookNow_ = true;
-  if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return endOrHold(1);
-  if (stopSignal) return endOrHold(128 + stopSignal);
+  if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return end(1);
+  if (stopSignalArrived() != 0) return end(128 + stopSignalArrived());
   const short in = fds[0].revents;
-  if (in & (POLLHUP | POLLERR | POLLNVAL)) return endOrHold(1);
+  if (in & (POLLHUP | POLLERR | POLLNVAL)) return end(1);
   int waiting = 0;
   if ((in & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-    endOrHold(1);  // readable with nothing to read: the end of the input
+    end(1);  // readable with nothing to read: the end of the input
   }
 }
 
@@ -413,14 +369,6 @@ bool startTerminal(std::string& error) {
 
 void endTerminal() {
   backend.stop();
-}
-
-void leaveTerminal() {
-  backend.leave();
-}
-
-void returnToTerminal() {
-  backend.comeBack();
 }
 
 void presentScreen() {

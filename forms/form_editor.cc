@@ -17,15 +17,8 @@ namespace vellip {
 
 namespace {
 
-constexpr int White = 7, Black = 0, BrightWhite = 15, BlinkingGreen = 18;
 constexpr int HelpRow = 19, HelpColumn = 2, HelpWidth = 53, HelpLines = 3;
 constexpr int InsertColumn = 78;
-
-void writeAt(int row, int column, std::string_view text, int color, int background) {
-  setColors(color, background);
-  gotoPosition(row, column);
-  putText(text);
-}
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string line(text);

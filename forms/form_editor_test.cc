@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/test_form_table.h"
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"
+#include "testing/test_form_table.h"
 
 namespace vellip {
 namespace {
@@ -20,8 +20,7 @@ using namespace vellip::testing;
 namespace tf = vellip::testform;
 
 std::string rowAt(int row, int column, int length) {
-  return textScreen().rowText(row).substr(static_cast<std::size_t>(column - 1),
-                                          static_cast<std::size_t>(length));
+  return textScreen().rowText(row, column, length);
 }
 
 int runTestForm(ScriptedScreen& screen) {

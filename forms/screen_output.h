@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "forms/form_model.h"
+#include "forms/text_screen.h"
 
 namespace vellip {
 
@@ -24,6 +25,8 @@ void setColors(int text, int background);
 
 // Writes at the text position in the current colours, the mouse pointer hidden meanwhile.
 void putText(std::string_view text);
+// Writes at the row and column in the colours given, which stay the current ones.
+void writeAt(int row, int column, std::string_view text, int color, int background = Black);
 // Sets the cursor shape and answers the previous one; 2020h hides the cursor.
 std::uint16_t setCursorShape(std::uint16_t shape);
 void beep();
@@ -32,12 +35,10 @@ void showAlert(std::string_view text);
 // The text on row 24 (showMessage) or 23 (showPrompt), padded to 79 columns, the cursor after it.
 void showMessage(std::string_view text);
 void showPrompt(std::string_view text);
-// Row 25: the enabled keys with their labels, recording each drawn key's click area.
-void drawKeyBar(KeyBar& bar);
+// Row 25 (or another row): the enabled keys with their labels, recording each drawn key's click
+// area.
+void drawKeyBar(KeyBar& bar, int row = KeyBarRow);
 void drawBox(BoxStyle style, int top, int left, int bottom, int right);
-// The text followed by the name, the name cut from the left behind "..." so that the whole holds
-// at most `room` characters (a message naming a long path).
-std::string withName(std::string_view text, std::string_view name, std::size_t room);
 // 1 when the text is empty or only blanks (a tab is not a blank).
 std::int16_t isBlank(std::string_view text);
 

@@ -141,7 +141,7 @@ std::vector<TerminalInput> dropUnknownSequences(const std::vector<TerminalInput>
 
 void takeMouseReport(std::uint64_t buttonState, int y, int x, HeldButtons& held, MouseDriver& driver) {
   const int row = y + 1, column = x + 1;
-  if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns) return;
+  if (row < 1 || row > textScreen().rows() || column < 1 || column > textScreen().columns()) return;
   const mmask_t s = static_cast<mmask_t>(buttonState);
   if (s & BUTTON1_PRESSED) driver.press(LeftButton, row, column), held[LeftButton] = true;
   if (s & BUTTON3_PRESSED) driver.press(RightButton, row, column), held[RightButton] = true;

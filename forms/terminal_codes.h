@@ -38,7 +38,7 @@ const std::vector<AlternateKey>& alternateKeys();
 using HeldButtons = std::array<bool, 2>;
 
 // One curses mouse report: its button state bits and the cell, counted from 0. A report off the
-// 80x25 screen is dropped; a release that cannot name its button (X10) lifts every button held.
+// screen's grid is dropped; a release that cannot name its button (X10) lifts every button held.
 void takeMouseReport(std::uint64_t buttonState, int y, int x, HeldButtons& held, MouseDriver& driver);
 
 }  // namespace vellip

@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.rate.bytes = PollBytes[data[6] / 8 % 4];
   scriptStop(data[9], console);
   // Twice the same file, so that the Start files step runs between them.
-  PrintRunReport report = runPrint({file, file}, printSettings.outputPath, console);
+  PrintRunReport report = runPrint(matchFileList({file, file}), printSettings.outputPath, console);
   if (report.troubleReported) std::abort();
   std::string_view text(reinterpret_cast<const char*>(data + SettingsBytes), size - SettingsBytes);
   // A byte a position: no carriage return or backspace, and text read as code page 437 (or ASCII).

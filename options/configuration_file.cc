@@ -143,6 +143,9 @@ std::string savedBytes(const std::string& existing, bool created) {
 const char* writeBlocks(const std::string& path) {
   if (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
     createDirectories(path.substr(0, slash), ConfigurationDirectoryMode);
+  // From the read to the rename: another program saving its part at the same time waits, then
+  // reads what this one wrote.
+  const FileLock lock(path.c_str());
   WriteAccess access = testWriteAccess(path.c_str());
   // A read-only file is never written, also not by root, who could.
   if (access == WriteAccess::Denied) return "Cannot create ";
@@ -261,7 +264,7 @@ void saveConfiguration() {
   constexpr std::size_t AlertRoom = 49;  // of text on the alert row
   std::string path = configurationPath();
   const char* outcome = writeBlocks(path);
-  showAlert(withName(outcome, utf8ToCp437(path), AlertRoom));
+  showAlert(withName(outcome, path, AlertRoom));
 }
 
 std::string writeConfiguration(const std::string& path) {

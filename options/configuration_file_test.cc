@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -364,6 +365,57 @@ TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {
   saveConfiguration();
   EXPECT_TRUE(screen.backend.finished());
   EXPECT_EQ(readFile(configurationFile).size(), 2702u);
+}
+
+// Two programs that save at once, one its options, the other its settings: each save reads the
+// file, changes its part and renames the new file over it while it holds the user's file (or its
+// directory, while there is no file), so that neither change is lost.
+TEST_F(ConfigurationFile, SavesAtTheSameTimeFromTwoProgramsKeepBothChanges) {
+  saveSettingsRequest = 1;
+  writeConfiguration(configurationPath());
+  const std::string base = readFile(dir / "VELLIP.CFG");
+  constexpr int Trials = 40;
+  int lost = 0;
+  for (int trial = 0; trial < Trials; ++trial) {
+    // Every other trial both find no file yet, and one of them makes it.
+    if (trial % 2 == 0) {
+      dir.write("VELLIP.CFG", base);
+    } else {
+      std::filesystem::remove(dir / "VELLIP.CFG");
+    }
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t savers[2];
+    for (int part = 0; part < 2; ++part) {
+      savers[part] = fork();
+      if (savers[part] == 0) {
+        ::close(start[1]);
+        char go;
+        (void)!read(start[0], &go, 1);  // both start when the pipe closes
+        if (part == 0) {
+          std::strcpy(printOptions[7].optionName, "Mine");
+          saveOptionsRequest = 1;
+        } else {
+          printSettings.columnDivider = 5;
+          saveSettingsRequest = 1;
+        }
+        _exit(writeConfiguration(configurationPath()).starts_with("Saved in ") ? 0 : 1);
+      }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t saver : savers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(saver, &status, 0), saver);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string after = readFile(dir / "VELLIP.CFG");
+    ASSERT_EQ(after.size(), 2702u);
+    bool options = after.substr(6 + 268 * 7, 5) == std::string("Mine\0", 5);
+    bool settings = at16(after, 2686 + 2 * 7) == 5;
+    if (!options || !settings) ++lost;
+  }
+  EXPECT_EQ(lost, 0) << "of " << Trials << " trials";
 }
 
 }  // namespace

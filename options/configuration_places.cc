@@ -1,6 +1,7 @@
 // The places of the configuration file.
 #include "options/configuration_places.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "options/configuration_file.h"
@@ -23,6 +24,21 @@ std::string userFile(const ConfigurationSources& sources) {
   return {};
 }
 
+// The shared files of the system's configuration directories, in their order (/etc/xdg when none
+// is set); relative directories are not taken, as the base directory rules ask.
+std::vector<std::string> systemFiles(const std::string& configDirs) {
+  const std::string dirs = configDirs.empty() ? "/etc/xdg" : configDirs;
+  std::vector<std::string> files;
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string directory = dirs.substr(start, end - start);
+    if (directory.starts_with('/'))
+      files.push_back(withoutTrailingSlashes(directory) + "/vellip/" + ConfigurationFileName);
+    start = end + 1;
+  }
+  return files;
+}
+
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? "" : value;
@@ -32,15 +48,18 @@ std::string environment(const char* name) {
 
 ConfigurationPlaces configurationPlaces(const ConfigurationSources& sources) {
   if (!sources.namedFile.empty()) return {{sources.namedFile}, sources.namedFile, true};
-  std::string shared = sources.programDirectory + ConfigurationFileName;
+  std::string beside = sources.programDirectory + ConfigurationFileName;
   std::string user = userFile(sources);
-  if (user.empty()) return {{shared}, shared};
-  return {{user, shared}, user};
+  ConfigurationPlaces places{{}, user.empty() ? beside : user};
+  if (!user.empty()) places.readOrder.push_back(user);
+  for (std::string& file : systemFiles(sources.configDirs)) places.readOrder.push_back(std::move(file));
+  places.readOrder.push_back(beside);
+  return places;
 }
 
 ConfigurationSources currentConfigurationSources(const std::string& namedFile) {
   return {namedFile.empty() ? environment("VELLIP_CONFIG") : namedFile, environment("XDG_CONFIG_HOME"),
-          homeDirectory(), executableDirectory()};
+          homeDirectory(), environment("XDG_CONFIG_DIRS"), executableDirectory()};
 }
 
 }  // namespace vellip

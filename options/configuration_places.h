@@ -1,7 +1,8 @@
 // Where the configuration file is read from and where saves go. A user's settings live in the
-// user's configuration directory ($XDG_CONFIG_HOME/vellip/, by default ~/.config/vellip/); the
-// file beside the program serves as shared defaults while the user has none. A file named by
-// VELLIP_CONFIG (or the batch mode's --config) stands alone in place of both.
+// user's configuration directory ($XDG_CONFIG_HOME/vellip/, by default ~/.config/vellip/); while
+// the user has none, the system's configuration directories (XDG_CONFIG_DIRS, by default
+// /etc/xdg, each holding vellip/) and then the file beside the program serve as shared defaults.
+// A file named by VELLIP_CONFIG (or the batch mode's --config) stands alone in place of them all.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ struct ConfigurationSources {
   std::string namedFile;         // a file named by the user: the only one read and saved
   std::string configHome;        // XDG_CONFIG_HOME, taken only when it is an absolute path
   std::string home;              // the user's home directory
+  std::string configDirs;        // XDG_CONFIG_DIRS: directories separated by ':', most important first
   std::string programDirectory;  // the program's directory, ending in '/'
 };
 

@@ -39,7 +39,6 @@ enum Field {
   VerticalGapField,
 };
 
-constexpr int White = 7, Black = 0, BlinkingGreen = 18;
 constexpr int NumberWidth = 5;
 
 // The edit texts of the number fields.
@@ -209,12 +208,6 @@ void stepOption(int step) {
   PrintSettings& s = printSettings;
   s.optionNumber = static_cast<std::int16_t>((s.optionNumber + step + OptionCount) % OptionCount);
   bindOptionForm();
-}
-
-void writeAt(int row, int column, const std::string& text, int color) {
-  setColors(color, Black);
-  gotoPosition(row, column);
-  putText(text);
 }
 
 // The Copy prompt's answer: the option number typed, or -1 when the user gave up.

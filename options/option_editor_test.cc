@@ -26,15 +26,15 @@ std::string row(int r) {
 }
 // The text of a row from a column on, trailing blanks removed.
 std::string rowFrom(int r, int column) {
-  std::string text = row(r);
-  return static_cast<int>(text.size()) < column ? "" : text.substr(static_cast<std::size_t>(column - 1));
+  std::string text = rowPart(r, column - 1);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 std::string message() {
   return row(24);
 }
 // The value shown by a field of the editor, which starts in column 17, without trailing blanks.
 std::string shownValue(int r, int width) {
-  std::string text = textScreen().rowText(r).substr(16, static_cast<std::size_t>(width));
+  std::string text = rowPart(r, 16, width);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -115,13 +115,11 @@ TEST_F(OptionEditor, NextAndPreviousWrapAround) {
 }
 
 TEST_F(OptionEditor, FourColumnsShowTheVerticalGapAtOnce) {
-  runEditor(
-      0, {onField(12), key("Right"), key("Right"), check([] {
-            EXPECT_EQ(rowFrom(12, 2).substr(0, 16), "No. columns    4");
-            EXPECT_EQ(rowFrom(16, 2).substr(0, 16), "Vertical gap   0");
-          }),
-          key("Left"), check([] { EXPECT_EQ(textScreen().rowText(16).substr(1, 20), std::string(20, ' ')); }),
-          key("F10")});
+  runEditor(0, {onField(12), key("Right"), key("Right"), check([] {
+                  EXPECT_EQ(rowFrom(12, 2).substr(0, 16), "No. columns    4");
+                  EXPECT_EQ(rowFrom(16, 2).substr(0, 16), "Vertical gap   0");
+                }),
+                key("Left"), check([] { EXPECT_EQ(rowPart(16, 1, 20), std::string(20, ' ')); }), key("F10")});
   // Hidden again, the gap of 0 is neither checked nor used.
   EXPECT_EQ(printOptions[0].columnsChoice, 1);
   EXPECT_EQ(OptionForm[12].visible, 0);
@@ -255,9 +253,9 @@ TEST_F(OptionEditor, CopyPromptIgnoresOtherEventsAndEndsWithoutCopying) {
                         EXPECT_EQ(textScreen().cell(24, 6).textColor, 7);
                       }),
                       text("x"), click(3, 17), click(25, 1), key("Down"),
-                      check([] { EXPECT_EQ(row(23).substr(0, 4), "Copy"); }), key(end), check([] {
+                      check([] { EXPECT_EQ(rowPart(23, 0, 4), "Copy"); }), key(end), check([] {
                         EXPECT_EQ(message(), "");
-                        EXPECT_EQ(row(23).substr(0, 4), "Type");
+                        EXPECT_EQ(rowPart(23, 0, 4), "Type");
                       }),
                       key("F2")});
     EXPECT_EQ(result, FormQuit);  // the prompt's F2 left the prompt only
@@ -306,8 +304,7 @@ TEST_F(OptionEditor, WithEveryNameEmptiedTheOptionFieldKeepsItsIndex) {
   script.push_back(key("Enter"));  // the alert of the save
   script.push_back(key("Right"));
   script.push_back(key("Left"));
-  script.push_back(
-      check([] { EXPECT_EQ(textScreen().rowText(8).substr(1, 40), "Option " + std::string(33, ' ')); }));
+  script.push_back(check([] { EXPECT_EQ(rowPart(8, 1, 40), "Option " + std::string(33, ' ')); }));
   script.push_back(key("F2"));
   printSettings.optionNumber = 4;
   for (int f : {1, 2, 4, 5, 7}) PrintSettingsForm[f].visible = 0;

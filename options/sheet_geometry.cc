@@ -17,11 +17,6 @@ constexpr int MinimumWidth = 10;
 constexpr std::int32_t MinimumCapacity = 10;
 constexpr std::int32_t MaximumCapacity = 99999;
 
-// The low 16 bits taken as a signed number: the geometry reckons in signed 16-bit arithmetic.
-std::int16_t low16(std::int32_t value) {
-  return static_cast<std::int16_t>(value);
-}
-
 void putMessage(char* message, const char* text) {
   std::strncpy(message, text, MessageLength);
   message[MessageLength] = '\0';

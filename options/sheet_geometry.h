@@ -16,6 +16,12 @@ struct SheetGeometry {
 
 extern SheetGeometry sheetGeometry;
 
+// An option's number as the geometry reads it, which reckons in signed 16-bit arithmetic: the
+// low 16 bits taken as a signed number.
+constexpr int low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
+
 // Room of the message buffers the checks write into: 81 characters and the terminator.
 constexpr int MessageLength = 81;
 

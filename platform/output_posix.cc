@@ -105,6 +105,17 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
   std::string device = deviceName(name);
   std::FILE* stream = nullptr;
   std::string target, newFile;
+  // A path of one of the program's own descriptors is written through it: the file behind it
+  // (a shell's ">> log") is never replaced.
+  if (std::optional<int> descriptor = device.empty() ? descriptorNamed(name) : std::nullopt) {
+    // Only one the program was given: those it opens itself are closed on exec.
+    int flags = fcntl(*descriptor, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0) {
+      error = std::string("Cannot write to ") + name + ": " + std::strerror(EBADF);
+      return nullptr;
+    }
+    return throughDescriptor(*descriptor, name, error);
+  }
   // A FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
@@ -137,18 +148,24 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
   return output;
 }
 
-std::unique_ptr<Output> Output::standardOutput(std::string& error) {
+// Writes through a copy of one of the program's descriptors, which stays open as it was.
+std::unique_ptr<Output> Output::throughDescriptor(int descriptor, const std::string& what,
+                                                  std::string& error) {
   signal(SIGPIPE, SIG_IGN);
-  std::fflush(stdout);
-  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor == STDOUT_FILENO) std::fflush(stdout);
+  int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (stream == nullptr) {
-    error = std::string("Cannot write to standard output: ") + std::strerror(errno);
+    error = "Cannot write to " + what + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
   std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
   return std::unique_ptr<Output>(new Output(stream));
+}
+
+std::unique_ptr<Output> Output::standardOutput(std::string& error) {
+  return throughDescriptor(STDOUT_FILENO, "standard output", error);
 }
 
 bool Output::close(std::string& error) {

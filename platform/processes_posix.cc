@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,23 +54,99 @@ std::thread startBackgroundThread(std::function<void()> body) {
 
 namespace {
 
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 volatile sig_atomic_t stopSignal = 0;
-void noteStopSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
+int wakeUp[2] = {-1, -1};  // the wake-up descriptor, and the end the stop signal writes to
+
+// What gives a guarded terminal back, kept where a signal handler may read it.
+char resetBytes[256];
+std::size_t resetLength = 0;
+struct termios guardedModes;
+bool modesSaved = false;
+volatile sig_atomic_t terminalGuarded = 0;
+
+// Gives a guarded terminal back and ends the program by the signal, as it would have without a
+// handler. Only calls that are safe in a signal handler.
+void endBySignal(int signal) {
+  if (terminalGuarded) {
+    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, resetBytes, resetLength);
+    if (modesSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &guardedModes);
+  }
+  ::signal(signal, SIG_DFL);
+  raise(signal);  // delivered as the handler returns
 }
+
+void noteStopSignal(int signal) {
+  if (stopSignal != 0) return endBySignal(signal);
+  const int savedErrno = errno;
+  stopSignal = signal;
+  [[maybe_unused]] ssize_t n = write(wakeUp[1], "x", 1);
+  errno = savedErrno;
+}
+
+void setDefaultAction(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void catchStopSignals() {
+  if (wakeUp[0] < 0 && pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
+  char drained[16];
+  while (wakeUp[0] >= 0 && read(wakeUp[0], drained, sizeof drained) > 0) {
+  }
   stopSignal = 0;
   struct sigaction action {};
   action.sa_handler = noteStopSignal;
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : StopSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : StopSignals) sigaction(signal, &action, nullptr);
+}
+
+void releaseStopSignals() {
+  for (int signal : StopSignals) setDefaultAction(signal);
 }
 
 int stopSignalArrived() {
   return stopSignal;
+}
+
+int stopSignalDescriptor() {
+  return wakeUp[0];
+}
+
+void guardTerminal(std::string_view resetSequence) {
+  terminalGuarded = 0;
+  resetLength = std::min(resetSequence.size(), sizeof resetBytes);
+  std::memcpy(resetBytes, resetSequence.data(), resetLength);
+  modesSaved = tcgetattr(STDIN_FILENO, &guardedModes) == 0;
+  terminalGuarded = 1;
+  struct sigaction action {};
+  action.sa_handler = endBySignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int signal : fatalSignals()) sigaction(signal, &action, nullptr);
+}
+
+void releaseTerminal() {
+  for (int signal : fatalSignals()) setDefaultAction(signal);
+  terminalGuarded = 0;
+  if (modesSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &guardedModes);
+}
+
+void restartWritesAfterResize() {
+  struct sigaction action {};
+  if (sigaction(SIGWINCH, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
+      action.sa_handler == SIG_IGN) {
+    return;
+  }
+  action.sa_flags |= SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 namespace {

@@ -51,6 +51,8 @@ struct DateTime {
 // The system's date and time, local time; with SOURCE_DATE_EPOCH set, that time instead (in
 // universal time, so that the same input gives the same bytes anywhere).
 DateTime systemDateTime();
+// A time given in seconds since 1970 as local date and time.
+DateTime localDateTime(std::int64_t seconds);
 // SOURCE_DATE_EPOCH, the seconds since 1970 that stand for now in reproducible output, when it is
 // set to a number.
 std::optional<std::int64_t> sourceDateEpoch();
@@ -93,6 +95,25 @@ PathKind pathKind(const char* path);
 // either does not exist.
 bool sameFile(const char* a, const char* b);
 
+// A regular file by its device and inode.
+struct FileId {
+  std::uint64_t device, inode;
+  bool operator==(const FileId&) const = default;
+};
+// The regular file at the path (links followed), or the one a descriptor of the program is open
+// on; nothing for anything else (a pipe, a terminal, a device) or when there is none.
+std::optional<FileId> regularFileOf(const char* path);
+std::optional<FileId> regularFileOf(int descriptor);
+
+// The descriptor a path names when it is one of the program's own: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N or /proc/self/fd/N; nothing for every other path. (An output writes only
+// through one that the program was given when it started.)
+std::optional<int> descriptorNamed(std::string_view path);
+
+// Opens /dev/null on each of the standard descriptors 0 to 2 that is closed, so that no file the
+// program opens later takes its place.
+void openClosedStandardDescriptors();
+
 // The whole of a regular file, read without following a symbolic link and without opening
 // anything else (a FIFO, a device, a directory): nothing, with `error` set ("Not a regular file",
 // or the system's reason), otherwise. A missing file sets `error` to the system's reason too.
@@ -107,6 +128,21 @@ std::FILE* openRegularFile(const char* path, std::string& error);
 // bits the new one keeps. A symbolic link or anything but a regular file at the path is never
 // written through or replaced. False, with `error` set, when the old file is left as it was.
 bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::string& error);
+
+// An advisory lock (flock) on the file at the path for as long as it lives, waited for: on the
+// file itself, or on its directory while there is no file yet. Once it holds, the path still
+// names what it locked (a file renamed over the one it waited for is locked anew). Nothing is
+// locked, and nothing waited for, when the path names a link or anything but a regular file.
+class FileLock {
+ public:
+  explicit FileLock(const char* path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // Whether a new file can be made in the path's directory, as an output replacing the file at the
 // path makes one; the trial file is removed again.
@@ -139,11 +175,26 @@ void consoleWrite(std::string_view text);
 constexpr std::size_t ConsoleLineLength = 126;
 std::optional<std::string> consoleReadLine();
 
-// From now on the first stop signal (SIGINT from Ctrl-C, SIGTERM, SIGHUP) is only noted; a second
-// one ends the program as usual. Interrupted system calls are restarted.
+// From now on the first stop signal (SIGINT from Ctrl-C, SIGTERM, SIGHUP) is only noted, and it
+// makes the wake-up descriptor readable; a second one ends the program as usual (the terminal
+// given back first while it is guarded). Interrupted system calls are restarted.
 void catchStopSignals();
+// The stop signals end the program again, as they do by default.
+void releaseStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.
 int stopSignalArrived();
+// A descriptor that turns readable, and stays so, once a stop signal has arrived: a wait for
+// input polls it beside the terminal. -1 before catchStopSignals.
+int stopSignalDescriptor();
+
+// While the terminal is taken over: a fatal signal writes `resetSequence` to standard output and
+// puts the terminal's modes back as they were at this call before the signal ends the program.
+void guardTerminal(std::string_view resetSequence);
+// Puts the terminal's modes back as they were at guardTerminal; fatal signals act as by default.
+void releaseTerminal();
+// The handler a screen library sets for SIGWINCH lets a write it interrupts (to a slow printer or
+// a FIFO) go on instead of failing; waits for input still wake up.
+void restartWritesAfterResize();
 
 // A queue of the print spooler, as it describes itself.
 struct PrintQueue {
@@ -175,10 +226,12 @@ struct SpoolerJobDeleter {
 
 // An output opened by name for binary writing. Device names reach their devices: CON the
 // terminal, NUL nowhere, AUX and COM1 /dev/ttyS0, COM2 /dev/ttyS1; the printer's names (PRN, LPT1
-// to LPT3, PDF) go to the spooler through toSpooler. Every other name is a path. A regular file (or
-// a new one) is written to a new file beside it, which replaces it, with its permission bits, only
-// when the output closes after every byte was written: a run that dies leaves the old file as it
-// was. Anything else (a FIFO, a device, /dev/null) is written directly.
+// to LPT3, PDF) go to the spooler through toSpooler. Every other name is a path; one that names a
+// descriptor of the program's (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that
+// descriptor. A regular file (or a new one) is written to a new file beside it, which replaces it,
+// with its permission bits (and its owner and group where the process may give them), only when
+// the output closes after every byte was written: a run that dies leaves the old file as it was.
+// Anything else (a FIFO, a device, /dev/null) is written directly.
 class Output {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
@@ -210,6 +263,8 @@ class Output {
   int jobId() const { return jobId_; }
 
  private:
+  static std::unique_ptr<Output> throughDescriptor(int descriptor, const std::string& what,
+                                                   std::string& error);
   explicit Output(std::FILE* stream) : stream_(stream) {}
   bool finish(bool written, std::string& error);
   bool finishSpoolerJob(bool written, std::string& error);

@@ -1,9 +1,11 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -348,6 +350,83 @@ TEST(BackgroundThread, HoldsBackSignalsButThoseOfItsOwnFaults) {
     EXPECT_FALSE(sigismember(&afterStart, held)) << strsignal(held);  // the caller's mask as it was
   }
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_FALSE(sigismember(&inThread, fault));
+}
+
+// Runs `body` in a child whose standard output is a pipe: what it wrote, and the signal that
+// ended it (0 when it exited).
+std::pair<std::string, int> runInChild(void (*body)()) {
+  int out[2];
+  if (pipe(out) != 0) return {"no pipe", 0};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    body();
+    _exit(0);
+  }
+  close(out[1]);
+  std::string written;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    written.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {written, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+void say(const char* text) {
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, text, std::strlen(text));
+}
+
+TEST(Signals, StopSignalsAreNotedAndWakeAWaitAndFatalOnesGiveTheTerminalBack) {
+  struct Case {
+    const char* name;
+    void (*body)();
+    std::string written;
+    int endedBy;
+  };
+  const Case cases[] = {
+      {"the first stop signal is noted and wakes a poll; a second ends the program, reset first",
+       [] {
+         catchStopSignals();
+         guardTerminal("reset");
+         pollfd wake{stopSignalDescriptor(), POLLIN, 0};
+         if (poll(&wake, 1, 0) == 0) say("quiet ");
+         raise(SIGTERM);
+         if (stopSignalArrived() == SIGTERM && poll(&wake, 1, -1) == 1) say("noted ");
+         raise(SIGHUP);
+         say("went on");
+       },
+       "quiet noted reset", SIGHUP},
+      {"a fatal signal gives the guarded terminal back",
+       [] {
+         guardTerminal("reset");
+         raise(SIGUSR1);
+       },
+       "reset", SIGUSR1},
+      {"once the terminal is released, a fatal signal acts as by default",
+       [] {
+         guardTerminal("reset");
+         releaseTerminal();
+         raise(SIGUSR2);
+       },
+       "", SIGUSR2},
+      {"released stop signals end the program at once",
+       [] {
+         catchStopSignals();
+         releaseStopSignals();
+         raise(SIGINT);
+         say("went on");
+       },
+       "", SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [written, endedBy] = runInChild(c.body);
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(endedBy, c.endedBy) << strsignal(endedBy);
+  }
 }
 
 TEST(Memory, ABlockComesInFullOrNotAtAll) {

@@ -93,9 +93,10 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
 
   void composeRun() {
     const PrintOption& option = currentOption();
-    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Cp437));
+    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Utf8));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
-    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Cp437, sheetCells(option), *this);
+    // The characters themselves, as the PDF draws them.
+    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this);
     cookie_io_functions_t functions{};
     functions.write = [](void* cookie, const char* bytes, std::size_t count) -> ssize_t {
       static_cast<StreamInterpreter*>(cookie)->feed(bytes, count);
@@ -105,7 +106,8 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
     if (stream == nullptr) return showAlert("Cannot start the page printer.");
     std::setvbuf(stream, nullptr, _IONBF, 0);
     {
-      PrintJob job(sheetGeometry, store.get(), stream, *this);
+      PrintJob job(sheetGeometry, store.get(), stream, *this, TextEncoding::Utf8);
+      job.headingFitsSheet = true;
       job_ = &job;
       printAll(job, option, tokens_);
       interpreter.finish();  // a page the run left without its formfeed

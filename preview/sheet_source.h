@@ -23,7 +23,7 @@ struct Sheet {
 
 class SheetSource {
  public:
-  // Composes the run of these tokens with the current option and settings, to no output. The
+  // Composes the run of these files with the current option and settings, to no output. The
   // run's alerts (a file that went away) are shown through `alert`, on the caller's thread.
   SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert);
   ~SheetSource();

@@ -11,8 +11,8 @@ namespace vellip {
 
 enum class ViewResult { Back, Print };
 
-// Shows the sheets of a run of these tokens (file names or patterns) until F2 (Back) or F10
-// (Print); the screen is as it was when it returns. Nothing is written anywhere.
-ViewResult viewSheets(const std::vector<std::string>& tokens);
+// Shows the sheets of a run of these files (paths, as the file list matched them) until F2 (Back)
+// or F10 (Print); the screen is as it was when it returns. Nothing is written anywhere.
+ViewResult viewSheets(const std::vector<std::string>& files);
 
 }  // namespace vellip

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -125,8 +127,17 @@ cairo_font_face_t* fontFace(int weight) {
   return face;
 }
 
-// A font fontconfig offers for a character that DejaVu Sans Mono lacks, in the weight asked for;
-// nothing when no font has it.
+bool isColourOrBitmap(FcPattern* font) {
+  FcBool colour = FcFalse, outline = FcTrue;
+  FcPatternGetBool(font, FC_COLOR, 0, &colour);
+  FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+  return colour || !outline;
+}
+
+// A font fontconfig offers for a character that DejaVu Sans Mono lacks, in the weight asked for:
+// of the fonts that have it, the first that draws outlines in one colour, so that an emoji prints
+// sharp and black rather than as a small colour bitmap; a colour or bitmap font only when no
+// other has the character. Nothing when no font has it.
 FcPattern* matchFallback(int weight, char32_t c) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
@@ -138,15 +149,20 @@ FcPattern* matchFallback(int weight, char32_t c) {
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  FcCharSet* offered = nullptr;
-  if (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &offered) == FcResultMatch &&
-      FcCharSetHasChar(offered, c)) {
-    return match;
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPattern* chosen = nullptr;
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+    FcCharSet* offered = nullptr;
+    FcPattern* font = fonts->fonts[i];
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &offered) != FcResultMatch || !FcCharSetHasChar(offered, c))
+      continue;
+    if (chosen == nullptr || !isColourOrBitmap(font)) chosen = font;
+    if (!isColourOrBitmap(font)) break;
   }
-  if (match != nullptr) FcPatternDestroy(match);
-  return nullptr;
+  FcPattern* match = chosen == nullptr ? nullptr : FcFontRenderPrepare(nullptr, pattern, chosen);
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcPatternDestroy(pattern);
+  return match;
 }
 
 std::string fontKey(FcPattern* font) {
@@ -158,7 +174,23 @@ std::string fontKey(FcPattern* font) {
          std::to_string(index);
 }
 
-// The most fallback fonts one document takes; characters past them show the missing-glyph box.
+// A box glyph, one cell wide for an even index and two for an odd one. Every character that no font
+// has gets one of its own (twice its code, and one more when it is wide), so that the text of the
+// document reads each as itself.
+constexpr double BoxAdvance = 0.6;
+cairo_status_t drawBox(cairo_scaled_font_t*, unsigned long glyph, cairo_t* cr,
+                       cairo_text_extents_t* extents) {
+  double width = BoxAdvance * (glyph % 2 == 0 ? 1 : 2), line = 0.06;
+  cairo_set_line_width(cr, line);
+  cairo_rectangle(cr, 0.08 + line / 2, -0.72 + line / 2, width - 0.16 - line, 0.72 - line);
+  cairo_stroke(cr);
+  extents->x_advance = width;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The most fallback fonts one document takes; characters past them show a box.
+// A glyph narrower than its cells is widened up to this much to fill them.
+constexpr double MostWidening = 1.25;
 constexpr std::size_t FallbackLimit = 32;
 
 }  // namespace
@@ -167,16 +199,21 @@ struct Document::Parts {
   Sink sink;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  // Font 0 is the regular face, 1 the bold one, the others fallbacks.
+  // Font 0 is the regular face, 1 the bold one, the others fallbacks, the box font and faces
+  // widened or narrowed to fill their cells.
   std::vector<cairo_font_face_t*> faces;
   std::vector<cairo_scaled_font_t*> scaled;
-  std::vector<std::string> keys;  // of the fallbacks, to find them again
-  double size = 1000;
-  // Per weight, the glyph of each character below U+10000 (font << 16 | index), -1 before the
-  // first look; those above in a map.
+  std::vector<double> widths;                    // how much wider than the others each font is drawn
+  std::vector<std::string> keys;                 // of the fallbacks, to find them again; empty for the others
+  std::vector<int> weights;                      // of the fallbacks; -1 for the others
+  std::map<std::pair<int, long>, int> refitted;  // a font and its width in 1/256 to that font
+  double size = 1000, horizontalScale = 1;
+  // Per weight, the glyph of each character below U+10000 (font << 16 | index, or NoGlyph), -1
+  // before the first look; those above in a map.
   std::vector<std::int32_t> glyphs[2];
   std::unordered_map<char32_t, std::int32_t> farGlyphs[2];
   std::vector<cairo_glyph_t> buffer;
+  std::vector<cairo_text_cluster_t> clusters;
 
   ~Parts() {
     for (cairo_scaled_font_t* s : scaled) cairo_scaled_font_destroy(s);
@@ -185,28 +222,43 @@ struct Document::Parts {
     for (cairo_font_face_t* f : faces) cairo_font_face_destroy(f);
   }
 
-  cairo_scaled_font_t* scaledFont(cairo_font_face_t* face) const {
+  cairo_scaled_font_t* scaledFont(std::size_t font) const {
     cairo_matrix_t matrix, identity;
-    cairo_matrix_init_scale(&matrix, size, size);
+    cairo_matrix_init_scale(&matrix, size * horizontalScale * widths[font], size);
     cairo_matrix_init_identity(&identity);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &matrix, &identity, options);
+    cairo_scaled_font_t* scaledFont = cairo_scaled_font_create(faces[font], &matrix, &identity, options);
     cairo_font_options_destroy(options);
-    return font;
+    return scaledFont;
   }
 
-  void addFont(cairo_font_face_t* face) {
+  int addFont(cairo_font_face_t* face, double width = 1, const std::string& key = {}, int weight = -1) {
     faces.push_back(face);
-    scaled.push_back(scaledFont(face));
+    widths.push_back(width);
+    keys.push_back(key);
+    weights.push_back(weight);
+    scaled.push_back(scaledFont(faces.size() - 1));
+    return static_cast<int>(faces.size()) - 1;
   }
 
-  void resize(double points) {
+  // The font drawn `width` times as wide, made at its first use.
+  int widened(int font, double width) {
+    auto key = std::pair{font, std::lround(width * 256)};
+    auto [at, added] = refitted.try_emplace(key, 0);
+    if (added)
+      at->second =
+          addFont(cairo_font_face_reference(faces[static_cast<std::size_t>(font)]), key.second / 256.0);
+    return at->second;
+  }
+
+  void resize(double points, double scale) {
     size = points;
+    horizontalScale = scale;
     for (std::size_t i = 0; i < faces.size(); ++i) {
       cairo_scaled_font_destroy(scaled[i]);
-      scaled[i] = scaledFont(faces[i]);
+      scaled[i] = scaledFont(i);
     }
   }
 
@@ -217,31 +269,51 @@ struct Document::Parts {
     return index;
   }
 
-  // The font of a fallback for the character, added at its first use; -1 when there is none.
+  // The font of a fallback for the character, added at its first use; -1 when there is none. A
+  // fallback of this weight already in the document that has the character is taken first: one
+  // font per script keeps the document small and spares fontconfig a search per character.
   int fallbackFor(int weight, char32_t c) {
+    for (std::size_t i = 2; i < weights.size(); ++i) {
+      if (weights[i] == weight && indexIn(i, c) != 0) return static_cast<int>(i);
+    }
     FcPattern* match = matchFallback(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, c);
     if (match == nullptr) return -1;
     std::string key = fontKey(match);
     auto known = std::find(keys.begin(), keys.end(), key);
-    int font = static_cast<int>(known - keys.begin()) + 2;
+    int font = static_cast<int>(known - keys.begin());
     if (known == keys.end()) {
-      if (keys.size() == FallbackLimit) font = -1;
-      if (keys.size() < FallbackLimit) {
-        keys.push_back(key);
-        addFont(cairo_ft_font_face_create_for_pattern(match));
-      }
+      // A colour font is not offered again for other characters: an outline one may have them.
+      font = ++fallbacks > FallbackLimit ? -1
+                                         : addFont(cairo_ft_font_face_create_for_pattern(match), 1, key,
+                                                   isColourOrBitmap(match) ? -1 : weight);
     }
     FcPatternDestroy(match);
     return font;
   }
 
+  static constexpr std::int32_t NoGlyph = -2;
+
+  // The glyph of a character as font << 16 | index, or NoGlyph.
   std::int32_t lookUp(int weight, char32_t c) {
+    if (c < 32) return NoGlyph;
     unsigned index = indexIn(static_cast<std::size_t>(weight), c);
-    if (index != 0 || c < 32) return static_cast<std::int32_t>(weight << 16 | index);
+    if (index != 0) return static_cast<std::int32_t>(weight << 16 | index);
     int font = fallbackFor(weight, c);
-    if (font < 0) return static_cast<std::int32_t>(weight << 16);  // the missing-glyph box
+    if (font < 0) return NoGlyph;
     return static_cast<std::int32_t>(font << 16 | indexIn(static_cast<std::size_t>(font), c));
   }
+
+  // The font of boxes for the characters no font has, added at its first use.
+  int boxFont() {
+    if (boxes < 0) {
+      cairo_font_face_t* face = cairo_user_font_face_create();
+      cairo_user_font_face_set_render_glyph_func(face, drawBox);
+      boxes = addFont(face);
+    }
+    return boxes;
+  }
+  int boxes = -1;
+  std::size_t fallbacks = 0;
 
   FontMetrics measure() {
     cairo_font_extents_t extents;
@@ -271,7 +343,7 @@ bool Document::fontAvailable(std::string& error) {
 
 std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat format, double width,
                                            double height, std::optional<std::int64_t> documentTime,
-                                           std::string& error) {
+                                           const std::string& creator, std::string& error) {
   auto parts = std::make_unique<Parts>();
   for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
     cairo_font_face_t* face = fontFace(weight);
@@ -284,6 +356,7 @@ std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat for
   parts->sink.output = output;
   if (format == DocumentFormat::Pdf) {
     parts->surface = cairo_pdf_surface_create_for_stream(writeToSink, &parts->sink, width, height);
+    cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
     if (documentTime) {
       std::string date = formatTime(*documentTime, "%Y-%m-%dT%H:%M:%SZ");
       cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
@@ -308,8 +381,8 @@ Document::Document(std::unique_ptr<Parts> parts, const FontMetrics& metrics)
 
 Document::~Document() = default;
 
-void Document::setFontSize(double points) {
-  parts_->resize(points);
+void Document::setFontSize(double points, double horizontalScale) {
+  parts_->resize(points, horizontalScale);
 }
 
 GlyphRef Document::glyph(FontWeight weight, char32_t c) {
@@ -321,8 +394,16 @@ GlyphRef Document::glyph(FontWeight weight, char32_t c) {
     auto [at, added] = parts_->farGlyphs[w].try_emplace(c, -1);
     known = &at->second;
   }
-  if (*known < 0) *known = parts_->lookUp(w, c);
+  if (*known == -1) *known = parts_->lookUp(w, c);
+  if (*known == Parts::NoGlyph) return {parts_->boxFont(), static_cast<unsigned>(c) * 2, true};
   return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
+}
+
+GlyphRef Document::fitted(GlyphRef glyph, double width) {
+  double ratio = width / advance(glyph);
+  if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
+  glyph.font = parts_->widened(glyph.font, ratio * parts_->widths[static_cast<std::size_t>(glyph.font)]);
+  return glyph;
 }
 
 double Document::advance(GlyphRef glyph) const {
@@ -332,18 +413,47 @@ double Document::advance(GlyphRef glyph) const {
   return extents.x_advance;
 }
 
-void Document::showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
+void Document::showText(const TextRun& run) {
+  if (run.empty()) return;
+  std::vector<cairo_glyph_t>& buffer = parts_->buffer;
+  buffer.resize(run.glyphs.size());
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+    buffer[i] = {run.glyphs[i].index, run.glyphs[i].x, run.glyphs[i].y};
+  std::vector<cairo_text_cluster_t>& clusters = parts_->clusters;
+  clusters.resize(run.clusters.size());
+  for (std::size_t i = 0; i < run.clusters.size(); ++i)
+    clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
+  cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
+  cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
+                         static_cast<int>(buffer.size()), clusters.data(), static_cast<int>(clusters.size()),
+                         cairo_text_cluster_flags_t{});
+}
+
+void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
   std::vector<cairo_glyph_t>& buffer = parts_->buffer;
   buffer.resize(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) buffer[i] = {glyphs[i].index, glyphs[i].x, glyphs[i].y};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(font)]);
-  cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  cairo_glyph_path(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  cairo_fill(parts_->cr);
 }
 
 void Document::fillRectangle(double x, double y, double width, double height) {
   cairo_rectangle(parts_->cr, x, y, width, height);
   cairo_fill(parts_->cr);
+}
+
+void Document::addOutlineEntry(const std::string& title, int page) {
+  if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
+  std::string link = "page=" + std::to_string(page);
+  cairo_pdf_surface_add_outline(parts_->surface, CAIRO_PDF_OUTLINE_ROOT, title.c_str(), link.c_str(),
+                                cairo_pdf_outline_flags_t{});
+}
+
+void Document::setTitle(const std::string& title) {
+  if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
+  cairo_pdf_surface_set_metadata(parts_->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
 }
 
 void Document::setPageSize(double width, double height) {

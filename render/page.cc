@@ -4,13 +4,6 @@
 #include "text/utf8.h"
 
 namespace vellip {
-namespace {
-
-bool isBlank(char32_t c) {
-  return c == U' ' || c == U'\u00A0';
-}
-
-}  // namespace
 
 PageRow& Page::rowAt(int index) {
   if (index >= rowCount_) {
@@ -32,9 +25,9 @@ void Page::print(int row, int column, Cell cell) {
   if (r.cells.size() <= static_cast<std::size_t>(column))
     r.cells.resize(static_cast<std::size_t>(column) + 1);
   Cell& held = r.cells[static_cast<std::size_t>(column)];
-  if (isBlank(cell.character)) {
+  if (isBlankCharacter(cell.character)) {
     held.underline |= cell.underline;
-  } else if (isBlank(held.character) || held.character == U'_') {
+  } else if (isBlankCharacter(held.character) || held.character == U'_') {
     held.underline |= cell.underline || held.character == U'_';
     held.character = cell.character;
     held.bold = cell.bold;

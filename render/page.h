@@ -17,6 +17,11 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// Whether a character leaves its cell blank: a space or a no-break space.
+constexpr bool isBlankCharacter(char32_t c) {
+  return c == U' ' || c == U'\u00A0';
+}
+
 // A glyph printed into a cell that already held a different one: drawn over it.
 struct Overstrike {
   int column;
@@ -32,6 +37,20 @@ struct PageRow {
 struct PageLimits {
   int columns;
   int rows;
+};
+
+// A block of cells read as one text, row by row: the heading across the sheet, or one column.
+struct CellBlock {
+  int firstRow, rows;
+  int firstCell, cells;
+};
+
+// How the engine lays out its sheets: the text blocks in reading order (the heading, then down
+// each column in turn) and the gutters between neighbouring columns, where the divider stands.
+// Cells outside them are read last, row by row.
+struct SheetShape {
+  std::vector<CellBlock> blocks;
+  std::vector<CellBlock> gutters;
 };
 
 class Page {

@@ -8,8 +8,8 @@ namespace vellip {
 std::unique_ptr<PagePrinter> PagePrinter::open(std::FILE* output, const PagePrinterSetup& setup,
                                                std::string& error) {
   PaperSize paper = setup.paper;
-  std::unique_ptr<Document> document =
-      Document::create(output, setup.format, paper.width, paper.height, setup.documentTime, error);
+  std::unique_ptr<Document> document = Document::create(output, setup.format, paper.width, paper.height,
+                                                        setup.documentTime, setup.creator, error);
   if (!document) return nullptr;
   // The orientation comes from the layout, which needs the font's advance.
   SheetLayout layout = layOutSheet(paper, setup.sheet, document->metrics().advance);
@@ -31,7 +31,7 @@ std::unique_ptr<PagePrinter> PagePrinter::open(std::FILE* output, const PagePrin
 PagePrinter::PagePrinter(std::unique_ptr<Document> document, const PagePrinterSetup& setup,
                          const SheetLayout& layout)
     : document_(std::move(document)),
-      drawer_(*document_, layout),
+      drawer_(*document_, layout, setup.shape),
       interpreter_(setup.language, setup.encoding, setup.sheet, drawer_) {}
 
 PagePrinter::~PagePrinter() {
@@ -49,12 +49,21 @@ long PagePrinter::write(void* cookie, const char* bytes, std::size_t count) {
   return static_cast<long>(count);
 }
 
+void PagePrinter::fileStarts(const std::string& name) {
+  std::fflush(stream_);  // the pages before the file are read
+  drawer_.markFileStart(name);
+  if (files_++ == 0) firstFile_ = name;
+}
+
 bool PagePrinter::close(std::string& error) {
   if (stream_ == nullptr) return true;
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
   std::fclose(stream_);
   stream_ = nullptr;
   if (written) interpreter_.finish();
+  if (files_ > 0)
+    document_->setTitle(files_ == 1 ? firstFile_
+                                    : firstFile_ + " and " + std::to_string(files_ - 1) + " more");
   return document_->finish(error);
 }
 

@@ -23,6 +23,8 @@ struct PagePrinterSetup {
   TextEncoding encoding;
   PageLimits sheet;                          // every row of a sheet and its widest row, in cells
   std::optional<std::int64_t> documentTime;  // the time of creation, seconds since 1970, or now
+  SheetShape shape = {};                     // the heading and the columns of a sheet
+  std::string creator = {};                  // the program that makes the document
 };
 
 class PagePrinter {
@@ -36,6 +38,9 @@ class PagePrinter {
 
   // Where the printer bytes go; a write fails once the document cannot be written.
   std::FILE* stream() const { return stream_; }
+  // A file starts with what is written next: the outline leads to its first page, and the
+  // document's title names the first file and how many more there are.
+  void fileStarts(const std::string& name);
   // Ends the last page and the document; false with `error` set when anything failed.
   bool close(std::string& error);
   // Ends without a document: nothing is written when no page has ended yet.
@@ -49,6 +54,8 @@ class PagePrinter {
   PageDrawer drawer_;
   StreamInterpreter interpreter_;
   std::FILE* stream_ = nullptr;
+  std::string firstFile_;
+  int files_ = 0;
 };
 
 }  // namespace vellip

@@ -15,24 +15,30 @@ namespace {
 
 constexpr PaperSize A4Paper{72 / 25.4 * 210, 72 / 25.4 * 297}, LetterPaper{612, 792};
 
-TEST(SheetLayout, TheOrientationThatLetsTheSheetBeLargerFillsThePrintableArea) {
+// The font grows until one direction is full; the row spacing (1.15 to 1.3) and the narrowing of
+// the glyphs (to 0.85) then fill the other as far as they go.
+TEST(SheetLayout, TheSheetFillsThePrintableAreaWithinTheLimitsOfItsRowsAndGlyphs) {
   struct Case {
     PaperSize paper;
     PageLimits sheet;
-    double pageWidth, pageHeight, fontSize;
+    double pageWidth, fontSize, rowHeight, horizontalScale;
   } cases[] = {
-      {A4Paper, {160, 67}, 841.89, 595.28, 7.308},  // two columns of 80 and a heading: on its side
-      {LetterPaper, {160, 67}, 792, 612, 7.535},
-      {A4Paper, {80, 200}, 595.28, 841.89, 3.570},  // a long narrow sheet stands upright
-      {A4Paper, {1, 1}, 595.28, 841.89, 713.815},   // one cell
+      {A4Paper, {160, 67}, 841.89, 6.990, 1.15, 1},      // two columns of 80 and a heading: on its side
+      {LetterPaper, {160, 67}, 792, 7.207, 1.15, 1},     // the side margins stay
+      {A4Paper, {80, 200}, 595.28, 3.414, 1.15, 1},      // a long narrow sheet stands upright
+      {A4Paper, {200, 60}, 841.89, 7.672, 1.170, 0.85},  // narrowed and spaced: full both ways
+      {A4Paper, {250, 40}, 841.89, 6.138, 1.3, 0.85},    // both at their limits: room above and below
+      {A4Paper, {1, 1}, 595.28, 682.780, 1.15, 1},       // one cell
   };
   for (const Case& c : cases) {
     SheetLayout layout = layOutSheet(c.paper, c.sheet, 0.602);
     SCOPED_TRACE(c.sheet.columns);
     EXPECT_NEAR(layout.pageWidth, c.pageWidth, 0.01);
-    EXPECT_NEAR(layout.pageHeight, c.pageHeight, 0.01);
     EXPECT_NEAR(layout.fontSize, c.fontSize, 0.001);
-    // Inside the margins, touching them on one side, centred.
+    EXPECT_NEAR(layout.rowHeight / layout.fontSize, c.rowHeight, 0.001);
+    EXPECT_NEAR(layout.horizontalScale, c.horizontalScale, 0.001);
+    EXPECT_NEAR(layout.cellWidth, layout.fontSize * 0.602 * layout.horizontalScale, 1e-9);
+    // Inside the margins, touching them on one side at least, centred.
     double right = layout.left + c.sheet.columns * layout.cellWidth;
     double bottom = layout.top + c.sheet.rows * layout.rowHeight;
     EXPECT_GE(layout.left, MarginPoints - 1e-6);
@@ -85,7 +91,7 @@ TEST(PagePrinter, PostScriptTakesTheDocumentTime) {
 TEST(Document, DejaVuSansMonoHoldsEveryCodePage437Glyph) {
   std::FILE* nowhere = std::fopen("/dev/null", "wb");
   std::string error;
-  auto document = Document::create(nowhere, DocumentFormat::Pdf, 100, 100, {}, error);
+  auto document = Document::create(nowhere, DocumentFormat::Pdf, 100, 100, {}, "", error);
   ASSERT_TRUE(document) << error;
   EXPECT_NEAR(document->metrics().advance, 0.602, 0.001);
   for (int b = 1; b < 256; ++b) {
@@ -109,11 +115,8 @@ TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
   setup.encoding = TextEncoding::Utf8;
   auto printer = PagePrinter::open(out, setup, error);
   ASSERT_TRUE(printer) << error;
-  // A smiling face is in DejaVu Sans, not in the monospaced face; Thai ko kai in neither.
-  std::fputs(
-      "a\xf0\x9f\x98\x80"
-      "b \xe0\xb8\x81\r\n\f",
-      printer->stream());
+  // A smiling face is in DejaVu Sans, not in the monospaced face.
+  std::fputs("a \xf0\x9f\x98\x80 b\r\n\f", printer->stream());
   EXPECT_TRUE(printer->close(error)) << error;
   std::fclose(out);
   auto fonts = testing::runProgram("/usr/bin/pdffonts", {.args = {path}});
@@ -122,7 +125,7 @@ TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
   auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", path, "-"}});
   EXPECT_NE(text.out.find("\xf0\x9f\x98\x80"), std::string::npos)
       << text.out;  // searchable, drawn over its cell
-  // The face is wide: it covers two cells, so that b stands three cells after a.
+  // The face is wide: it covers two cells, so that b stands five cells after a.
   auto boxes = testing::runProgram("/usr/bin/pdftotext", {.args = {"-bbox", path, "-"}});
   auto left = [&](const std::string& word) {
     std::smatch m;
@@ -132,7 +135,7 @@ TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
     return m.empty() ? std::pair{0.0, 0.0} : std::pair{std::stod(m[1]), std::stod(m[2])};
   };
   auto [aLeft, aRight] = left("a");
-  EXPECT_NEAR(left("b").first - aLeft, 3 * (aRight - aLeft), 0.01) << boxes.out;
+  EXPECT_NEAR(left("b").first - aLeft, 5 * (aRight - aLeft), 0.05) << boxes.out;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The print settings record with its initial values, and the choice tables.
 #include "settings/print_settings.h"
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/system.h"
+#include "text/cp437.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -25,6 +28,11 @@ PrintSettings initialPrintSettings() {
   s.columnDivider = 0;
   s.overwrite = 0;
   s.fileEncoding = AutoEncoding;
+  s.lineNumbers = 0;
+  s.wrapMark = MarkWithNumbers;
+  s.splitAt = AtWidth;
+  s.tabWidth = 8;
+  s.terminalLooks = 1;
   return s;
 }
 
@@ -35,12 +43,20 @@ const std::array<const char*, 3> StartFilesChoices = {"Continuous", "New column"
 const std::array<const char*, 2> FormfeedsChoices = {"Start new column", "Ignored"};
 const std::array<const char*, 3> PrintSidesChoices = {"Both", "Odd", "Even"};
 const std::array<const char*, 13> DividerChoices = {
-    "(blank)", "\xB3", "\xBA", "\xB0", "\xB1", "\xB2", "\xDB", "\xDD", "\xDE", "\x12", "|", ":", "!",
+    "(blank)", "│", "║", "░", "▒", "▓", "█", "▌", "▐", "↕", "|", ":", "!",
 };
 
+const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
+const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
+
 unsigned char dividerCharacter(int columnDivider) {
-  const char* entry = DividerChoices[columnDivider];
-  return std::strlen(entry) == 1 ? static_cast<unsigned char>(entry[0]) : ' ';
+  const std::string_view entry = DividerChoices[columnDivider];
+  const Utf8Char c = decodeUtf8(entry);
+  if (c.length != static_cast<int>(entry.size())) return ' ';
+  for (int byte = 1; byte < 256; ++byte) {  // the glyphs of control bytes are dividers too
+    if (cp437ToUnicode(static_cast<std::uint8_t>(byte)) == c.code) return static_cast<unsigned char>(byte);
+  }
+  return ' ';
 }
 
 std::vector<std::string> moreFiles;
@@ -78,20 +94,65 @@ FileListMatches matchFileList(const std::vector<std::string>& names, std::string
       continue;
     }
     if (matches.unmatched.empty()) ++matches.foundBeforeUnmatched;
-    // The matches are found in the directory the name gives, up to its last '/'.
+    // The matches are found in the directory the name gives, up to its last '/'. A file that a
+    // pattern finds under the kept name is a file, not the stream.
     std::size_t slash = name.rfind('/');
     std::string prefix = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    for (const std::string& match : found) matches.files.push_back(prefix + match);
+    for (const std::string& match : found)
+      matches.files.push_back((prefix.empty() && match == kept ? "./" : prefix) + match);
   }
   return matches;
 }
 
-bool outputIsInput(const char* outputPath, const std::vector<std::string>& files) {
-  if (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing) return false;
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files, bool standardStreams) {
+  constexpr int StandardInput = 0, StandardOutput = 1;
+  const bool toStandardOutput = standardStreams && std::strcmp(outputPath, "-") == 0;
+  if (!toStandardOutput && (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing))
+    return false;
+  const std::optional<FileId> output =
+      toStandardOutput ? regularFileOf(StandardOutput) : regularFileOf(outputPath);
   for (const std::string& file : files) {
-    if (sameFile(outputPath, file.c_str())) return true;
+    const bool fromStandardInput = standardStreams && file == "-";
+    if (!toStandardOutput && !fromStandardInput) {
+      if (sameFile(outputPath, file.c_str())) return true;
+      continue;
+    }
+    std::optional<FileId> input =
+        fromStandardInput ? regularFileOf(StandardInput) : regularFileOf(file.c_str());
+    if (output && input == output) return true;
   }
   return false;
+}
+
+bool outputReplaceable(const char* path) {
+  return !isDeviceName(path) && !descriptorNamed(path) && pathKind(path) == PathKind::RegularFile &&
+         testWriteAccess(path) == WriteAccess::Allowed;
+}
+
+std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
+                          RunFrom from) {
+  const bool batch = from == RunFrom::Batch;
+  if (batch && std::strcmp(path, "-") == 0)
+    return outputIsInput(path, files, true) ? OutputIsInputMessage : "";
+  // A device, or a descriptor of the program's: written through, never created or replaced.
+  const bool device = isDeviceName(path) || descriptorNamed(path);
+  const PathKind kind = device ? PathKind::Other : pathKind(path);
+  const WriteAccess access = device ? WriteAccess::Allowed : testWriteAccess(path);
+  if (kind == PathKind::Directory) return "Can't create the output file.";  // no file can be made there
+  if (outputIsInput(path, files, batch)) return OutputIsInputMessage;
+  if (access == WriteAccess::Denied) return "Can't write to the output file specified.";
+  if (kind == PathKind::Other) return {};
+  if (access == WriteAccess::Allowed && !overwrite) {
+    return batch ? "File exists.  Change name, or use --overwrite."
+                 : "File exists.  Change name, or set 'Overwrite' to YES.";
+  }
+  if (access == WriteAccess::Allowed) return canWriteBeside(path) ? "" : "Can't create the output file.";
+  if (std::FILE* file = std::fopen(path, "w")) {
+    std::fclose(file);
+    deleteFile(path);
+    return {};
+  }
+  return "Can't create the output file.";
 }
 
 }  // namespace vellip

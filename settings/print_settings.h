@@ -20,11 +20,19 @@ enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
 // How the files' text is read: as UTF-8 when a file's first block is UTF-8 (code page 437 from
 // the first invalid sequence on), always as UTF-8, or as code page 437 bytes.
 enum FileEncoding : std::int16_t { AutoEncoding = 0, Utf8Encoding = 1, Cp437Encoding = 2 };
+// Where a long line that is split breaks: at the column width, or at its last blank when one
+// stands in the last third of the column.
+enum SplitAt : std::int16_t { AtWidth = 0, AtWords = 1 };
+// Whether a continuation row of a split line begins with a mark: while line numbers are on,
+// always, or never.
+enum WrapMark : std::int16_t { MarkWithNumbers = 0, MarkAlways = 1, MarkNever = 2 };
 
 constexpr int FileLineCount = 3;
 constexpr int FileLineLength = 72;       // characters a file-list line holds
 constexpr int OutputPathLength = 80;     // characters the output path holds
 constexpr int OutputPathEditWidth = 57;  // of which the form edits this many
+constexpr int TitleLength = 72;          // bytes of UTF-8 the title holds
+constexpr int MinTabWidth = 1, MaxTabWidth = 16;
 
 // Yes/no fields hold 0 (No) or 1 (Yes).
 struct PrintSettings {
@@ -44,6 +52,13 @@ struct PrintSettings {
   std::int16_t columnDivider;  // index into DividerChoices
   std::int16_t overwrite;      // an existing output file may be replaced
   std::int16_t fileEncoding;   // a FileEncoding; the batch mode's --encoding
+  // The listing settings, all off (today's output) but the tab width of 8.
+  std::int16_t lineNumbers;     // each line of a file starts with its number
+  std::int16_t wrapMark;        // a WrapMark
+  std::int16_t splitAt;         // a SplitAt, when long lines are split
+  std::int16_t tabWidth;        // MinTabWidth to MaxTabWidth
+  std::int16_t terminalLooks;   // ESC [ ... m sequences set bold, underline, italic and colours
+  char title[TitleLength + 1];  // UTF-8; when not empty, the name of every file in the headings
 };
 
 // The one record of the program, holding the initial values at start.
@@ -67,20 +82,39 @@ std::vector<std::string> fileListTokens();
 // bytes in code page 437, and is typed back so).
 std::string nameOnDisk(const std::string& typed);
 
-// What the names of a file list match, found before anything of a run is opened.
+// What the names of a file list match, found once at the start of a run, before anything of it
+// is opened: the run prints these files and matches nothing again.
 struct FileListMatches {
   std::vector<std::string> files;        // every match in list order, with its name's directory
   std::vector<std::string> unmatched;    // the names that match no file, in list order
   std::size_t foundBeforeUnmatched = 0;  // names that matched before the first unmatched one
 };
-// Matches every name (a name without wildcards is looked up directly); a name equal to `kept`
-// (the batch mode's "-" for standard input) stands among the files as it is.
+// Matches every name (a name without wildcards is looked up directly); a pattern's matches stand
+// once for each time the pattern is named. A name equal to `kept` (the batch mode's "-" for
+// standard input) stands among the files as it is.
 FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept = {});
 
 // Whether the output path names one of the files (the same file, by device and inode): printing
-// would destroy it.
-bool outputIsInput(const char* outputPath, const std::vector<std::string>& files);
+// would destroy it. With `standardStreams`, "-" as the output is standard output and "-" among the
+// files standard input, compared when they are open on regular files.
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files,
+                   bool standardStreams = false);
 inline constexpr const char* OutputIsInputMessage = "The output file is one of the files to print.";
+
+// Where a run starts: on the form, whose message says "set 'Overwrite' to YES", or in the batch
+// mode, which says "use --overwrite" and where "-" names standard input and standard output.
+enum class RunFrom { Form, Batch };
+
+// The check of the output path before a run, over the files to print: the message that refuses
+// it, or empty. Only a new regular file is ever created and deleted here (to see that it can be):
+// a device name, /dev/null, a FIFO or a link to one is left as it is, and so is an existing file,
+// which the run replaces only once it has written the new one beside it. A read-only file is
+// never touched, also not by root.
+std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
+                          RunFrom from);
+
+// Whether the output path names an existing regular file that a run may replace (Overwrite).
+bool outputReplaceable(const char* path);
 
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;
@@ -88,6 +122,8 @@ extern const std::array<const char*, 2> FormfeedsChoices;
 extern const std::array<const char*, 3> PrintSidesChoices;
 // Entry 0 is "(blank)"; every other entry is the one code page 437 byte put between columns.
 extern const std::array<const char*, 13> DividerChoices;
+extern const std::array<const char*, 2> SplitAtChoices;
+extern const std::array<const char*, 3> WrapMarkChoices;
 
 // The byte the print run puts between columns for a divider choice: a blank for "(blank)".
 unsigned char dividerCharacter(int columnDivider);

@@ -17,6 +17,7 @@
 #include "settings/print_settings.h"
 #include "settings/shell_escape.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 namespace {
@@ -102,7 +103,7 @@ void checkFileList(std::int16_t reason, char* buffer) {
   std::vector<std::string> names = fileListTokens();
   FileListMatches matches = matchFileList(names);
   if (!matches.unmatched.empty())
-    say(buffer, withName("Can't find file ", utf8ToCp437(matches.unmatched.front()), MessageRoom));
+    say(buffer, withName("Can't find file ", matches.unmatched.front(), MessageRoom));
   const std::size_t found = matches.foundBeforeUnmatched;
   showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
   drawField(field(StartFilesField), 0);
@@ -136,35 +137,15 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// Only a new regular file is ever created and deleted here: a device, /dev/null, a FIFO or a
-// link to one is left as it is, and so is an existing file, which the run replaces only once it
-// has written the new one beside it. A read-only file is never touched, also not by root.
+// Overwrite is offered for an existing file that a run may replace.
 void checkOutputFile(char* buffer) {
   const std::string onDisk = nameOnDisk(printSettings.outputPath);
   const char* path = onDisk.c_str();
-  PathKind kind = isDeviceName(path) ? PathKind::Other : pathKind(path);
-  bool special = kind == PathKind::Other || kind == PathKind::Directory;
-  WriteAccess access = isDeviceName(path) ? WriteAccess::Allowed : testWriteAccess(path);
-  showField(OverwriteField, !special && access == WriteAccess::Allowed);
+  showField(OverwriteField, outputReplaceable(path));
   drawField(field(OverwriteField), 0);
-  if (kind == PathKind::Directory) {  // no file can be created where a directory stands
-    say(buffer, "Can't create the output file.");
-  } else if (outputIsInput(path, matchFileList(fileListTokens()).files)) {
-    say(buffer, OutputIsInputMessage);
-  } else if (access == WriteAccess::Denied) {
-    say(buffer, "Can't write to the output file specified.");
-  } else if (special) {
-    return;
-  } else if (access == WriteAccess::Allowed && !printSettings.overwrite) {
-    say(buffer, "File exists.  Change name, or set 'Overwrite' to YES.");
-  } else if (access == WriteAccess::Allowed) {
-    if (!canWriteBeside(path)) say(buffer, "Can't create the output file.");
-  } else if (std::FILE* file = std::fopen(path, "w")) {
-    std::fclose(file);
-    deleteFile(path);
-  } else {
-    say(buffer, "Can't create the output file.");
-  }
+  const std::string problem =
+      outputProblem(path, matchFileList(fileListTokens()).files, printSettings.overwrite != 0, RunFrom::Form);
+  if (!problem.empty()) say(buffer, problem);
 }
 
 void outputPathRoutine(std::int16_t reason, char* buffer) {
@@ -245,14 +226,15 @@ constexpr char PauseHelp[] =
     "sheets.";
 
 // F3: the checks of F10 on the file list and the option (the output is not looked at), then the
-// sheets on the screen; F10 there prints as F10 does here.
+// sheets of the files the list matches on the screen, matched as a print run matches them; F10
+// there prints as F10 does here.
 void viewSheetsFromForm() {
   char message[MessageBufferSize + 1] = "";
   for (Field f : {FileLine1, FileLine2, FileLine3, OptionField}) {
     if (field(f).visible) field(f).routine(FinalCheck, message);
     if (message[0] != '\0') return showAlert(message);
   }
-  if (sheetViewer != nullptr && sheetViewer(fileListTokens())) acceptForm();
+  if (sheetViewer != nullptr && sheetViewer(matchFileList(fileListTokens()).files)) acceptForm();
 }
 
 FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {

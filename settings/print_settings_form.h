@@ -19,9 +19,9 @@ extern KeyBar PrintSettingsKeys;
 extern std::string runReport;
 
 // What F3 shows once the file list and the option have passed their checks: the sheets a run of
-// these names would send; true when the user asked there to print. The program sets it at
-// start-up, since the sheet view is built on this form's records; unset, F3 does nothing.
-using SheetViewer = bool (*)(const std::vector<std::string>& tokens);
+// these files (as the list matched them) would send; true when the user asked there to print. The program
+// sets it at start-up, since the sheet view is built on this form's records; unset, F3 does nothing.
+using SheetViewer = bool (*)(const std::vector<std::string>& files);
 extern SheetViewer sheetViewer;
 
 // The screen routine: the frame with the title and the frame of the layout diagram.

@@ -43,15 +43,16 @@ TEST(PrintSettings, ChoiceTablesHoldTheirTexts) {
   EXPECT_STREQ(FileListDelimiters, " \t\n,");
 }
 
-TEST(PrintSettings, DividerChoicesAreSingleBytesAfterBlank) {
+// The form shows each divider as its character; the printer gets its code page 437 byte.
+TEST(PrintSettings, DividerChoicesAreSingleCharactersAfterBlank) {
+  const char* shown[] = {"│", "║", "░", "▒", "▓", "█", "▌", "▐", "↕", "|", ":", "!"};
   const unsigned char bytes[] = {0xB3, 0xBA, 0xB0, 0xB1, 0xB2, 0xDB, 0xDD, 0xDE, 0x12, '|', ':', '!'};
   ASSERT_EQ(DividerChoices.size(), 13u);
   EXPECT_STREQ(DividerChoices[0], "(blank)");
   EXPECT_EQ(dividerCharacter(0), ' ');
   for (int i = 1; i < 13; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(std::string(DividerChoices[i]).size(), 1u);
-    EXPECT_EQ(static_cast<unsigned char>(DividerChoices[i][0]), bytes[i - 1]);
+    EXPECT_STREQ(DividerChoices[i], shown[i - 1]);
     EXPECT_EQ(dividerCharacter(i), bytes[i - 1]);
   }
 }

@@ -1,7 +1,6 @@
 // The shell escape: the terminal is handed back in its normal mode while the interpreter runs.
 #include "settings/shell_escape.h"
 
-#include "forms/curses_backend.h"
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
 #include "platform/system.h"
@@ -10,10 +9,10 @@ namespace vellip {
 
 void shellEscape() {
   textScreen().clear();
-  leaveTerminal();
+  textScreen().backend().suspend();
   consoleWrite("Please type exit to return to VELLIP.\n");
   runCommandInterpreter();
-  returnToTerminal();
+  textScreen().backend().resume();
 }
 
 }  // namespace vellip

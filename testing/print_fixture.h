@@ -65,7 +65,7 @@ class PrintTest : public ::testing::Test {
     return printTokens(tokens);
   }
   std::string printTokens(const std::vector<std::string>& tokens) {
-    report = runPrint(tokens, printSettings.outputPath, console);
+    report = runPrint(matchFileList(tokens), printSettings.outputPath, console);
     return readFile(output);
   }
 

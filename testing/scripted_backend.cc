@@ -63,6 +63,16 @@ ScriptStep bothClick(int row, int column) {
   return {.kind = ScriptStep::BothRelease, .row = row, .column = column};
 }
 
+std::string rowPart(int row, int from, int count) {
+  return textScreen().rowText(row, from + 1, count);
+}
+
+std::string repeated(int count, const std::string& text) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
 ScriptStep check(std::function<void()> check) {
   return {.kind = ScriptStep::Check, .check = std::move(check)};
 }

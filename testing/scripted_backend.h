@@ -41,6 +41,12 @@ ScriptStep check(std::function<void()> check);
 
 using Script = std::vector<ScriptStep>;
 
+// The characters of `count` cells of a row of the program's screen from the cell `from`, counted
+// from 0 as std::string::substr counts.
+std::string rowPart(int row, int from, int count = ScreenColumns);
+// The text `count` times over.
+std::string repeated(int count, const std::string& text);
+
 class ScriptedBackend : public ScreenBackend {
  public:
   explicit ScriptedBackend(Script script, bool mouse = true) : script_(std::move(script)), mouse_(mouse) {}
@@ -48,9 +54,11 @@ class ScriptedBackend : public ScreenBackend {
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }
   bool endPending() override { return ending; }
+  ScreenSize terminalSize() override { return terminal; }
   bool finished() const { return next_ == script_.size(); }
   int bells = 0;
-  bool ending = false;  // as after a stop signal or the loss of the terminal during a print run
+  ScreenSize terminal{};  // the terminal's size, which a check may change as a resize would
+  bool ending = false;    // as after a stop signal or the loss of the terminal during a print run
 
  private:
   Script script_;

@@ -39,6 +39,12 @@ std::string cutFromLeft(std::string_view text, std::size_t room) {
   return "..." + std::string(text.substr(cutAt(text, room - 3)));
 }
 
+std::string withName(std::string_view text, std::string_view name, std::size_t room) {
+  std::size_t left = room > text.size() ? room - text.size() : 0;
+  if (name.size() > left && left <= 3) return std::string(text);
+  return std::string(text) + cutFromLeft(name, left);
+}
+
 std::string messageName(std::string_view name) {
   return cutFromLeft(visibleText(name), MessageNameRoom);
 }

@@ -17,6 +17,10 @@ std::string visibleText(std::string_view text);
 // a character.
 std::string cutFromLeft(std::string_view text, std::size_t room);
 
+// The text followed by the name, the name cut from the left behind "..." so that the whole holds
+// at most `room` characters (a message naming a long path).
+std::string withName(std::string_view text, std::string_view name, std::size_t room);
+
 // How much of a name a message on standard error shows.
 constexpr std::size_t MessageNameRoom = 200;
 

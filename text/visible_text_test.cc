@@ -25,5 +25,12 @@ TEST(VisibleText, LongTextsAreCutFromTheLeft) {
             "^[a");
 }
 
+TEST(VisibleText, ANameAfterATextIsCutToTheRoomLeft) {
+  EXPECT_EQ(withName("Can't find ", "a.txt", 20), "Can't find a.txt");
+  EXPECT_EQ(withName("Can't find ", "/long/path/a.txt", 20), "Can't find .../a.txt");
+  EXPECT_EQ(withName("Can't find ", "/long/path/a.txt", 14), "Can't find ");  // no room for a cut name
+  EXPECT_EQ(withName("Can't find ", "abc", 14), "Can't find abc");            // a short one still fits
+}
+
 }  // namespace
 }  // namespace vellip

@@ -1,12 +1,12 @@
 // The test form's tables and routines.
-#include "e2e/test_form_table.h"
+#include "testing/test_form_table.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "forms/curses_backend.h"
 #include "forms/screen_output.h"
+#include "forms/text_screen.h"
 
 namespace vellip::testform {
 
@@ -44,9 +44,9 @@ void alertAction() {
 
 // A shell escape as the program makes one: the terminal handed back, a command, the screen again.
 void shellAction() {
-  leaveTerminal();
+  textScreen().backend().suspend();
   [[maybe_unused]] int status = std::system("echo Please type exit; read line");
-  returnToTerminal();
+  textScreen().backend().resume();
 }
 
 }  // namespace

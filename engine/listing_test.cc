@@ -1,0 +1,178 @@
+// Listings: line numbers, marked and word-aware splits, tab widths and titles, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/print_fixture.h"
+
+namespace vellip {
+namespace {
+
+using testing::sheet;
+
+class Listing : public testing::PrintTest {
+ protected:
+  void SetUp() override {
+    PrintTest::SetUp();
+    useFormat({.sheetWidth = 25});  // two columns of 12, three lines each
+  }
+};
+
+// A row of the tiny sheet: the left cell padded to the column, the divider, the right cell.
+std::string row(const std::string& left, const std::string& right = "") {
+  return left + std::string(12 - left.size(), ' ') + "|" + right;
+}
+const std::string Empty = row("");
+
+struct Case {
+  const char* name;
+  std::function<void()> setup;
+  std::vector<std::string> files;
+  std::string expected;
+};
+
+void numbers() {
+  printSettings.lineNumbers = 1;
+}
+void numbersWithoutBlankLines() {
+  numbers();
+  printSettings.printBlankLines = 0;
+}
+void numbersUnmarked() {
+  numbers();
+  printSettings.wrapMark = MarkNever;
+}
+void marks() {
+  printSettings.wrapMark = MarkAlways;
+}
+void words() {
+  printSettings.splitAt = AtWords;
+}
+void numberedWords() {
+  numbers();
+  words();
+}
+void tabsOfFour() {
+  printSettings.tabWidth = 4;
+}
+void wordsAndTabsOfTwo() {
+  words();
+  printSettings.tabWidth = 2;
+}
+void numberedTabsOfFour() {
+  numbers();
+  tabsOfFour();
+}
+
+TEST_F(Listing, RowsOfTheReader) {
+  const std::string split = "abcdefghijklmnop\n";  // 16 characters
+  const Case cases[] = {
+      {"numbers restart with each file",
+       numbers,
+       {"a\nb\n", "c"},
+       sheet({row("   1 a"), row("   2 b"), row("   1 c")})},
+      {"an empty line printed gets its number",
+       numbers,
+       {"a\n\nb\n"},
+       sheet({row("   1 a"), row("   2 "), row("   3 b")})},
+      {"dropped blank lines still count",
+       numbersWithoutBlankLines,
+       {"a\n\n   \nb\n"},
+       sheet({row("   1 a"), row("   4 b"), Empty})},
+      {"a formfeed before a line takes its number to the next column",
+       numbers,
+       {"a\n\fb\nc\n"},
+       sheet({row("   1 a", "   2 b"), row("", "   3 c"), Empty})},
+      {"a continuation row: the mark and blanks as wide as the number",
+       numbers,
+       {split},
+       sheet({row("   1 abcdefg"), row("\xAF    hijklmn"), row("\xAF    op")})},
+      {"a continuation row unmarked: blanks only",
+       numbersUnmarked,
+       {split},
+       sheet({row("   1 abcdefg"), row("     hijklmn"), row("     op")})},
+      {"the mark without numbers", marks, {split}, sheet({row("abcdefghijkl"), row("\xAFmnop"), Empty})},
+      {"numbers of a file ended without a line end start on a row of their own",
+       numbers,
+       {"a", "b\n"},
+       sheet({row("   1 a"), row("   1 b"), Empty})},
+      {"an overprint pass starts after the number",
+       numbers,
+       {"ab\r__\n"},
+       sheet({"   1 ab     \r     __     |", Empty, Empty})},
+      {"a backspace does not step into the number",
+       numbers,
+       {"\b\bab\n"},
+       sheet({row("   1 ab"), Empty, Empty})},
+      {"words: split at the last blank of the last third",
+       words,
+       {"aaaaaaaaa bbbbbb\n"},
+       sheet({row("aaaaaaaaa "), row("bbbbbb"), Empty})},
+      {"words: a blank before the last third splits at the width",
+       words,
+       {"aaa bbbbbbbbbbbb\n"},
+       sheet({row("aaa bbbbbbbb"), row("bbbb"), Empty})},
+      {"words: a tab is a blank",
+       wordsAndTabsOfTwo,
+       {"aaaaaaaa\tbbbbbb\n"},
+       sheet({row("aaaaaaaa  "), row("bbbbbb"), Empty})},
+      {"words: a blank past the edge is not carried",
+       words,
+       {"aaaaaaaaaaaa bb\n"},
+       sheet({row("aaaaaaaaaaaa"), row("bb"), Empty})},
+      {"words: with numbers and the mark",
+       numberedWords,
+       {"ab cdef ghijklm\n"},
+       sheet({row("   1 ab cdef"), row("\xAF    ghijklm"), Empty})},
+      {"words: a word longer than a row splits at the width",
+       words,
+       {"a bbbbbbbbbbbbbbbbbbbb\n"},
+       sheet({row("a bbbbbbbbbb"), row("bbbbbbbbbb"), Empty})},
+      {"tabs of four", tabsOfFour, {"a\tb\nabcd\tc\n"}, sheet({row("a   b"), row("abcd    c"), Empty})},
+      {"tabs count from the text, after the number",
+       numberedTabsOfFour,
+       {"a\tb\n"},
+       sheet({row("   1 a   b"), Empty, Empty})},
+  };
+  for (int pollBytes : {1, 1000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
+      SetUp();
+      console.rate.bytes = pollBytes;
+      c.setup();
+      std::vector<std::string> tokens;
+      for (const std::string& text : c.files)
+        tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
+      EXPECT_EQ(printTokens(tokens), c.expected);
+    }
+  }
+}
+
+TEST_F(Listing, TheNumberFieldIsAsWideAsTheLongestFileNeeds) {
+  printSettings.lineNumbers = 1;
+  printSettings.printBlankLines = 0;
+  const std::string longFile = dir.write("long", std::string(10000, '\n') + "x\n");
+  const std::string shortFile = dir.write("short", "y\n");
+  EXPECT_EQ(printTokens({shortFile, longFile}), sheet({row("    1 y"), row("10001 x"), Empty}));
+}
+
+TEST_F(Listing, ColumnsTooNarrowForANumberPrintAsWithout) {
+  useFormat({});  // columns of 5
+  printSettings.lineNumbers = 1;
+  EXPECT_EQ(print({"abcdefg\n"}), sheet({"abcde|", "fg   |", "     |"}));
+}
+
+TEST_F(Listing, ATitleReplacesTheNameInEveryHeading) {
+  printSettings.sheetHeadings = 1;
+  std::strcpy(printSettings.title, "Build \xC3\xA9");  // UTF-8: code page 437 on the printer
+  useFormat({.sheetWidth = 80});
+  const std::string out = print({"a\n", "b\n"});
+  EXPECT_EQ(out.find("f0"), std::string::npos) << out;
+  EXPECT_NE(out.find("Build \x82, filed "), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace vellip
