@@ -262,7 +262,7 @@ void applySetting(int key, const char* value) {
       s.overwrite = 1;
       break;
     case OptEncoding:
-      s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437"});
+      s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437", "latin1"});
       break;
     case OptLineNumbers:
     case OptNoLineNumbers:
@@ -530,12 +530,13 @@ applies the options given. Options may also follow the file names.
       --sides=both|odd|even
                            which sheets are sent
       --first=N, --last=N  the range of sheets sent (default 1 to the last)
-      --encoding=auto|utf-8|cp437
+      --encoding=auto|utf-8|cp437|latin1
                            how the files' text is read: auto (the default)
                            reads a file as UTF-8 when its first 64 KiB are
                            UTF-8, as code page 437 from the first invalid
                            sequence on; utf-8 takes each invalid byte as code
-                           page 437; cp437 reads bytes
+                           page 437; cp437 reads bytes; latin1 reads
+                           ISO-8859-1 and Windows-1252
       --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
                            PostScript pages (default: by the output's name, or
                            what the printer's queue takes)

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "testing/run_program.h"
+#include "testing/stalled_reader.h"
 #include "testing/temp_dir.h"
 
 namespace vellip {
@@ -277,6 +279,36 @@ TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) expectStopBySignal(signal);
 }
 
+// A reader that has stopped reading: a stop signal that comes once the FIFO is full ends the run at
+// once with 128 + the signal, what the output still held lost.
+TEST(BatchPrint, AStopSignalEndsTheRunWhileTheReaderHasStalled) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    dir.write("big.txt", bigText());
+    testing::StalledReader reader(dir / "fifo");
+    ASSERT_TRUE(reader.opened());
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+      execl(VELLIP_BINARY, "vellip", "--print", "-o", (dir / "fifo").c_str(), (dir / "big.txt").c_str(),
+            nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    bool running = true;
+    while (running && !reader.full()) {
+      running = waitpid(pid, &status, WNOHANG) == 0;
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(running) << "the run ended before it filled the FIFO";
+    kill(pid, signal);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
+}
+
 TEST(BatchPrint, AReaderThatGoesAwayEndsTheRunWithAnError) {
   TempDir dir;
   dir.write("big.txt", bigText());
@@ -520,23 +552,33 @@ TEST(BatchPrint, ManyNamesWithoutWildcardsNeverReadTheDirectory) {
 TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   TempDir dir;
   dir.write("a.txt", "caf\xC3\xA9\n");
+  dir.write("latin.txt", "caf\xE9 \x93\x80\x93\n");  // Windows-1252: quotes and a euro sign
   struct Case {
     const char* option;
+    const char* file;
     const char* row;
   } cases[] = {
-      {"--encoding=auto", "3!caf\x82 "},
-      {"--encoding=utf-8", "3!caf\x82 "},
-      {"--encoding=cp437", "3!caf\xC3\xA9 "},
+      {"--encoding=auto", "a.txt", "3!caf\x82 "},
+      {"--encoding=utf-8", "a.txt", "3!caf\x82 "},
+      {"--encoding=cp437", "a.txt", "3!caf\xC3\xA9 "},
+      {"--encoding=auto", "latin.txt", "3!caf\xE9 \x93\x80\x93 "},  // not UTF-8: code page 437
+      {"--encoding=latin1", "latin.txt", "3!caf\x82 ??? "},         // what code page 437 lacks is "?"
   };
   for (const Case& c : cases) {
-    auto run = runVellip({.args = {"--print", "-o", "out", "--overwrite", "--no-headings", c.option, "a.txt"},
+    auto run = runVellip({.args = {"--print", "-o", "out", "--overwrite", "--no-headings", c.option, c.file},
                           .directory = dir.path()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(readFile(dir / "out").find(c.row), std::string::npos) << c.option;
+    EXPECT_NE(readFile(dir / "out").find(c.row), std::string::npos) << c.option << " " << c.file;
   }
-  auto wrong = runVellip({.args = {"--print", "--encoding=latin1", "a.txt"}, .directory = dir.path()});
+  auto pdf = runVellip(
+      {.args = {"--print", "-o", "latin.pdf", "--encoding=latin1", "latin.txt"}, .directory = dir.path()});
+  ASSERT_EQ(pdf.status, 0) << pdf.err;
+  auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {dir / "latin.pdf", "-"}});
+  EXPECT_NE(text.out.find("caf\u00e9 \u201c\u20ac\u201c"), std::string::npos) << text.out;
+  auto wrong = runVellip({.args = {"--print", "--encoding=latin-2", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437: latin1"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437|latin1: latin-2"), std::string::npos)
+      << wrong.err;
 }
 
 TEST(BatchPrint, ListingOptionsReachTheEngine) {

@@ -148,7 +148,7 @@ std::string setSides(const char* v) {
   return setWord(printSettings.printSides, v, {"both", "odd", "even"});
 }
 std::string setEncoding(const char* v) {
-  return setWord(printSettings.fileEncoding, v, {"auto", "utf-8", "cp437"});
+  return setWord(printSettings.fileEncoding, v, {"auto", "utf-8", "cp437", "latin1"});
 }
 
 // The settings a job may choose, by their names behind "vellip-": the batch mode's options

@@ -13,6 +13,7 @@
 
 #include "driver/progress_line.h"
 #include "engine/file_reader.h"
+#include "engine/page_setup.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "forms/screen_output.h"
@@ -99,19 +100,32 @@ const char* documentFormat(OutputFormat format) {
   return RawFormat;
 }
 
-// Sends everything to the open output, or to the page printer when there is one; answers whether
-// an alert told of trouble.
-bool printTo(std::FILE* output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
+// Once the engine is done, while the output takes no bytes (a reader or a spooler that has
+// stalled): whether F2 is confirmed or a stop signal has come. A stop is noted in `stopped`.
+bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
+  for (int event; !stopped && (event = console.readEvent()) != 0;) {
+    stopped = event == KeyF2 && askStopPrinting(console);
+  }
+  stopped = stopped || console.stopSignalled();
+  return stopped;
+}
+
+// Sends everything to the open output, or to the page printer in front of it when there is one;
+// answers whether an alert told of trouble. A stop while the output takes no bytes ends the run as
+// one between rows does; after the run, it gives the rest up.
+bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
              PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, pages != nullptr ? pages->stream() : output, console,
+  PrintJob job(sheetGeometry, store, pages != nullptr ? static_cast<ByteSink&>(*pages) : output, console,
                pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
   job.origin = choices.origin;
   if (pages != nullptr) {
     job.headingFitsSheet = true;
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
   }
+  output.whileStalled([&job] { return stopWhileStalled(job); });
   printAll(job, currentOption(), files, choices.standardStreams);
-  report.stopped = job.stopRequested != StopState::Clear && !job.output.failed();
+  output.whileStalled([&console, &report] { return stopAtTheEnd(console, report.stopped); });
+  report.stopped = job.stopRequested != StopState::Clear && (!job.output.failed() || output.givenUp());
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
 }
@@ -126,7 +140,7 @@ std::unique_ptr<Output> openOutput(const std::string& name, const Destination& w
                               .copies = choices.copies,
                               .sides = choices.sides,
                               .options = choices.jobOptions};
-    return Output::toSpooler(*where.queue, request, error);
+    return Output::toSpooler(*where.queue, request);
   }
   if (choices.standardStreams && name == StandardStreamName) return Output::standardOutput(error);
   return Output::open(path, error, [&] { return waitForReader(path, console); });
@@ -157,10 +171,10 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
                    const std::vector<std::string>& files, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (where.format == OutputFormat::Raw)
-    return printTo(output.stream(), nullptr, files, store, console, choices, report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output.stream(), pageSetup(where, choices), error);
+    return printTo(output, nullptr, files, store, console, choices, report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(where, choices), error);
   if (!pages) return false;
-  bool trouble = printTo(nullptr, pages.get(), files, store, console, choices, report);
+  bool trouble = printTo(output, pages.get(), files, store, console, choices, report);
   if (report.sheetsSent == 0 && !choices.documentWithoutSheets) {
     pages->abandon();
   } else {
@@ -253,14 +267,14 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   // file as it was. Raw bytes to a file or a device stay as they always were.
   bool keepNothing = report.sheetsSent == 0 && !choices.documentWithoutSheets && pageError.empty() &&
                      (where.queue || format != OutputFormat::Raw);
-  if (keepNothing) output->abandon();
+  if (keepNothing) output.reset();
   bool closed = keepNothing || output->close(error);
   if (where.queue) report.queue = where.queue->name;
-  report.jobId = output->jobId();
-  // One alert for the output: the page printer's when it failed, since its writes went there. The
-  // file list stays, so that the user can print again.
-  if (!closed || !pageError.empty()) {
-    console.showAlert((pageError.empty() ? error : pageError).c_str());
+  report.jobId = keepNothing ? 0 : output->jobId();
+  // One alert for the output: its own when it failed, since the page printer's writes went there
+  // too; none when a stop gave it up. The file list stays, so that the user can print again.
+  if (!keepNothing && !output->givenUp() && (!closed || !pageError.empty())) {
+    console.showAlert((closed ? pageError : error).c_str());
     report.troubleReported = true;
     return report;
   }

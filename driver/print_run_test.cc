@@ -13,6 +13,7 @@
 #include "engine/print_console.h"
 #include "testing/print_fixture.h"
 #include "testing/run_program.h"
+#include "testing/stalled_reader.h"
 
 namespace vellip {
 namespace {
@@ -139,6 +140,29 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
   close(comes.reader);
   EXPECT_FALSE(report.troubleReported);
   EXPECT_EQ(got, sheet({"x    |", "     |", "     |"}));
+}
+
+// A reader that has stopped reading: F2 and Y come only once the FIFO is full, and the confirmed
+// stop ends the run at once; what the output still held is lost, and the run counts as stopped.
+TEST_F(PrintRun, AStopEndsTheRunWhileTheReaderHasStalled) {
+  testing::StalledReader reader(dir / "fifo");
+  ASSERT_TRUE(reader.opened());
+  std::strcpy(printSettings.outputPath, (dir / "fifo").c_str());
+  struct Stalled : testing::ScriptedConsole {
+    explicit Stalled(testing::StalledReader& r) : reader(r) {}
+    int readEvent() override { return reader.full() ? ScriptedConsole::readEvent() : 0; }
+    testing::StalledReader& reader;
+  } stalled(reader);
+  stalled.events = {KeyF2, 'y'};
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += std::to_string(i) + "\n";  // far more than the FIFO holds
+  report = runPrint(matchFileList({dir.write("big.txt", lines)}), printSettings.outputPath, stalled);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_FALSE(report.troubleReported);
+  EXPECT_TRUE(stalled.events.empty());
+  EXPECT_EQ(
+      std::count_if(stalled.log.begin(), stalled.log.end(), [](auto& l) { return l.starts_with("alert"); }),
+      0);
 }
 
 TEST_F(PrintRun, ASpoolerThatCannotBeReachedIsQuotedAndTheFileListKept) {

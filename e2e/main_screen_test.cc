@@ -128,6 +128,9 @@ TEST_F(MainScreen, F3ShowsTheSheetsAndF2TheFormAgainWithNoOutputMade) {
   EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "many.txt"}));
 }
 
+// The one check of the CPU time an idle program takes, on the screen where it has two threads
+// and the terminal to wait on: the scripted sessions show that every wait of the screens
+// blocks, this that the terminal's wait and the parked engine thread do.
 TEST_F(MainScreen, TheViewWaitsForAKeyWithoutUsingTheCpu) {
   start("a.txt");
   tmux.keys("F3");

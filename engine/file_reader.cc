@@ -20,6 +20,7 @@
 #include "text/cp437.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
+#include "text/windows1252.h"
 
 namespace vellip {
 namespace {
@@ -262,10 +263,11 @@ class InputFile {
   }
   bool failed() const { return std::ferror(in_) != 0; }
 
-  // Whether bytes 128 to 255 are read as UTF-8: decided from the first block when the setting
-  // leaves it open.
+  // Whether bytes 128 to 255 are read as UTF-8, decided from the first block when the setting
+  // leaves it open, or as Windows-1252.
   void chooseEncoding(std::int16_t setting) {
     guessed_ = setting == AutoEncoding;
+    latin1_ = setting == Latin1Encoding;
     if (setting == Utf8Encoding) {
       utf8_ = true;
     } else if (guessed_) {
@@ -274,6 +276,7 @@ class InputFile {
     }
   }
   bool utf8() const { return utf8_; }
+  bool latin1() const { return latin1_; }
   // After an invalid sequence a file whose encoding was guessed is code page 437 from there on.
   void invalidSequence() { utf8_ = utf8_ && !guessed_; }
 
@@ -281,7 +284,7 @@ class InputFile {
   std::FILE* in_;
   unsigned char data_[InputBufferSize];
   std::size_t at_ = 0, size_ = 0;
-  bool utf8_ = false, guessed_ = false;
+  bool utf8_ = false, guessed_ = false, latin1_ = false;
 };
 
 // A character of a UTF-8 file, from its first byte on. The bytes of an invalid sequence are each
@@ -376,6 +379,8 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
     default:
       if (byte >= 0x80 && in.utf8()) {
         readUtf8Char(byte, in, job, option);
+      } else if (byte >= 0x80 && in.latin1()) {
+        storeUnicode(windows1252ToUnicode(static_cast<std::uint8_t>(byte)), job, option);
       } else {
         storeChar(static_cast<unsigned char>(byte), job, option);
       }
@@ -393,10 +398,10 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 }
 
 // How many of the `count` bytes from `p` are ordinary and each one character of one position that
-// is stored as it is: in a UTF-8 file, or for a printer that takes UTF-8, only ASCII is.
+// is stored as it is: in a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is.
 std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
   return spanOutside(p, count, static_cast<std::size_t>(in.end() - p),
-                     {InterpretedBytes, in.utf8() || job.printerText == TextEncoding::Utf8});
+                     {InterpretedBytes, in.utf8() || in.latin1() || job.printerText == TextEncoding::Utf8});
 }
 
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "testing/print_fixture.h"
+#include "testing/sheet_fixture.h"
 
 namespace vellip {
 namespace {
 
 using testing::sheet;
 
-class Listing : public testing::PrintTest {
+class Listing : public testing::EnginePrintTest {
  protected:
   void SetUp() override {
-    PrintTest::SetUp();
+    EnginePrintTest::SetUp();
     useFormat({.sheetWidth = 25});  // two columns of 12, three lines each
   }
 };

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/print_console.h"
+#include "platform/byte_sink.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -21,13 +21,13 @@ namespace vellip {
 struct PrintOption;
 struct SheetGeometry;
 
-// The print run's output stream with a large buffer of its own in front, so that the many short
+// The print run's byte sink with a large buffer of its own in front, so that the many short
 // pieces of a row cost no more than copying them and the output goes out in large blocks.
 class OutputWriter {
  public:
   static constexpr std::size_t BufferSize = std::size_t{1} << 18;
 
-  explicit OutputWriter(std::FILE* stream) : stream_(stream), buffer_(new char[BufferSize]) {}
+  explicit OutputWriter(ByteSink& sink) : sink_(sink), buffer_(new char[BufferSize]) {}
   ~OutputWriter() { flush(); }
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
@@ -55,15 +55,15 @@ class OutputWriter {
     used_ += static_cast<std::size_t>(count);
   }
   void flush();
-  // Whether a write to the stream has failed (a full disk, a spooler gone); known once the
-  // buffer has been sent on.
+  // Whether a write to the sink has failed (a full disk, a spooler gone, a stop while the output
+  // took no bytes); known once the buffer has been sent on.
   bool failed() const { return failed_; }
 
  private:
   void putManyBlanks(int count);
   void send(const char* bytes, std::size_t count);
 
-  std::FILE* stream_;
+  ByteSink& sink_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
@@ -89,7 +89,7 @@ extern char EmptyLine[1];
 std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text);
 
 struct PrintJob {
-  PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console,
+  PrintJob(const SheetGeometry& geometry, char* charStore, ByteSink& output, PrintConsole& console,
            TextEncoding text = TextEncoding::Cp437);
 
   char* writePos;                    // where the next byte is stored
@@ -185,6 +185,11 @@ bool storeHoldsText(const PrintJob& job);
 bool pollStopRequest(PrintJob& job);
 // Shows "Stop printing? (y/n)" and waits for Y or N (a stop signal counts as Y).
 bool askStopPrinting(PrintConsole& console);
+
+// While the output takes no bytes (a reader that has stalled): looks for a stop signal and the stop
+// request as the end of a row does, and answers whether the run is stopping. A stop found here
+// ends the run at the end of the row.
+bool stopWhileStalled(PrintJob& job);
 
 // Whether a stop signal has come that the run has not obeyed yet; it then counts as a confirmed
 // stop, once. Only a flag is read: cheap enough for every row.

@@ -132,11 +132,12 @@ void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
   }
 }
 
-// Ends a row and looks for a stop signal, the stop request and a failed output; answers whether
-// the sheet goes on.
+// Ends a row and looks for a stop signal, the stop request and a failed output, and for a stop
+// found while the output took no bytes; answers whether the sheet goes on.
 bool endRow(PrintJob& job) {
   job.output.put("\r\n", 2);
-  if (job.output.failed() || takeStopSignal(job) || (stopPollDue(job) && pollStopRequest(job))) {
+  if (job.stopRequested == StopState::DuringOutput || job.output.failed() || takeStopSignal(job) ||
+      (stopPollDue(job) && pollStopRequest(job))) {
     job.stopRequested = StopState::DuringOutput;
     return false;
   }

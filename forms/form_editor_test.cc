@@ -36,6 +36,11 @@ struct Session {
   std::function<void()> expect;
 };
 
+// A session shows in test names and messages by its name.
+void PrintTo(const Session& session, std::ostream* out) {
+  *out << session.name;
+}
+
 class FormSession : public ::testing::TestWithParam<Session> {};
 
 TEST_P(FormSession, EndsWithTheValuesTyped) {

@@ -74,7 +74,7 @@ void chooseFormat(const std::uint8_t* b) {
   printSettings.startFiles = static_cast<std::int16_t>((b[4] >> 4) % 3);
   printSettings.printSides = static_cast<std::int16_t>((b[4] >> 6) % 3);
   printSettings.columnDivider = static_cast<std::int16_t>(b[5] % 13);
-  printSettings.fileEncoding = static_cast<std::int16_t>(b[5] / 13 % 3);
+  printSettings.fileEncoding = static_cast<std::int16_t>(b[5] / 13 % 4);
   // Sheet ranges from -2 on, empty ones and open-ended ones among them.
   printSettings.firstSheet = b[6] % 8 - 2;
   printSettings.lastSheet = b[7] == 255 ? 99999 : printSettings.firstSheet + b[7] % 8 - 1;
@@ -163,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data + SettingsBytes), size - SettingsBytes);
   // A byte a position: no carriage return or backspace, and text read as code page 437 (or ASCII).
   const bool bytePerPosition = printSettings.fileEncoding == Cp437Encoding ||
+                               printSettings.fileEncoding == Latin1Encoding ||
                                std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
   if (text.find_first_of("\r\b") == std::string_view::npos && bytePerPosition)
     checkShape(readAll(output), report.stopped);

@@ -313,8 +313,9 @@ TEST_F(ConfigurationFile, ASaveKeepsEveryOtherByteAndThePermissionBits) {
 TEST_F(ConfigurationFile, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
   std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(0, 1)));
   const std::string before = readFile(path);
-  rlimit saved{}, small{1000, 1000};
+  rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit small{1000, saved.rlim_max};  // the hard limit kept, so that the old one comes back
   std::signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
   std::strcpy(printOptions[0].optionName, "Changed");  // within the limit's first bytes

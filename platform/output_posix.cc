@@ -7,7 +7,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/block_writer.h"
 #include "platform/posix_files.h"
 #include "platform/system.h"
 
@@ -44,8 +44,6 @@ const char* deviceFile(const std::string& device) {
   if (device == "COM2") return "/dev/ttyS1";
   return "/dev/ttyS0";  // AUX, COM1
 }
-
-constexpr std::size_t OutputBufferSize = 1 << 16;
 
 bool isFifo(const char* path) {
   struct stat st {};
@@ -103,8 +101,8 @@ bool isPdfDevice(std::string_view name) {
 std::unique_ptr<Output> Output::open(const char* name, std::string& error,
                                      const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
-  std::FILE* stream = nullptr;
   std::string target, newFile;
+  int fd = -1;
   // A path of one of the program's own descriptors is written through it: the file behind it
   // (a shell's ">> log") is never replaced.
   if (std::optional<int> descriptor = device.empty() ? descriptorNamed(name) : std::nullopt) {
@@ -121,17 +119,17 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
   if (isPrinterName(device)) {
     error = std::string("The printer ") + name + " is reached through the spooler.";
     return nullptr;
-  } else if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
-    int fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
-                                                                    : createBeside(target, newFile);
+  }
+  if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
+    fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
+                                                                : createBeside(target, newFile);
     if (fd < 0) {
       error = std::string("Cannot open ") + name + ": " + std::strerror(errno);
       return nullptr;
     }
-    stream = fdopen(fd, "wb");
   } else {
     const char* path = device.empty() ? name : deviceFile(device);
-    int fd = openForWriting(path, waitForReader);
+    fd = openForWriting(path, waitForReader);
     if (fd < 0) {
       int openErrno = errno;
       bool unread = openErrno == ENXIO && isFifo(path);
@@ -139,13 +137,8 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
                      : std::string("Cannot open ") + name + ": " + std::strerror(openErrno);
       return nullptr;
     }
-    stream = fdopen(fd, "wb");
   }
-  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  std::unique_ptr<Output> output(new Output(stream));
-  output->target_ = target;
-  output->newFile_ = newFile;
-  return output;
+  return std::unique_ptr<Output>(new Output(fd, target, newFile));
 }
 
 // Writes through a copy of one of the program's descriptors, which stays open as it was.
@@ -154,14 +147,30 @@ std::unique_ptr<Output> Output::throughDescriptor(int descriptor, const std::str
   signal(SIGPIPE, SIG_IGN);
   if (descriptor == STDOUT_FILENO) std::fflush(stdout);
   int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-  std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
-  if (stream == nullptr) {
+  if (fd < 0) {
     error = "Cannot write to " + what + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  std::setvbuf(stream, nullptr, _IOFBF, OutputBufferSize);
-  return std::unique_ptr<Output>(new Output(stream));
+  return std::unique_ptr<Output>(new Output(fd, {}, {}));
+}
+
+Output::Output(int fd, std::string target, std::string newFile)
+    : writer_(fd >= 0 ? std::make_unique<BlockWriter>(fd, !newFile.empty()) : nullptr),
+      fd_(fd),
+      target_(std::move(target)),
+      newFile_(std::move(newFile)) {}
+
+// The spooler's job is written as it comes: libcups sends it on the spooler's connection.
+void Output::whileStalled(std::function<bool()> stopping) {
+  if (writer_) writer_->whileStalled(std::move(stopping));
+}
+
+bool Output::givenUp() const {
+  return writer_ ? writer_->givenUp() : givenUp_;
+}
+
+bool Output::write(std::string_view bytes) {
+  return spoolerJob_ ? writeSpoolerJob(bytes) : writer_->write(bytes);
 }
 
 std::unique_ptr<Output> Output::standardOutput(std::string& error) {
@@ -169,18 +178,17 @@ std::unique_ptr<Output> Output::standardOutput(std::string& error) {
 }
 
 bool Output::close(std::string& error) {
-  if (stream_ == nullptr) return true;
-  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (spoolerJob_) return finishSpoolerJob(error);
+  if (fd_ < 0) return true;
+  bool written = writer_->finish();
   int writeErrno = errno;
-  if (written && !newFile_.empty() && fsync(fileno(stream_)) != 0) {
-    written = false;
-    writeErrno = errno;
-  }
-  bool closed = std::fclose(stream_) == 0;
+  givenUp_ = writer_->givenUp();
+  writer_.reset();
+  bool closed = ::close(fd_) == 0;
   if (written && !closed) writeErrno = errno;
-  stream_ = nullptr;
-  if (!written || !closed) error = std::string("Error writing the output: ") + std::strerror(writeErrno);
-  if (spoolerJob_) return finishSpoolerJob(written && closed, error);
+  fd_ = -1;
+  if ((!written || !closed) && !givenUp_)
+    error = std::string("Error writing the output: ") + std::strerror(writeErrno);
   return finish(written && closed, error);
 }
 
@@ -198,17 +206,13 @@ bool Output::finish(bool written, std::string& error) {
   return false;
 }
 
-void Output::abandon() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  stream_ = nullptr;
-  if (spoolerJob_) spoolerJob_.reset();
-  std::string ignored;
-  finish(false, ignored);
-}
-
+// An output dropped without its close (the run ended on the way): what it still held is lost, a
+// regular file is left as it was, and the spooler is left without the job.
 Output::~Output() {
-  std::string ignored;
-  close(ignored);
+  if (fd_ < 0) return;
+  writer_.reset();
+  ::close(fd_);
+  if (!newFile_.empty()) unlink(newFile_.c_str());
 }
 
 }  // namespace vellip

@@ -87,20 +87,15 @@ class SpoolerJob {
     return send(bytes, count);
   }
 
-  // Sends what is held and finishes the document when every byte came (`whole`); false, with
-  // `error` set to the spooler's reason when it gave one, when the spooler did not take the job
-  // whole. A job that is not whole is given up.
-  bool finish(bool whole, std::string& error) {
-    if (!whole && error_.empty()) {
-      abandon();
-      return false;
-    }
+  // Sends what is held and finishes the document; false, with `error` set to the spooler's
+  // reason, when the spooler did not take the job whole.
+  bool finish(std::string& error) {
     if (error_.empty() && jobId_ == 0) start();
     if (error_.empty() && spooler_.http != nullptr &&
         cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK)
       fail("The printer " + queue_.name + " did not take the job: ");
     finished_ = true;
-    error = error_;
+    if (!error_.empty()) error = error_;
     return error_.empty();
   }
 
@@ -156,23 +151,9 @@ class SpoolerJob {
   bool finished_ = false;
 };
 
-std::unique_ptr<Output> Output::toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request,
-                                          std::string& error) {
-  std::unique_ptr<SpoolerJob, SpoolerJobDeleter> job(new SpoolerJob(queue, request));
-  cookie_io_functions_t functions{};
-  functions.write = [](void* cookie, const char* bytes, std::size_t count) -> ssize_t {
-    if (static_cast<SpoolerJob*>(cookie)->write(bytes, count)) return static_cast<ssize_t>(count);
-    errno = EIO;
-    return 0;  // stdio marks the stream failed
-  };
-  std::FILE* stream = fopencookie(job.get(), "wb", functions);
-  if (stream == nullptr) {
-    error = std::string("Cannot start a job on ") + queue.name + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::setvbuf(stream, nullptr, _IOFBF, SpoolerJob::HoldLimit);
-  std::unique_ptr<Output> output(new Output(stream));
-  output->spoolerJob_ = std::move(job);
+std::unique_ptr<Output> Output::toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request) {
+  std::unique_ptr<Output> output(new Output(-1, {}, {}));
+  output->spoolerJob_.reset(new SpoolerJob(queue, request));
   return output;
 }
 
@@ -180,10 +161,15 @@ void SpoolerJobDeleter::operator()(SpoolerJob* job) const {
   delete job;
 }
 
-bool Output::finishSpoolerJob(bool written, std::string& error) {
-  if (!spoolerJob_->finish(written, error)) return false;
+bool Output::writeSpoolerJob(std::string_view bytes) {
+  return spoolerJob_->write(bytes.data(), bytes.size());
+}
+
+bool Output::finishSpoolerJob(std::string& error) {
+  bool taken = spoolerJob_->finish(error);
   jobId_ = spoolerJob_->jobId();
-  return true;
+  spoolerJob_.reset();
+  return taken;
 }
 
 }  // namespace vellip

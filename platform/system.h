@@ -17,7 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_sink.h"
+
 namespace vellip {
+
+class BlockWriter;
 
 // The names of the regular files in the pattern's directory that match its last component
 // ("*" and "?" are the wildcards, "?" one UTF-8 character), hidden files included, never a
@@ -226,13 +230,15 @@ struct SpoolerJobDeleter {
 
 // An output opened by name for binary writing. Device names reach their devices: CON the
 // terminal, NUL nowhere, AUX and COM1 /dev/ttyS0, COM2 /dev/ttyS1; the printer's names (PRN, LPT1
-// to LPT3, PDF) go to the spooler through toSpooler. Every other name is a path; one that names a
-// descriptor of the program's (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that
-// descriptor. A regular file (or a new one) is written to a new file beside it, which replaces it,
-// with its permission bits (and its owner and group where the process may give them), only when
-// the output closes after every byte was written: a run that dies leaves the old file as it was.
-// Anything else (a FIFO, a device, /dev/null) is written directly.
-class Output {
+// to LPT3, PDF) reach the spooler through toSpooler. Every other name is a path; one that names a descriptor
+// of the program's
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. A regular file (or a new one)
+// is written to a new file beside it, which replaces it, with its permission bits (and its owner and group
+// where the process may give them), only when the output closes after every byte was written: a run that dies
+// leaves the old file as it was. Anything else (a FIFO, a device, /dev/null) is written directly. The bytes
+// are written on a thread of the output's own, a block behind the caller (the spooler's job as they come).
+// An output dropped without its close sends nothing more and leaves a regular file as it was.
+class Output final : public ByteSink {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
   // give up waiting.
@@ -243,36 +249,44 @@ class Output {
   static std::unique_ptr<Output> open(const char* name, std::string& error,
                                       const WaitForReader& waitForReader = {});
   // A job on the spooler's queue. It is created once the output holds more than what a run writes
-  // before its first sheet, or when it closes: an output given up before then leaves no job.
-  static std::unique_ptr<Output> toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request,
-                                           std::string& error);
-  // The program's standard output; closing it leaves the program's own stream open.
+  // before its first sheet, or when it closes: an output dropped before then leaves no job, and
+  // one dropped later has its job cancelled.
+  static std::unique_ptr<Output> toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request);
+  // The program's standard output; closing it leaves the program's own descriptor open.
   static std::unique_ptr<Output> standardOutput(std::string& error);
-  ~Output();
+  ~Output() override;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  std::FILE* stream() const { return stream_; }
-  // Flushes and closes, and finishes the spooler's job; false with `error` set when any write
-  // failed or the spooler did not take the job (then in the spooler's own words).
-  bool close(std::string& error);
-  // Closes without keeping anything that can be taken back: a regular file is left as it was, and
-  // the spooler holds no job. What a device or a FIFO was sent stays sent.
-  void abandon();
-  // The spooler's number for the job once it has taken it, or 0.
+  // Asked now and then while a write or the close waits for an output that takes no bytes (a
+  // FIFO, a pipe, a terminal, a device or the spooler whose reader has stalled): whether the run
+  // is stopping. Once it is, an output that takes nothing for a second is given up: the bytes in
+  // flight are lost, every later write fails, and the close sends nothing more.
+  void whileStalled(std::function<bool()> stopping);
+  // Whether the output was given up after a stop.
+  bool givenUp() const;
+  bool write(std::string_view bytes) override;
+  // Sends the rest and closes, and finishes the spooler's job; false with `error` set when any
+  // write failed or the spooler did not take the job (then in the spooler's own words). An output
+  // given up closes false with `error` left empty.
+  bool close(std::string& error) override;
+  // The spooler's number for the job once it has taken it whole, or 0.
   int jobId() const { return jobId_; }
 
  private:
   static std::unique_ptr<Output> throughDescriptor(int descriptor, const std::string& what,
                                                    std::string& error);
-  explicit Output(std::FILE* stream) : stream_(stream) {}
+  Output(int fd, std::string target, std::string newFile);
   bool finish(bool written, std::string& error);
-  bool finishSpoolerJob(bool written, std::string& error);
-  std::FILE* stream_;
+  bool writeSpoolerJob(std::string_view bytes);
+  bool finishSpoolerJob(std::string& error);
+  std::unique_ptr<BlockWriter> writer_;
+  int fd_;
   std::unique_ptr<SpoolerJob, SpoolerJobDeleter> spoolerJob_;  // when the output is the spooler
   int jobId_ = 0;
   std::string target_;   // the regular file the new one replaces at the end, or empty
   std::string newFile_;  // the new file being written beside it
+  bool givenUp_ = false;
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by

@@ -213,7 +213,7 @@ TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
   std::string error;
   auto out = Output::open(path.c_str(), error);
   ASSERT_TRUE(out) << error;
-  std::fwrite("a\r\nb\x1a\x00\x0c", 1, 7, out->stream());
+  out->write({"a\r\nb\x1a\x00\x0c", 7});
   EXPECT_TRUE(out->close(error)) << error;
   EXPECT_EQ(readFile(path), std::string("a\r\nb\x1a\x00\x0c", 7));
 }
@@ -227,8 +227,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   std::string error;
   auto out = Output::open(path.c_str(), error);
   ASSERT_TRUE(out) << error;
-  std::fputs("new", out->stream());
-  std::fflush(out->stream());
+  out->write("new");
   EXPECT_EQ(readFile(path), "old");
   EXPECT_TRUE(out->close(error)) << error;
   EXPECT_EQ(readFile(path), "new");
@@ -241,20 +240,21 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   auto linked = Output::open(link.c_str(), error);
   ASSERT_TRUE(linked) << error;
-  std::fputs("linked", linked->stream());
+  linked->write("linked");
   EXPECT_TRUE(linked->close(error)) << error;
   EXPECT_EQ(readFile(path), "linked");
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
   // A write that fails (here past a file-size limit) leaves the old file and nothing beside it.
-  rlimit saved{}, small{1000, 1000};
+  rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit small{1000, saved.rlim_max};  // the hard limit kept, so that the old one comes back
   std::signal(SIGXFSZ, SIG_IGN);
   auto cut = Output::open(path.c_str(), error);
   ASSERT_TRUE(cut) << error;
   setrlimit(RLIMIT_FSIZE, &small);
-  std::fputs(std::string(5000, 'x').c_str(), cut->stream());
+  cut->write(std::string(5000, 'x'));
   const bool closed = cut->close(error);
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(closed);
@@ -311,13 +311,13 @@ TEST(Output, FailuresToOpenAndToWriteAreReported) {
   error.clear();
   auto full = Output::open("/dev/full", error);
   ASSERT_TRUE(full) << error;
-  std::fputs("more than nothing", full->stream());
+  full->write("more than nothing");
   EXPECT_FALSE(full->close(error));
   EXPECT_NE(error.find("No space"), std::string::npos) << error;
 
   auto nul = Output::open("nul:", error);
   ASSERT_TRUE(nul);
-  std::fputs("discarded", nul->stream());
+  nul->write("discarded");
   error.clear();
   EXPECT_TRUE(nul->close(error)) << error;
 }

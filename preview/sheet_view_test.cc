@@ -351,5 +351,23 @@ TEST_F(ViewFromTheForm, TheChecksOfTheFileListComeFirst) {
                    key("Enter"), key("F2")});
 }
 
+// The end of the program (a stop signal, the terminal gone) thrown out of the view's wait while
+// the engine waits mid-run: it reaches the caller, the engine's thread ended and joined on the
+// way, and the view can be opened again.
+TEST_F(SheetView, AnEndThrownWhileTheViewWaitsUnwindsItsRun) {
+  const std::string file = dir.write("many", numbered(60));
+  {
+    ScriptedScreen screen({key("F6"), check([] { throw ProgramEnd{143}; })});
+    try {
+      viewSheets({file});
+      ADD_FAILURE() << "the end did not reach the caller";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 143);
+    }
+  }
+  EXPECT_EQ(view({numbered(7)}, {key("F6"), check([] { EXPECT_EQ(rowPart(1, 0, 5), "n7   "); }), key("F2")}),
+            ViewResult::Back);
+}
+
 }  // namespace
 }  // namespace vellip

@@ -8,7 +8,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -28,18 +27,15 @@ constexpr const char* FontPackage = "fonts-dejavu-core";
 // start of the document is held until the first page has ended, so that a document given up
 // before then writes nothing.
 struct Sink {
-  std::FILE* output;
+  ByteSink* output;
   std::string creationDate;  // the replacement line's text, or empty
   std::string head;          // the start of the document, held until the date line has passed
   bool pageEnded = false;
   bool failed = false;
   bool abandoned = false;
-  int error = 0;  // errno of the failed write
 
   bool write(const char* bytes, std::size_t count) {
-    if (failed) return false;
-    failed = std::fwrite(bytes, 1, count, output) != count || std::ferror(output);
-    if (failed) error = errno;
+    failed = failed || !output->write({bytes, count});
     return !failed;
   }
   bool take(const char* bytes, std::size_t count) {
@@ -341,7 +337,7 @@ bool Document::fontAvailable(std::string& error) {
   return true;
 }
 
-std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat format, double width,
+std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat format, double width,
                                            double height, std::optional<std::int64_t> documentTime,
                                            const std::string& creator, std::string& error) {
   auto parts = std::make_unique<Parts>();
@@ -353,7 +349,7 @@ std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat for
     }
     parts->addFont(face);
   }
-  parts->sink.output = output;
+  parts->sink.output = &output;
   if (format == DocumentFormat::Pdf) {
     parts->surface = cairo_pdf_surface_create_for_stream(writeToSink, &parts->sink, width, height);
     cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
@@ -484,7 +480,8 @@ bool Document::finish(std::string& error) {
   cairo_status_t status = cairo_surface_status(parts_->surface);
   bool flushed = parts_->sink.flush();
   if (status == CAIRO_STATUS_SUCCESS && flushed && !parts_->sink.failed) return true;
-  error = parts_->sink.failed ? std::string("Error writing the output: ") + std::strerror(parts_->sink.error)
+  // The output tells why its write failed when it closes.
+  error = parts_->sink.failed ? std::string("Error writing the output.")
                               : std::string("Cannot draw the pages: ") + cairo_status_to_string(status);
   return false;
 }

@@ -1,16 +1,17 @@
 // A PDF or PostScript document drawn with cairo in DejaVu Sans Mono, behind a short interface of
 // our own: runs of glyphs placed where the caller says with the text they stand for, glyphs as
-// bare shapes, rectangles, one page after another, written to a stream as they are finished; an
+// bare shapes, rectangles, one page after another, written to a byte sink as they are finished; an
 // outline and a title. Only the glyphs used are embedded, and the text is searchable as it was
 // written. Nothing outside this file sees cairo or fontconfig.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/byte_sink.h"
 
 namespace vellip {
 
@@ -63,10 +64,10 @@ struct FontMetrics {
 
 class Document {
  public:
-  // Starts a document of pages width x height points on the stream; nothing when the font cannot
-  // be found or cairo fails, with `error` telling why. With `documentTime` (seconds since 1970),
-  // that stands for the time of creation in the document.
-  static std::unique_ptr<Document> create(std::FILE* output, DocumentFormat format, double width,
+  // Starts a document of pages width x height points on the output, which stays the caller's to
+  // close; nothing when the font cannot be found or cairo fails, with `error` telling why. With
+  // `documentTime` (seconds since 1970), that stands for the time of creation in the document.
+  static std::unique_ptr<Document> create(ByteSink& output, DocumentFormat format, double width,
                                           double height, std::optional<std::int64_t> documentTime,
                                           const std::string& creator, std::string& error);
   // Whether the font can be found; when not, `error` names the package to install.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/byte_sink.h"
 #include "render/page.h"
 #include "text/utf8.h"
 
@@ -24,13 +25,22 @@ class PageSink {
   virtual void pageDone(const Page& page) = 0;
 };
 
-class StreamInterpreter {
+// As a byte sink, the interpreter takes every write, and its close is the end of the stream.
+class StreamInterpreter final : public ByteSink {
  public:
   StreamInterpreter(PrinterLanguage language, TextEncoding encoding, PageLimits limits, PageSink& sink);
 
   void feed(const char* bytes, std::size_t count);
   // The end of the stream: a page that anything was printed on goes to the sink.
   void finish();
+  bool write(std::string_view bytes) override {
+    feed(bytes.data(), bytes.size());
+    return true;
+  }
+  bool close(std::string&) override {
+    finish();
+    return true;
+  }
 
   // What the escape sequences have set for the characters that follow.
   struct Look {

@@ -19,7 +19,12 @@ enum StartFiles : std::int16_t { Continuous = 0, NewColumn = 1, NewSheet = 2 };
 enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
 // How the files' text is read: as UTF-8 when a file's first block is UTF-8 (code page 437 from
 // the first invalid sequence on), always as UTF-8, or as code page 437 bytes.
-enum FileEncoding : std::int16_t { AutoEncoding = 0, Utf8Encoding = 1, Cp437Encoding = 2 };
+enum FileEncoding : std::int16_t {
+  AutoEncoding = 0,
+  Utf8Encoding = 1,
+  Cp437Encoding = 2,
+  Latin1Encoding = 3
+};
 // Where a long line that is split breaks: at the column width, or at its last blank when one
 // stands in the last third of the column.
 enum SplitAt : std::int16_t { AtWidth = 0, AtWords = 1 };

@@ -77,7 +77,16 @@ ScriptStep check(std::function<void()> check) {
   return {.kind = ScriptStep::Check, .check = std::move(check)};
 }
 
+void ScriptedBackend::pollInput() {
+  if (++polls_ <= MostPollsBetweenWaits) return;
+  polls_ = 0;
+  ADD_FAILURE() << "the program polled for input " << MostPollsBetweenWaits
+                << " times without waiting: a wait that spins";
+  throw WaitSpins();
+}
+
 void ScriptedBackend::waitForInput() {
+  polls_ = 0;
   if (finished()) {
     ADD_FAILURE() << "the script ran out while the program waited for input";
     throw ScriptExhausted();

@@ -1,6 +1,7 @@
 // A backend for tests that types a script of keys and mouse clicks, one step each time the
 // program waits for input. When the script runs out inside a wait the test fails and the wait
-// ends with ScriptExhausted instead of hanging.
+// ends with ScriptExhausted instead of hanging. Every session also shows that its waits block:
+// a loop that polls for input again and again without waiting fails the test with WaitSpins.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,14 @@ namespace vellip::testing {
 struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("the script ran out while the program waited") {}
 };
+
+struct WaitSpins : std::runtime_error {
+  WaitSpins() : std::runtime_error("the program polled for input again and again without waiting") {}
+};
+
+// Polls allowed between two waits. The busiest session polls some thirty times between waits
+// (a word typed in one step); a loop that never waits runs past the bound at once.
+constexpr long MostPollsBetweenWaits = 1000;
 
 struct ScriptStep {
   enum Kind { Keys, Click, Press, BothRelease, Check } kind = Keys;
@@ -52,6 +61,7 @@ class ScriptedBackend : public ScreenBackend {
   explicit ScriptedBackend(Script script, bool mouse = true) : script_(std::move(script)), mouse_(mouse) {}
   void bell() override { ++bells; }
   void waitForInput() override;
+  void pollInput() override;
   bool hasMouse() override { return mouse_; }
   bool endPending() override { return ending; }
   ScreenSize terminalSize() override { return terminal; }
@@ -64,6 +74,7 @@ class ScriptedBackend : public ScreenBackend {
   Script script_;
   std::size_t next_ = 0;
   bool mouse_;
+  long polls_ = 0;  // since the last wait
 };
 
 // Puts a scripted backend under the program's screen for one test: a cleared screen, empty
