@@ -25,6 +25,7 @@
 #include "options/sheet_geometry.h"
 #include "platform/system.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -182,7 +183,7 @@ std::int16_t parseOptionNumber(const char* text) {
 }
 
 void setOutput(const char* path) {
-  if (std::strlen(path) > OutputPathLength) {
+  if (textWidth(path) > OutputPathLength || std::strlen(path) > OutputPathBytes) {
     throw UsageError{"The output path is longer than " + std::to_string(OutputPathLength) +
                      " characters: " + messageName(path)};
   }
@@ -399,6 +400,7 @@ std::string readStoredValues(const std::string& configFile) {
   LoadResult result = readConfiguration(path);
   if (!result.error.empty()) return result.error + "; the built-in values are used.";
   if (result.valuesReplaced) return path + " holds values out of range; built-in values replace them.";
+  if (result.listingCut) return listingCutWarning(path);
   return {};
 }
 

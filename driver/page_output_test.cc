@@ -302,6 +302,30 @@ TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
 }
 
+// Output of git log --color: the looks take no position and are drawn; --no-sgr prints the bytes.
+TEST_F(PageOutput, TerminalColoursAreDrawn) {
+  dir.write("a.txt",
+            "\x1B[33mcommit 7e50885\x1B[m\nAuthor: \x1B[1mA\x1B[m\n\n    \x1B[31;1m-old\x1B[m "
+            "\x1B[32m+new\x1B[m\n");
+  auto run = print({"-o", "log.pdf", "--no-headings"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = dir / "log.pdf";
+  std::string text = tool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_NE(text.find("commit 7e50885\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    -old +new\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("33m"), std::string::npos) << text;
+  EXPECT_NE(tool("pdffonts", {pdf}).find("+DejaVuSansMono-Bold "), std::string::npos);
+  // The colours of the text as mutool traces them: yellow, red, green and the black of the rest.
+  std::string trace = tool("mutool", {"draw", "-F", "trace", pdf, "1"});
+  for (const char* colour :
+       {R"(color=".6 .45 0")", R"(color=".75 0 0")", R"(color="0 .5 0")", R"(color="0 0 0")"})
+    EXPECT_NE(trace.find(std::string("<fill_text colorspace=\"DeviceRGB\" ") + colour), std::string::npos)
+        << colour;
+  auto bytes = print({"-o", "bytes.pdf", "--no-headings", "--no-sgr"});
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_NE(tool("pdftotext", {"-layout", dir / "bytes.pdf", "-"}).find("33mcommit"), std::string::npos);
+}
+
 TEST_F(PageOutput, PclOptionsAreReadByTheirOwnGrammar) {
   auto run = print({"--option=5", "-o", "lj.pdf"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -118,6 +118,7 @@ bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>&
   PrintJob job(sheetGeometry, store, pages != nullptr ? static_cast<ByteSink&>(*pages) : output, console,
                pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
   job.origin = choices.origin;
+  job.pagePrinter = pages != nullptr;
   if (pages != nullptr) {
     job.headingFitsSheet = true;
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
@@ -161,7 +162,8 @@ PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choi
       .sheet = sheetCells(option),
       .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
       .shape = sheetShape(option),
-      .creator = ProgramName};
+      .creator = ProgramName,
+      .terminalLooks = printSettings.terminalLooks != 0};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an

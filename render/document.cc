@@ -209,6 +209,7 @@ struct Document::Parts {
   std::vector<std::int32_t> glyphs[2];
   std::unordered_map<char32_t, std::int32_t> farGlyphs[2];
   std::vector<cairo_glyph_t> buffer;
+  Rgb colour = {0, 0, 0};  // the source's, black as cairo starts
   std::vector<cairo_text_cluster_t> clusters;
 
   ~Parts() {
@@ -420,9 +421,27 @@ void Document::showText(const TextRun& run) {
   for (std::size_t i = 0; i < run.clusters.size(); ++i)
     clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
+  setColour(run.colour);
+  // A slant shears the drawing: x moves by -Slant * y, which the glyphs' positions make up for.
+  constexpr double Slant = 0.2;
+  if (run.slanted) {
+    for (cairo_glyph_t& g : buffer) g.x += Slant * g.y;
+    cairo_save(parts_->cr);
+    cairo_matrix_t shear;
+    cairo_matrix_init(&shear, 1, 0, -Slant, 1, 0, 0);
+    cairo_transform(parts_->cr, &shear);
+  }
   cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
                          static_cast<int>(buffer.size()), clusters.data(), static_cast<int>(clusters.size()),
                          cairo_text_cluster_flags_t{});
+  if (run.slanted) cairo_restore(parts_->cr);
+  setColour({0, 0, 0});
+}
+
+void Document::setColour(const Rgb& colour) {
+  if (colour == parts_->colour) return;
+  cairo_set_source_rgb(parts_->cr, colour.red, colour.green, colour.blue);
+  parts_->colour = colour;
 }
 
 void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {

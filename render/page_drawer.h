@@ -51,7 +51,7 @@ class PageDrawer : public PageSink {
  private:
   void drawCells(const PageRow& row, int index, int from, int to);
   void addCell(const Cell& cell, int index, int column, bool struck);
-  void addGlyph(GlyphRef glyph, double x, double y, const std::string& text);
+  void addGlyph(GlyphRef glyph, double x, double y, const std::string& text, const Rgb& colour, bool slanted);
   void addSpace(bool bold, double x, double y);
   void flushRun();
   void drawUncovered(const Page& page);

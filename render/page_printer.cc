@@ -19,7 +19,7 @@ PagePrinter::PagePrinter(std::unique_ptr<Document> document, const PagePrinterSe
                          const SheetLayout& layout)
     : document_(std::move(document)),
       drawer_(*document_, layout, setup.shape),
-      interpreter_(setup.language, setup.encoding, setup.sheet, drawer_) {}
+      interpreter_(setup.language, setup.encoding, setup.sheet, drawer_, setup.terminalLooks) {}
 
 PagePrinter::~PagePrinter() {
   std::string ignored;

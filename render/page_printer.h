@@ -25,6 +25,7 @@ struct PagePrinterSetup {
   std::optional<std::int64_t> documentTime;  // the time of creation, seconds since 1970, or now
   SheetShape shape = {};                     // the heading and the columns of a sheet
   std::string creator = {};                  // the program that makes the document
+  bool terminalLooks = false;                // the stream's ESC [ ... m sequences set looks
 };
 
 class PagePrinter final : public ByteSink {
