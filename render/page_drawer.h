@@ -16,13 +16,10 @@
 
 namespace vellip {
 
-enum class Paper { A4, Letter };
-
 // The paper upright, in points.
 struct PaperSize {
   double width, height;
 };
-PaperSize paperSize(Paper paper);
 
 // Where a sheet of cells lies on the page, in points from the page's top left.
 struct SheetLayout {
@@ -54,7 +51,7 @@ class PageDrawer : public PageSink {
  private:
   void drawCells(const PageRow& row, int index, int from, int to);
   void addCell(const Cell& cell, int index, int column, bool struck);
-  void addGlyph(GlyphRef glyph, double x, double y, const std::string& text);
+  void addGlyph(GlyphRef glyph, double x, double y, const std::string& text, const Rgb& colour, bool slanted);
   void addSpace(bool bold, double x, double y);
   void flushRun();
   void drawUncovered(const Page& page);
