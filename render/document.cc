@@ -408,6 +408,11 @@ void Document::showText(const TextRun& run) {
   for (std::size_t i = 0; i < run.clusters.size(); ++i)
     clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
+  // ASCII in DejaVu Sans Mono, a glyph a character, reads back from the font itself: no glyph of
+  // an ASCII character stands for another character below it.
+  bool ascii = run.font <= 1 && run.text.size() == run.glyphs.size() &&
+               std::all_of(run.text.begin(), run.text.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) return cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
   cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
                          static_cast<int>(buffer.size()), clusters.data(), static_cast<int>(clusters.size()),
                          cairo_text_cluster_flags_t{});
