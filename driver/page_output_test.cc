@@ -38,7 +38,9 @@ std::string tool(const std::string& program, std::vector<std::string> args) {
 class PageOutput : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("a.txt", numberedLines(150)); }
+  // A run of a.txt on A4 paper, unless `env` says otherwise ("NAME" alone unsets it).
   testing::ProgramResult print(std::vector<std::string> options, std::vector<std::string> env = {}) {
+    env.insert(env.begin(), "PAPERSIZE=a4");
     std::vector<std::string> args{"--print", "--divider=10"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("a.txt");
@@ -234,19 +236,40 @@ TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
   EXPECT_EQ(letter.status, 0) << letter.err;
   EXPECT_NE(tool("pdfinfo", {dir / "l.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
   EXPECT_EQ(print({"--format=png", "-o", "x"}).status, 2);
-  EXPECT_EQ(print({"--paper=a3", "-o", "x"}).status, 2);
+  EXPECT_EQ(print({"--paper=a3x", "-o", "x"}).status, 2);
+  // To standard output, as the format option asks.
+  auto piped = print({"--format=pdf", "-o", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
 }
 
-TEST_F(PageOutput, TheLocaleChoosesThePaper) {
+// The paper of a document: --paper, else PAPERSIZE, else the system's paper file (PAPERCONF stands
+// for /etc/papersize), else the locale's.
+TEST_F(PageOutput, TheOptionThenPapersizeThenTheSystemThenTheLocaleChooseThePaper) {
+  dir.write("papersize", "# the system's paper\nlegal\n");
+  const std::string none = "PAPERCONF=" + dir / "none", system = "PAPERCONF=" + dir / "papersize";
+  struct Case {
+    std::vector<std::string> options, env;
+    std::string size;
+  } cases[] = {
+      {{"--paper=A5"}, {"PAPERSIZE=letter", system}, "595.276 x 419.528 pts"},
+      {{}, {"PAPERSIZE=letter", system}, "792 x 612 pts (letter)"},
+      {{}, {"PAPERSIZE", system}, "1008 x 612 pts"},  // legal
+      {{}, {"PAPERSIZE", none, "LC_ALL=", "LC_PAPER=C"}, "841.89 x 595.276 pts (A4)"},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.size);
+    c.options.insert(c.options.end(), {"--overwrite", "-o", "out.pdf"});
+    ASSERT_EQ(print(c.options, c.env).status, 0);
+    EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find(c.size), std::string::npos);
+  }
   auto made = runProgram("/usr/bin/localedef", {.args = {"-i", "en_US", "-f", "UTF-8", dir / "en_US.UTF-8"}});
   if (made.status != 0) GTEST_SKIP() << "no en_US locale source to build from: " << made.err;
-  std::vector<std::string> env{"LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"};
-  ASSERT_EQ(print({"-o", "us.pdf"}, env).status, 0);
-  EXPECT_NE(tool("pdfinfo", {dir / "us.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
-  ASSERT_EQ(print({"--paper=a4", "-o", "a4.pdf"}, env).status, 0);  // the option wins
-  EXPECT_NE(tool("pdfinfo", {dir / "a4.pdf"}).find("(A4)"), std::string::npos);
-  ASSERT_EQ(print({"-o", "c.pdf"}, {"LC_ALL=", "LC_PAPER=C"}).status, 0);
-  EXPECT_NE(tool("pdfinfo", {dir / "c.pdf"}).find("(A4)"), std::string::npos);
+  ASSERT_EQ(print({"--overwrite", "-o", "out.pdf"},
+                  {"PAPERSIZE", none, "LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"})
+                .status,
+            0);
+  EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
 }
 
 TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
@@ -269,24 +292,6 @@ TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
   EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;
 }
 
-TEST_F(PageOutput, TheDevicePdfHandsADocumentToTheSpooler) {
-  dir.write("bin/lp", "#!/bin/sh\necho \"$@\" > args\ncat > job\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
-  for (const char* name : {"PDF", "pdf:"}) {
-    auto run = print({"-o", name}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(dir / "args"), "-s\n");  // not raw: the spooler's filters convert it
-    tool("qpdf", {"--check", dir / "job"});
-  }
-  auto named = print({"-P", "office", "-o", "PDF"}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
-  ASSERT_EQ(named.status, 0) << named.err;
-  EXPECT_EQ(readFile(dir / "args"), "-s -d office\n");
-  // To standard output, as the format option asks.
-  auto piped = print({"--format=pdf", "-o", "-"});
-  EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
-}
-
 TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   dir.write("a.txt", "plain \033Ebold\033F \033-1under\033-0\n");
   auto run = print({"-o", "look.pdf"});
@@ -295,6 +300,30 @@ TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   EXPECT_NE(fonts.find("+DejaVuSansMono-Bold "), std::string::npos) << fonts;
   std::string text = tool("pdftotext", {"-layout", dir / "look.pdf", "-"});
   EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
+}
+
+// Output of git log --color: the looks take no position and are drawn; --no-sgr prints the bytes.
+TEST_F(PageOutput, TerminalColoursAreDrawn) {
+  dir.write("a.txt",
+            "\x1B[33mcommit 7e50885\x1B[m\nAuthor: \x1B[1mA\x1B[m\n\n    \x1B[31;1m-old\x1B[m "
+            "\x1B[32m+new\x1B[m\n");
+  auto run = print({"-o", "log.pdf", "--no-headings"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = dir / "log.pdf";
+  std::string text = tool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_NE(text.find("commit 7e50885\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    -old +new\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("33m"), std::string::npos) << text;
+  EXPECT_NE(tool("pdffonts", {pdf}).find("+DejaVuSansMono-Bold "), std::string::npos);
+  // The colours of the text as mutool traces them: yellow, red, green and the black of the rest.
+  std::string trace = tool("mutool", {"draw", "-F", "trace", pdf, "1"});
+  for (const char* colour :
+       {R"(color=".6 .45 0")", R"(color=".75 0 0")", R"(color="0 .5 0")", R"(color="0 0 0")"})
+    EXPECT_NE(trace.find(std::string("<fill_text colorspace=\"DeviceRGB\" ") + colour), std::string::npos)
+        << colour;
+  auto bytes = print({"-o", "bytes.pdf", "--no-headings", "--no-sgr"});
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_NE(tool("pdftotext", {"-layout", dir / "bytes.pdf", "-"}).find("33mcommit"), std::string::npos);
 }
 
 TEST_F(PageOutput, PclOptionsAreReadByTheirOwnGrammar) {

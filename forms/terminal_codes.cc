@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "forms/text_screen.h"
-#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -76,10 +76,10 @@ std::size_t sequenceEnd(const std::vector<TerminalInput>& burst, std::size_t at)
 std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode) {
   if (!isKeyCode) {
     if (code == 127) return {8};  // Backspace as the terminal sends it
-    if (code == 0) return {};
-    std::uint8_t c = unicodeToCp437(code);
-    if (c == 0) return {};
-    return {c};
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    std::string utf8;
+    appendUtf8(utf8, static_cast<char32_t>(code));
+    return {utf8.begin(), utf8.end()};
   }
   for (const KeyEntry& entry : KeyTable) {
     if (entry.keyCode != static_cast<int>(code)) continue;

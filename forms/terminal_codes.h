@@ -12,7 +12,8 @@
 namespace vellip {
 
 // One input from curses' wget_wch: a key code (isKeyCode) or a character.
-// Answers the bytes the keyboard delivers for it; empty when it means nothing to the program.
+// Answers the bytes the keyboard delivers for it: a character in UTF-8, an extended key as 0 and its
+// scan code; empty when it means nothing to the program.
 std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode);
 
 struct TerminalInput {

@@ -218,6 +218,26 @@ TEST_F(OptionEditor, TextsAreTrimmedWhenLeavingTheOption) {
   EXPECT_STREQ(inner, "a b");
 }
 
+// The option texts stay in code page 437, as VELLIP.CFG keeps them: they show as their characters,
+// and a character that code page 437 lacks rings the bell instead of being typed.
+TEST_F(OptionEditor, OptionTextsTakeOnlyTheCharactersOfCodePage437) {
+  std::strcpy(printOptions[6].printerName, "\x9A");  // Ü
+  int bells = 0;
+  {
+    printSettings.optionNumber = 6;
+    bindOptionForm();
+    ScriptedScreen screen({key("C-Y"), text("Caf\u00e9 \u65e5\u03a9"), check([] {
+                             EXPECT_EQ(shownValue(3, 32), "Café Ω");
+                             EXPECT_EQ(shownValue(4, 25), "Ü");
+                           }),
+                           key("F2")});
+    runForm(OptionForm, OptionFieldCount, OptionKeys, drawOptionScreen);
+    bells = screen.backend.bells;
+  }
+  EXPECT_STREQ(printOptions[6].optionName, "Caf\x82 \xEA");
+  EXPECT_EQ(bells, 1) << "for the one character that has no code page 437 form";
+}
+
 TEST_F(OptionEditor, AnEmptyPrinterNameIsAWarningOnly) {
   EXPECT_EQ(runEditor(0, {onField(4), key("C-Y"), key("Tab"),
                           check([] { EXPECT_EQ(message(), "Hey! You didn't enter a printer description."); }),
@@ -270,7 +290,7 @@ TEST_F(OptionEditor, SaveKeepsTheOptionShownLastAndAbortTheOneBefore) {
            key("Enter")});
   EXPECT_EQ(printSettings.optionNumber, 2);
   std::string file = readFile(dir / "VELLIP.CFG");
-  ASSERT_EQ(file.size(), 2702u);
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
   EXPECT_EQ(file[2], 1);  // the options are stored
   EXPECT_EQ(file[4], 0);
   EXPECT_EQ(saveOptionsRequest, 0);

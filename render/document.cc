@@ -8,7 +8,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -24,35 +23,48 @@ constexpr const char* FontFamily = "DejaVu Sans Mono";
 constexpr const char* FontPackage = "fonts-dejavu-core";
 
 // Where cairo's bytes go. A PostScript header carries the time of creation in a comment that
-// cairo always fills with the clock: with a document time given, that line is written anew.
+// cairo always fills with the clock: with a document time given, that line is written anew. The
+// start of the document is held until the first page has ended, so that a document given up
+// before then writes nothing.
 struct Sink {
-  std::FILE* output;
+  ByteSink* output;
   std::string creationDate;  // the replacement line's text, or empty
   std::string head;          // the start of the document, held until the date line has passed
+  bool pageEnded = false;
   bool failed = false;
-  int error = 0;  // errno of the failed write
+  bool abandoned = false;
 
   bool write(const char* bytes, std::size_t count) {
-    if (failed) return false;
-    failed = std::fwrite(bytes, 1, count, output) != count || std::ferror(output);
-    if (failed) error = errno;
+    failed = failed || !output->write({bytes, count});
     return !failed;
   }
   bool take(const char* bytes, std::size_t count) {
-    if (creationDate.empty()) return write(bytes, count);
+    if (abandoned) return true;
+    if (pageEnded && creationDate.empty() && head.empty()) return write(bytes, count);
     head.append(bytes, count);
-    constexpr std::string_view Key = "%%CreationDate: ";
-    std::size_t at = head.find(Key);
-    std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
-    if (end == std::string::npos && head.size() < 4096) return true;
-    if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
-    creationDate.clear();
-    return write(head.data(), head.size());
+    return release();
+  }
+  // Writes what is held once nothing keeps it back: the first page has ended, and the date line
+  // to be written anew has passed (or the header ended without one).
+  bool release() {
+    if (!pageEnded) return true;
+    if (!creationDate.empty()) {
+      constexpr std::string_view Key = "%%CreationDate: ";
+      std::size_t at = head.find(Key);
+      std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
+      if (end == std::string::npos && head.size() < 4096) return true;
+      if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
+      creationDate.clear();
+    }
+    std::string held = std::exchange(head, {});
+    return held.empty() || write(held.data(), held.size());
   }
   // Whatever is still held when the document ends.
   bool flush() {
-    creationDate.clear();
-    return head.empty() || write(head.data(), head.size());
+    pageEnded = true;
+    if (!release()) return false;
+    creationDate.clear();  // a header without the date line is written as it is
+    return release();
   }
 };
 
@@ -197,6 +209,7 @@ struct Document::Parts {
   std::vector<std::int32_t> glyphs[2];
   std::unordered_map<char32_t, std::int32_t> farGlyphs[2];
   std::vector<cairo_glyph_t> buffer;
+  Rgb colour = {0, 0, 0};  // the source's, black as cairo starts
   std::vector<cairo_text_cluster_t> clusters;
 
   ~Parts() {
@@ -325,7 +338,7 @@ bool Document::fontAvailable(std::string& error) {
   return true;
 }
 
-std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat format, double width,
+std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat format, double width,
                                            double height, std::optional<std::int64_t> documentTime,
                                            const std::string& creator, std::string& error) {
   auto parts = std::make_unique<Parts>();
@@ -337,7 +350,7 @@ std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat for
     }
     parts->addFont(face);
   }
-  parts->sink.output = output;
+  parts->sink.output = &output;
   if (format == DocumentFormat::Pdf) {
     parts->surface = cairo_pdf_surface_create_for_stream(writeToSink, &parts->sink, width, height);
     cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
@@ -408,14 +421,35 @@ void Document::showText(const TextRun& run) {
   for (std::size_t i = 0; i < run.clusters.size(); ++i)
     clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
+  setColour(run.colour);
+  // A slant shears the drawing: x moves by -Slant * y, which the glyphs' positions make up for.
+  constexpr double Slant = 0.2;
+  if (run.slanted) {
+    for (cairo_glyph_t& g : buffer) g.x += Slant * g.y;
+    cairo_save(parts_->cr);
+    cairo_matrix_t shear;
+    cairo_matrix_init(&shear, 1, 0, -Slant, 1, 0, 0);
+    cairo_transform(parts_->cr, &shear);
+  }
   // ASCII in DejaVu Sans Mono, a glyph a character, reads back from the font itself: no glyph of
   // an ASCII character stands for another character below it.
   bool ascii = run.font <= 1 && run.text.size() == run.glyphs.size() &&
                std::all_of(run.text.begin(), run.text.end(), [](char c) { return (c & 0x80) == 0; });
-  if (ascii) return cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
-  cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
-                         static_cast<int>(buffer.size()), clusters.data(), static_cast<int>(clusters.size()),
-                         cairo_text_cluster_flags_t{});
+  if (ascii) {
+    cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  } else {
+    cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
+                           static_cast<int>(buffer.size()), clusters.data(),
+                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  }
+  if (run.slanted) cairo_restore(parts_->cr);
+  setColour({0, 0, 0});
+}
+
+void Document::setColour(const Rgb& colour) {
+  if (colour == parts_->colour) return;
+  cairo_set_source_rgb(parts_->cr, colour.red, colour.green, colour.blue);
+  parts_->colour = colour;
 }
 
 void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
@@ -455,6 +489,13 @@ void Document::setPageSize(double width, double height) {
 
 void Document::endPage() {
   cairo_show_page(parts_->cr);
+  parts_->sink.pageEnded = true;
+  parts_->sink.release();
+}
+
+void Document::abandon() {
+  parts_->sink.abandoned = true;
+  cairo_surface_finish(parts_->surface);
 }
 
 bool Document::failed() const {
@@ -466,7 +507,8 @@ bool Document::finish(std::string& error) {
   cairo_status_t status = cairo_surface_status(parts_->surface);
   bool flushed = parts_->sink.flush();
   if (status == CAIRO_STATUS_SUCCESS && flushed && !parts_->sink.failed) return true;
-  error = parts_->sink.failed ? std::string("Error writing the output: ") + std::strerror(parts_->sink.error)
+  // The output tells why its write failed when it closes.
+  error = parts_->sink.failed ? std::string("Error writing the output.")
                               : std::string("Cannot draw the pages: ") + cairo_status_to_string(status);
   return false;
 }

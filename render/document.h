@@ -1,16 +1,17 @@
 // A PDF or PostScript document drawn with cairo in DejaVu Sans Mono, behind a short interface of
 // our own: runs of glyphs placed where the caller says with the text they stand for, glyphs as
-// bare shapes, rectangles, one page after another, written to a stream as they are finished; an
+// bare shapes, rectangles, one page after another, written to a byte sink as they are finished; an
 // outline and a title. Only the glyphs used are embedded, and the text is searchable as it was
 // written. Nothing outside this file sees cairo or fontconfig.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/byte_sink.h"
 
 namespace vellip {
 
@@ -40,8 +41,16 @@ struct PlacedGlyph {
 struct TextCluster {
   int bytes, glyphs;
 };
+// A colour, each part from 0 to 1.
+struct Rgb {
+  double red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
 struct TextRun {
   int font = 0;
+  Rgb colour = {0, 0, 0};
+  bool slanted = false;  // leaning forward about the baseline, as an oblique face does
   std::vector<PlacedGlyph> glyphs;
   std::string text;
   std::vector<TextCluster> clusters;
@@ -63,10 +72,10 @@ struct FontMetrics {
 
 class Document {
  public:
-  // Starts a document of pages width x height points on the stream; nothing when the font cannot
-  // be found or cairo fails, with `error` telling why. With `documentTime` (seconds since 1970),
-  // that stands for the time of creation in the document.
-  static std::unique_ptr<Document> create(std::FILE* output, DocumentFormat format, double width,
+  // Starts a document of pages width x height points on the output, which stays the caller's to
+  // close; nothing when the font cannot be found or cairo fails, with `error` telling why. With
+  // `documentTime` (seconds since 1970), that stands for the time of creation in the document.
+  static std::unique_ptr<Document> create(ByteSink& output, DocumentFormat format, double width,
                                           double height, std::optional<std::int64_t> documentTime,
                                           const std::string& creator, std::string& error);
   // Whether the font can be found; when not, `error` names the package to install.
@@ -94,13 +103,18 @@ class Document {
   // Glyphs as filled shapes, which read as no text.
   void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
   void fillRectangle(double x, double y, double width, double height);
+  // The colour of what is drawn from now on; black at the start.
+  void setColour(const Rgb& colour);
   // An outline entry that leads to a page (1 for the first); PDF only.
   void addOutlineEntry(const std::string& title, int page);
   // The document's title; PDF only.
   void setTitle(const std::string& title);
   void endPage();
-  // Ends the document; false with `error` set when anything could not be written.
+  // Ends the document; false with `error` set when anything could not be written. Nothing is
+  // written before the first page has ended.
   bool finish(std::string& error);
+  // Ends without writing what is still held: before the first page has ended, nothing at all.
+  void abandon();
   // Whether a write has failed: nothing more can be drawn.
   bool failed() const;
 

@@ -17,13 +17,10 @@
 
 namespace vellip {
 
-enum class Paper { A4, Letter };
-
 // The paper upright, in points.
 struct PaperSize {
   double width, height;
 };
-PaperSize paperSize(Paper paper);
 
 // Where a sheet of cells lies on the page, in points from the page's top left.
 struct SheetLayout {
@@ -55,7 +52,7 @@ class PageDrawer : public PageSink {
  private:
   void drawCells(const PageRow& row, int index, int from, int to);
   void addCell(const Cell& cell, int index, int column, bool struck);
-  void addGlyph(GlyphRef glyph, double x, double y, char32_t c);
+  void addGlyph(GlyphRef glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted);
   GlyphRef glyphOf(bool bold, char32_t c);
   void addSpace(bool bold, double x, double y);
   void flushRun();

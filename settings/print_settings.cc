@@ -68,17 +68,11 @@ std::vector<std::string> fileListTokens() {
   std::size_t at = list.find_first_not_of(FileListDelimiters);
   while (at != std::string::npos) {
     std::size_t end = list.find_first_of(FileListDelimiters, at);
-    tokens.push_back(nameOnDisk(list.substr(at, end - at)));
+    tokens.push_back(list.substr(at, end - at));
     at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
   }
   tokens.insert(tokens.end(), moreFiles.begin(), moreFiles.end());
   return tokens;
-}
-
-std::string nameOnDisk(const std::string& typed) {
-  std::string utf8 = cp437ToUtf8(typed);
-  if (utf8 == typed || !findFiles(utf8).empty() || findFiles(typed).empty()) return utf8;
-  return typed;
 }
 
 FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept) {

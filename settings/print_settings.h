@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace vellip {
 
 // The program's name and version, as the title and the farewell show it.
@@ -33,17 +35,20 @@ enum SplitAt : std::int16_t { AtWidth = 0, AtWords = 1 };
 enum WrapMark : std::int16_t { MarkWithNumbers = 0, MarkAlways = 1, MarkNever = 2 };
 
 constexpr int FileLineCount = 3;
-constexpr int FileLineLength = 72;       // characters a file-list line holds
-constexpr int OutputPathLength = 80;     // characters the output path holds
+constexpr int FileLineLength = 72;       // cells of characters a file-list line holds
+constexpr int OutputPathLength = 80;     // cells of characters the output path holds
 constexpr int OutputPathEditWidth = 57;  // of which the form edits this many
-constexpr int TitleLength = 72;          // bytes of UTF-8 the title holds
+// The room of their buffers: names are kept as they are on disk, in UTF-8 when they are UTF-8.
+constexpr int FileLineBytes = FileLineLength * Utf8MostBytes;
+constexpr int OutputPathBytes = OutputPathLength * Utf8MostBytes;
+constexpr int TitleLength = 72;  // bytes of UTF-8 the title holds
 constexpr int MinTabWidth = 1, MaxTabWidth = 16;
 
 // Yes/no fields hold 0 (No) or 1 (Yes).
 struct PrintSettings {
-  char fileLines[FileLineCount][FileLineLength + 1];
+  char fileLines[FileLineCount][FileLineBytes + 1];
   std::int16_t sendTo;
-  char outputPath[OutputPathLength + 1];
+  char outputPath[OutputPathBytes + 1];
   std::int16_t optionNumber;  // 0 to 9: the current printing option
   std::int16_t formfeeds;
   std::int16_t sheetHeadings;
@@ -77,15 +82,9 @@ inline constexpr const char* FileListDelimiters = " \t\n,";
 // more of them): the run takes them after the lines, and empties them with the lines.
 extern std::vector<std::string> moreFiles;
 
-// The names of the file list as on disk: its three lines joined with blanks, split at the
-// delimiters, each turned by nameOnDisk, then the names beyond them, which are names on disk
-// already.
+// The names of the file list, as typed and as on disk: its three lines joined with blanks, split
+// at the delimiters, then the names beyond them.
 std::vector<std::string> fileListTokens();
-
-// A name or pattern as the form holds it (code page 437) turned into the name on disk: UTF-8, or
-// the bytes as typed when only they match a file (a name on disk that is not UTF-8 shows as its
-// bytes in code page 437, and is typed back so).
-std::string nameOnDisk(const std::string& typed);
 
 // What the names of a file list match, found once at the start of a run, before anything of it
 // is opened: the run prints these files and matches nothing again.

@@ -64,7 +64,7 @@ bool hasWildcard(const std::string& name) {
 void revealFileLines() {
   for (int line = 0; line < 2; ++line) {
     FormField& next = PrintSettingsForm[FileLine2 + line];
-    if (std::strlen(printSettings.fileLines[line]) > 20 && !next.visible) {
+    if (textWidth(printSettings.fileLines[line]) > 20 && !next.visible) {
       next.visible = 1;
       drawField(next, 0);
     }
@@ -139,8 +139,7 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
 
 // Overwrite is offered for an existing file that a run may replace.
 void checkOutputFile(char* buffer) {
-  const std::string onDisk = nameOnDisk(printSettings.outputPath);
-  const char* path = onDisk.c_str();
+  const char* path = printSettings.outputPath;
   showField(OverwriteField, outputReplaceable(path));
   drawField(field(OverwriteField), 0);
   const std::string problem =
@@ -301,7 +300,8 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
      .column = 2,
      .width = 32,
      .lastChoice = 9,
-     .choices = OptionChoices.data()},
+     .choices = OptionChoices.data(),
+     .codePage437 = 1},  // the options' names, as VELLIP.CFG stores them
     {.label = "Start files ",
      .kind = ChoiceField,
      .value = &printSettings.startFiles,

@@ -123,6 +123,19 @@ TEST_F(SettingsForm, TheTwentyFirstCharacterShowsTheNextLine) {
        check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 1); }), key("F2")});
 }
 
+// A name typed in any script names the file on disk; the next line shows after twenty cells.
+TEST_F(SettingsForm, ATypedNameFindsTheFileItNames) {
+  dir.write("日本.txt", "j\n");
+  dir.write("кириллица.txt", "k\n");
+  run({text("日本.txt кириллица.txt"), key("Tab"), check([] {
+         EXPECT_EQ(rowPart(24, 0, 5), "     ") << "no complaint";
+         EXPECT_EQ(rowPart(2, 7, 22), "日本.txt кириллица.txt");
+         EXPECT_EQ(PrintSettingsForm[1].visible, 1);
+       }),
+       key("F2")});
+  EXPECT_EQ(matchFileList(fileListTokens()).files, (std::vector<std::string>{"日本.txt", "кириллица.txt"}));
+}
+
 TEST_F(SettingsForm, TheFileListCheckNamesWhatItCannotFind) {
   struct Case {
     const char* names;
@@ -135,8 +148,8 @@ TEST_F(SettingsForm, TheFileListCheckNamesWhatItCannotFind) {
       {"a.txt", "", "", false},
       {"*.txt", "", "", true},
       {"a.txt,b.txt", "", "", true},
-      {"r\x82sum\x82.txt", "", "", false},  // typed as the screen shows it: résumé.txt
-      {"\x82t\x82.txt", "Hey! Can't find file été.txt", "Hey! Don't you want to print anything?", false},
+      {"résumé.txt", "", "", false},
+      {"été.txt", "Hey! Can't find file été.txt", "Hey! Don't you want to print anything?", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);

@@ -9,6 +9,9 @@
 
 namespace vellip {
 
+// The most bytes one character takes in UTF-8.
+constexpr int Utf8MostBytes = 4;
+
 // The character set of the text in a byte stream: code page 437 (each byte a character), or UTF-8
 // (a valid sequence is one character; a byte of no valid sequence is taken as code page 437).
 enum class TextEncoding { Cp437, Utf8 };
