@@ -110,8 +110,11 @@ class Document {
   // The document's title; PDF only.
   void setTitle(const std::string& title);
   void endPage();
-  // Ends the document; false with `error` set when anything could not be written.
+  // Ends the document; false with `error` set when anything could not be written. Nothing is
+  // written before the first page has ended.
   bool finish(std::string& error);
+  // Ends without writing what is still held: before the first page has ended, nothing at all.
+  void abandon();
   // Whether a write has failed: nothing more can be drawn.
   bool failed() const;
 
