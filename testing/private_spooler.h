@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,9 +42,20 @@ class SocketPrinter {
   std::thread thread_;
 };
 
+// A filter program of the tests' own for the private spooler: copied into a filter directory that
+// also holds the system's filters, with the conversions (lines of a .convs file, in the private
+// configuration) that lead to it.
+struct ServerFilter {
+  std::string program;      // the path of the program
+  std::string conversions;  // "text/plain application/pdf 30 name", say
+};
+
 class PrivateSpooler {
  public:
-  PrivateSpooler();  // starts cupsd; unavailable() tells why when it could not
+  // Starts cupsd, with the system's filters or those and one of the tests'; unavailable() tells
+  // why when it could not. The filters see none of the machine's settings (XDG_CONFIG_DIRS names
+  // an empty directory) and the sanitizers' settings of the tests.
+  explicit PrivateSpooler(const std::optional<ServerFilter>& filter = std::nullopt);
   ~PrivateSpooler();
   PrivateSpooler(const PrivateSpooler&) = delete;
   PrivateSpooler& operator=(const PrivateSpooler&) = delete;
@@ -58,13 +70,18 @@ class PrivateSpooler {
   std::string addPdfQueue(const std::string& name, const SocketPrinter& printer);
   // Waits until the queue holds no job that is not completed; false within the guard otherwise.
   bool waitUntilIdle(const std::string& queue);
-  // The end of the scheduler's log, for a failure message.
+  // The end of the scheduler's log, for a failure message; the whole of it.
   std::string log() const;
+  std::string wholeLog() const;
+  // Runs a client program of the spooler (lp, lpadmin, lpoptions, lpstat) against it, with `env`
+  // added to its environment.
+  ProgramResult client(const std::string& program, std::vector<std::string> args,
+                       std::vector<std::string> env = {}) const;
 
  private:
-  std::string start();
+  std::string start(const std::optional<ServerFilter>& filter);
+  std::string installFilter(const ServerFilter& filter);
   std::string addQueue(const std::string& name, const SocketPrinter& printer, const std::string& model);
-  ProgramResult client(const std::string& program, std::vector<std::string> args) const;
 
   TempDir dir_;
   pid_t daemon_ = -1;
