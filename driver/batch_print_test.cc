@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "testing/run_program.h"
+#include "testing/stalled_reader.h"
 #include "testing/temp_dir.h"
 
 namespace vellip {
@@ -277,18 +279,39 @@ TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) expectStopBySignal(signal);
 }
 
+// A reader that has stopped reading: a stop signal that comes once the FIFO is full ends the run at
+// once with 128 + the signal, what the output still held lost.
+TEST(BatchPrint, AStopSignalEndsTheRunWhileTheReaderHasStalled) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    dir.write("big.txt", bigText());
+    testing::StalledReader reader(dir / "fifo");
+    ASSERT_TRUE(reader.opened());
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+      execl(VELLIP_BINARY, "vellip", "--print", "-o", (dir / "fifo").c_str(), (dir / "big.txt").c_str(),
+            nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    bool running = true;
+    while (running && !reader.full()) {
+      running = waitpid(pid, &status, WNOHANG) == 0;
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(running) << "the run ended before it filled the FIFO";
+    kill(pid, signal);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
+}
+
 TEST(BatchPrint, AReaderThatGoesAwayEndsTheRunWithAnError) {
   TempDir dir;
   dir.write("big.txt", bigText());
-  // A spooler that quits at once without reading.
-  dir.write("bin/lp", "#!/bin/sh\nexit 0\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
-  auto spooler = runVellip({.args = {"--print", "-o", "PRN", "big.txt"},
-                            .env = {"PATH=" + dir / "bin" + ":/usr/bin:/bin"},
-                            .directory = dir.path()});
-  EXPECT_EQ(spooler.status, 1);
-  EXPECT_EQ(spooler.err, "vellip: Error writing the output: Broken pipe\n");
-
   // A FIFO whose reader takes a little and closes it.
   int fifo = -1;
   pid_t pid = printIntoFifo(dir, "--headings", false, fifo);
@@ -326,6 +349,100 @@ TEST(BatchPrint, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsWritten) {
   std::string out = readFile(dir / "z.prn");
   EXPECT_NE(out.find("alpha"), std::string::npos);
   EXPECT_LT(out.size(), 10000u);
+}
+
+// Runs the shell script in the directory with "$V" standing for the program.
+testing::ProgramResult shellRun(const std::string& script, const TempDir& dir) {
+  return testing::runProgram("/bin/sh",
+                             {.args = {"-c", "V=" VELLIP_BINARY "; " + script}, .directory = dir.path()});
+}
+
+// Standard output and standard input are compared with the output and the inputs as named files
+// are: a regular file behind them that is both read and written is refused.
+TEST(BatchPrint, StandardStreamsOnAnInputOrTheOutputAreRefused) {
+  TempDir dir;
+  for (const char* script : {
+           "\"$V\" --print --no-headings -o - s.txt >> s.txt",
+           "\"$V\" --print -o - - < s.txt >> s.txt",
+           "\"$V\" --print --overwrite -o s.txt - < s.txt",
+           "\"$V\" --print --overwrite -o /dev/stdout s.txt >> s.txt",
+       }) {
+    dir.write("s.txt", "precious\n");
+    auto run = shellRun(script, dir);
+    EXPECT_EQ(run.status, 1) << script;
+    EXPECT_EQ(run.err, "vellip: The output file is one of the files to print.\n") << script;
+    EXPECT_EQ(readFile(dir / "s.txt"), "precious\n") << script;
+  }
+  // Another file behind them is fine.
+  auto run = shellRun("\"$V\" --print --no-headings -o - - < s.txt >> other.txt", dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(readFile(dir / "other.txt").find("precious"), std::string::npos);
+}
+
+// A path of one of the program's own descriptors is written through it, as the shell opened it
+// (appending here): the file behind it is neither replaced nor emptied, and needs no --overwrite.
+TEST(BatchPrint, APathOfAnOwnDescriptorIsWrittenThroughIt) {
+  TempDir dir;
+  dir.write("s.txt", "text\n");
+  for (const char* output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/fd/3"}) {
+    std::string log = dir.write("log.txt", "old line\n");
+    struct stat before {};
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    auto run = shellRun(
+        std::string("\"$V\" --print --no-headings -o ") + output + " s.txt >> log.txt 3>> log.txt", dir);
+    EXPECT_EQ(run.status, 0) << output << ": " << run.err;
+    std::string content = readFile(log);
+    EXPECT_TRUE(content.starts_with("old line\n\x1B@")) << output;
+    EXPECT_NE(content.find("text"), std::string::npos) << output;
+    struct stat after {};
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << output << " was replaced";
+  }
+  auto closed = shellRun("\"$V\" --print -o /dev/fd/7 s.txt 7>&-", dir);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "vellip: Cannot write to /dev/fd/7: Bad file descriptor\n");
+}
+
+// Started with standard descriptors closed, the program's own messages never go into a file it
+// opens later.
+TEST(BatchPrint, ClosedStandardDescriptorsAreNeverTakenByTheOutput) {
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  ASSERT_EQ(symlink("/proc/self/mem", (dir / "mem").c_str()), 0);  // opens, but reading fails
+  auto run = shellRun("\"$V\" --print --no-headings -o out a.txt mem 2>&-", dir);
+  EXPECT_EQ(run.status, 1) << "the file that could not be read";
+  std::string out = readFile(dir / "out");
+  EXPECT_NE(out.find("alpha"), std::string::npos);
+  EXPECT_EQ(out.find("vellip"), std::string::npos) << "a message went into the output";
+
+  // Standard input closed reads as empty.
+  auto input = shellRun("\"$V\" --print --no-headings -o out2 - <&-", dir);
+  EXPECT_EQ(input.status, 0) << input.err;
+  EXPECT_EQ(readFile(dir / "out2"),
+            "\x1B@\x1B!\x05\x1B"
+            "3!\x1B@");
+}
+
+// A replaced output gets the old file's owner and group (root may give them); hard links keep
+// the old content, as for any new file.
+TEST(BatchPrint, AReplacedOutputKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  std::string out = dir.write("own.prn", "old");
+  ASSERT_EQ(chown(out.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  ASSERT_EQ(link(out.c_str(), (dir / "hard.prn").c_str()), 0);
+  auto run =
+      runVellip({.args = {"--print", "--overwrite", "-o", "own.prn", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(readFile(out).find("alpha"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "hard.prn"), "old");
 }
 
 TEST(BatchPrint, ARunKilledMidwayLeavesTheOldOutputAsItWas) {
@@ -435,23 +552,33 @@ TEST(BatchPrint, ManyNamesWithoutWildcardsNeverReadTheDirectory) {
 TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   TempDir dir;
   dir.write("a.txt", "caf\xC3\xA9\n");
+  dir.write("latin.txt", "caf\xE9 \x93\x80\x93\n");  // Windows-1252: quotes and a euro sign
   struct Case {
     const char* option;
+    const char* file;
     const char* row;
   } cases[] = {
-      {"--encoding=auto", "3!caf\x82 "},
-      {"--encoding=utf-8", "3!caf\x82 "},
-      {"--encoding=cp437", "3!caf\xC3\xA9 "},
+      {"--encoding=auto", "a.txt", "3!caf\x82 "},
+      {"--encoding=utf-8", "a.txt", "3!caf\x82 "},
+      {"--encoding=cp437", "a.txt", "3!caf\xC3\xA9 "},
+      {"--encoding=auto", "latin.txt", "3!caf\xE9 \x93\x80\x93 "},  // not UTF-8: code page 437
+      {"--encoding=latin1", "latin.txt", "3!caf\x82 ??? "},         // what code page 437 lacks is "?"
   };
   for (const Case& c : cases) {
-    auto run = runVellip({.args = {"--print", "-o", "out", "--overwrite", "--no-headings", c.option, "a.txt"},
+    auto run = runVellip({.args = {"--print", "-o", "out", "--overwrite", "--no-headings", c.option, c.file},
                           .directory = dir.path()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(readFile(dir / "out").find(c.row), std::string::npos) << c.option;
+    EXPECT_NE(readFile(dir / "out").find(c.row), std::string::npos) << c.option << " " << c.file;
   }
-  auto wrong = runVellip({.args = {"--print", "--encoding=latin1", "a.txt"}, .directory = dir.path()});
+  auto pdf = runVellip(
+      {.args = {"--print", "-o", "latin.pdf", "--encoding=latin1", "latin.txt"}, .directory = dir.path()});
+  ASSERT_EQ(pdf.status, 0) << pdf.err;
+  auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {dir / "latin.pdf", "-"}});
+  EXPECT_NE(text.out.find("caf\u00e9 \u201c\u20ac\u201c"), std::string::npos) << text.out;
+  auto wrong = runVellip({.args = {"--print", "--encoding=latin-2", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437: latin1"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437|latin1: latin-2"), std::string::npos)
+      << wrong.err;
 }
 
 TEST(BatchPrint, ListingOptionsReachTheEngine) {
@@ -511,27 +638,6 @@ TEST(BatchPrint, ReadsAndWritesPipes) {
                         std::regex(" \\(standard input\\), filed (\\S+ \\S+), printed (\\S+ \\S+), sheet 1")))
       << headed.out;
   EXPECT_EQ(stamps[1], stamps[2]);
-}
-
-// -P names the spooler's destination: lp gets it as -d, without a shell in between.
-TEST(BatchPrint, PrinterChoosesTheSpoolersDestination) {
-  TempDir dir;
-  dir.write("a.txt", "alpha\n");
-  dir.write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > args\ncat > job\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
-  const std::vector<std::string> env = {"PATH=" + dir / "bin" + ":/usr/bin:/bin"};
-  for (const std::vector<std::string>& choice :
-       {std::vector<std::string>{"-P", "office laser"}, {"--printer=office laser"}, {"-Poffice laser"}}) {
-    std::vector<std::string> args = {"--print", "a.txt", "-o", "lpt1"};
-    args.insert(args.end(), choice.begin(), choice.end());
-    auto run = runVellip({.args = args, .env = env, .directory = dir.path()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(dir / "args"), "[-s]\n[-o]\n[raw]\n[-d]\n[office laser]\n");
-    EXPECT_NE(readFile(dir / "job").find("alpha"), std::string::npos);
-  }
-  auto plain = runVellip({.args = {"--print", "a.txt"}, .env = env, .directory = dir.path()});
-  EXPECT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(readFile(dir / "args"), "[-s]\n[-o]\n[raw]\n");
 }
 
 TEST(BatchPrint, HelpDescribesBothModes) {

@@ -104,7 +104,7 @@ TEST_F(Filter, TheJobsOptionsChooseTheSettings) {
   } cases[] = {
       {"vellip-option=4", "line 161", true},                       // three columns of 80 lines
       {"vellip-option='FX, 3 NARROW columns'", "line 161", true},  // by its name, in any case
-      {"vellip-option=2 vellip-headings=no vellip-divider=10", "|line 81", false},
+      {"vellip-option=2 vellip-headings=no vellip-divider=10", " line 81", false},
       {"vellip-headings=false vellip-first=2", "", false},                // the second sheet alone
       {"finishings=3 number-up=1 job-uuid=urn:uuid:1", "line 67", true},  // others' options
   };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 
 #include "testing/run_program.h"
@@ -37,7 +38,9 @@ std::string tool(const std::string& program, std::vector<std::string> args) {
 class PageOutput : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("a.txt", numberedLines(150)); }
+  // A run of a.txt on A4 paper, unless `env` says otherwise ("NAME" alone unsets it).
   testing::ProgramResult print(std::vector<std::string> options, std::vector<std::string> env = {}) {
+    env.insert(env.begin(), "PAPERSIZE=a4");
     std::vector<std::string> args{"--print", "--divider=10"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("a.txt");
@@ -57,15 +60,17 @@ TEST_F(PageOutput, APdfOfTheSheetsPassesTheFieldsTools) {
   std::string fonts = tool("pdffonts", {pdf});
   EXPECT_NE(fonts.find("+DejaVuSansMono "), std::string::npos) << fonts;  // a subset: a tag before its name
   EXPECT_EQ(fonts.find(" no "), std::string::npos) << fonts;              // embedded, subset, with Unicode
-  // Both columns of a row on one line, the heading above them with the file's name and sheet.
+  // Both columns of a row on one line, the heading above them with the file's name and sheet; the
+  // divider is drawn, not text.
   std::string text = tool("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, "-"});
   EXPECT_NE(text.find("a.txt"), std::string::npos) << text;
   EXPECT_NE(text.find("sheet 1"), std::string::npos) << text;
+  EXPECT_EQ(text.find('|'), std::string::npos) << text;
   for (const char* row : {"line 1 ", "line 66 "}) {
     std::size_t at = text.find(std::string("\n") + row);
     ASSERT_NE(at, std::string::npos) << row << text;
     std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
-    EXPECT_NE(line.find(row == std::string("line 1 ") ? "|line 67" : "|line 132"), std::string::npos) << line;
+    EXPECT_NE(line.find(row == std::string("line 1 ") ? " line 67" : " line 132"), std::string::npos) << line;
   }
   // The second sheet holds the rest.
   EXPECT_NE(tool("pdftotext", {"-layout", "-f", "2", "-l", "2", pdf, "-"}).find("line 150"),
@@ -93,14 +98,122 @@ TEST_F(PageOutput, Utf8TextShowsItsCharactersInTheirColumns) {
     return layout.substr(begin, layout.find('\n', at) - begin);
   };
   // Where the right column starts on a row, counted in characters.
-  auto divider = [](const std::string& row) {
-    std::size_t bar = row.find('|');
-    return bar == std::string::npos ? -1 : textWidth(row.substr(0, bar));
+  auto start = [](const std::string& row, const std::string& word) {
+    std::size_t at = row.find(word);
+    return at == std::string::npos ? -1 : textWidth(row.substr(0, at));
   };
   std::string accents = line("caf\u00e9 \u250c\u2500\u2510 na\u00efve"), plain = line("plain 2");
-  EXPECT_NE(accents.find("|r\u00e9sum\u00e9 \u2514\u2500\u2518"), std::string::npos) << accents;
-  EXPECT_NE(plain.find("|right"), std::string::npos) << plain;
-  EXPECT_EQ(divider(accents), divider(plain)) << accents << "\n" << plain;
+  EXPECT_EQ(start(accents, "r\u00e9sum\u00e9 \u2514\u2500\u2518"), start(plain, "right")) << accents << "\n"
+                                                                                          << plain;
+  EXPECT_GT(start(plain, "right"), 7) << plain;
+}
+
+// The x where a word starts on the page, from pdftotext's boxes; -1 when it is not there.
+double wordLeft(const std::string& boxes, const std::string& word) {
+  std::smatch m;
+  if (!std::regex_search(boxes, m, std::regex("xMin=\"([0-9.]+)\"[^>]*>" + word + "<"))) return -1;
+  return std::stod(m[1]);
+}
+
+// With DejaVu alone, Thai and CJK have no glyph: each character is a box of its cells, the rest of
+// its row stays where it belongs, and the text still reads as the characters.
+TEST_F(PageOutput, ACharacterNoFontDrawsIsABoxOfItsCells) {
+  dir.write("fonts.conf",
+            "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+            "<cachedir>" +
+                dir / "cache" + "</cachedir></fontconfig>\n");
+  dir.write("a.txt",
+            "Thai |\u0e01\u0e02\u0e03\u0e04| one\nThai |abcd| two\n\u4e2d\u6587 |\u4e2d\u6587| three\n"
+            "abcd |abcd| four\n");
+  ASSERT_EQ(print({"-o", "box.pdf"}, {"FONTCONFIG_FILE=" + dir / "fonts.conf"}).status, 0);
+  std::string fonts = tool("pdffonts", {dir / "box.pdf"});
+  EXPECT_EQ(fonts.find("WenQuanYi"), std::string::npos) << fonts;
+  std::string boxes = tool("pdftotext", {"-bbox", dir / "box.pdf", "-"});
+  EXPECT_GT(wordLeft(boxes, "one"), 0) << boxes;
+  EXPECT_NEAR(wordLeft(boxes, "one"), wordLeft(boxes, "two"), 0.05) << boxes;
+  EXPECT_GT(wordLeft(boxes, "three"), 0) << boxes;
+  EXPECT_NEAR(wordLeft(boxes, "three"), wordLeft(boxes, "four"), 0.05) << boxes;
+  for (const std::string& text : {tool("pdftotext", {"-layout", dir / "box.pdf", "-"}),
+                                  tool("mutool", {"draw", "-F", "txt", dir / "box.pdf"})}) {
+    EXPECT_NE(text.find("Thai |\u0e01\u0e02\u0e03\u0e04| one"), std::string::npos) << text;
+    EXPECT_NE(text.find("\u4e2d\u6587 |\u4e2d\u6587| three"), std::string::npos) << text;
+  }
+}
+
+// The text of a sheet reads as it was written: the heading, then down the first column, then the
+// next, with each line's leading blanks; CJK and accented words are found as typed.
+TEST_F(PageOutput, TheTextReadsDownEachColumnInTurn) {
+  std::string text;
+  for (int i = 1; i <= 132; ++i) text += (i % 2 == 0 ? "    line " : "line ") + std::to_string(i) + "\n";
+  // Ideographs that share their glyph with a Kangxi radical, and accents.
+  dir.write("a.txt", "\u4e00\u4eba\u5927\u5c71\u65e5\u6587 caf\u00e9 na\u00efve \u00c9t\u00e9\n" + text);
+  ASSERT_EQ(print({"-o", "cols.pdf"}).status, 0);
+  std::string mupdf = tool("mutool", {"draw", "-F", "txt", dir / "cols.pdf", "1"});
+  std::string poppler = tool("pdftotext", {"-f", "1", "-l", "1", dir / "cols.pdf", "-"});
+  std::string layout = tool("pdftotext", {"-layout", "-f", "1", "-l", "1", dir / "cols.pdf", "-"});
+  auto at = [](const std::string& in, const std::string& line) {
+    std::size_t found = in.find("\n" + line + "\n");
+    EXPECT_NE(found, std::string::npos) << line << "\n" << in;
+    return found;
+  };
+  EXPECT_LT(mupdf.find("a.txt, filed "),
+            at(mupdf, "\u4e00\u4eba\u5927\u5c71\u65e5\u6587 caf\u00e9 na\u00efve \u00c9t\u00e9"));
+  EXPECT_LT(at(mupdf, "line 1"), at(mupdf, "    line 2"));
+  EXPECT_LT(at(mupdf, "    line 64"), at(mupdf, "line 65"));  // the last line of the first column
+  EXPECT_LT(at(mupdf, "line 65"), at(mupdf, "    line 66"));  // the first of the second
+  EXPECT_LT(at(mupdf, "    line 66"), at(mupdf, "line 67"));
+  EXPECT_LT(at(poppler, "line 65"), at(poppler, "line 66"));
+  EXPECT_LT(at(poppler, "line 1"), at(poppler, "line 2"));
+  EXPECT_NE(layout.find("\n    line 2 "), std::string::npos) << layout;
+  for (const std::string* in : {&mupdf, &poppler, &layout}) {
+    EXPECT_NE(in->find("\u4e00\u4eba\u5927\u5c71\u65e5\u6587"), std::string::npos) << *in;
+    EXPECT_NE(in->find("caf\u00e9 na\u00efve \u00c9t\u00e9"), std::string::npos) << *in;
+  }
+}
+
+// The outline leads to the first sheet of each file; the title names the files, the creator
+// the program.
+TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
+  dir.write("b.txt", "short\n");
+  dir.write("c.txt", "short\n");
+  auto run =
+      runVellip({.args = {"--print", "-o", "files.pdf", "a.txt", "b.txt", "c.txt"}, .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string outline = tool("mutool", {"show", dir / "files.pdf", "outline"});
+  EXPECT_NE(outline.find("\"a.txt\"\t#page=1&"), std::string::npos) << outline;
+  // a.txt takes two sheets, and the files after it follow on its second.
+  EXPECT_NE(outline.find("\"b.txt\"\t#page=2&"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"c.txt\"\t#page=2&"), std::string::npos) << outline;
+  std::string info = tool("pdfinfo", {dir / "files.pdf"});
+  EXPECT_NE(info.find("Title:           a.txt and 2 more\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Creator:         VELLIP 3.1\n"), std::string::npos) << info;
+  ASSERT_EQ(print({"-o", "one.pdf"}).status, 0);
+  EXPECT_NE(tool("pdfinfo", {dir / "one.pdf"}).find("Title:           a.txt\n"), std::string::npos);
+}
+
+// A heading wider than the sheet loses the left of its path on pages, never its name, dates or
+// sheet number; a printer gets it whole.
+TEST_F(PageOutput, ALongPathsHeadingFitsItsPage) {
+  std::string path;
+  for (int i = 0; i < 12; ++i) path += "directory" + std::to_string(i) + "/";
+  ASSERT_EQ(mkdir((dir / "tree").c_str(), 0700), 0);
+  std::string made = dir / "tree";
+  for (std::size_t from = 0, slash; (slash = path.find('/', from)) != std::string::npos; from = slash + 1) {
+    made += "/" + path.substr(from, slash - from);
+    ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
+  }
+  dir.write("tree/" + path + "notes.txt", "text\n");
+  for (const char* output : {"long.pdf", "long.prn"}) {
+    auto run =
+        runVellip({.args = {"--print", "-o", output, "tree/" + path + "notes.txt"}, .directory = dir.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  std::string layout = tool("pdftotext", {"-layout", dir / "long.pdf", "-"});
+  std::string heading = layout.substr(0, layout.find('\n'));
+  EXPECT_TRUE(heading.ends_with("sheet 1")) << heading;
+  EXPECT_TRUE(heading.starts_with("...")) << heading;
+  EXPECT_NE(heading.find("/directory11/notes.txt, filed "), std::string::npos) << heading;
+  EXPECT_NE(readFile(dir / "long.prn").find("tree/" + path + "notes.txt, filed "), std::string::npos);
 }
 
 TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
@@ -123,19 +236,40 @@ TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
   EXPECT_EQ(letter.status, 0) << letter.err;
   EXPECT_NE(tool("pdfinfo", {dir / "l.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
   EXPECT_EQ(print({"--format=png", "-o", "x"}).status, 2);
-  EXPECT_EQ(print({"--paper=a3", "-o", "x"}).status, 2);
+  EXPECT_EQ(print({"--paper=a3x", "-o", "x"}).status, 2);
+  // To standard output, as the format option asks.
+  auto piped = print({"--format=pdf", "-o", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
 }
 
-TEST_F(PageOutput, TheLocaleChoosesThePaper) {
+// The paper of a document: --paper, else PAPERSIZE, else the system's paper file (PAPERCONF stands
+// for /etc/papersize), else the locale's.
+TEST_F(PageOutput, TheOptionThenPapersizeThenTheSystemThenTheLocaleChooseThePaper) {
+  dir.write("papersize", "# the system's paper\nlegal\n");
+  const std::string none = "PAPERCONF=" + dir / "none", system = "PAPERCONF=" + dir / "papersize";
+  struct Case {
+    std::vector<std::string> options, env;
+    std::string size;
+  } cases[] = {
+      {{"--paper=A5"}, {"PAPERSIZE=letter", system}, "595.276 x 419.528 pts"},
+      {{}, {"PAPERSIZE=letter", system}, "792 x 612 pts (letter)"},
+      {{}, {"PAPERSIZE", system}, "1008 x 612 pts"},  // legal
+      {{}, {"PAPERSIZE", none, "LC_ALL=", "LC_PAPER=C"}, "841.89 x 595.276 pts (A4)"},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.size);
+    c.options.insert(c.options.end(), {"--overwrite", "-o", "out.pdf"});
+    ASSERT_EQ(print(c.options, c.env).status, 0);
+    EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find(c.size), std::string::npos);
+  }
   auto made = runProgram("/usr/bin/localedef", {.args = {"-i", "en_US", "-f", "UTF-8", dir / "en_US.UTF-8"}});
   if (made.status != 0) GTEST_SKIP() << "no en_US locale source to build from: " << made.err;
-  std::vector<std::string> env{"LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"};
-  ASSERT_EQ(print({"-o", "us.pdf"}, env).status, 0);
-  EXPECT_NE(tool("pdfinfo", {dir / "us.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
-  ASSERT_EQ(print({"--paper=a4", "-o", "a4.pdf"}, env).status, 0);  // the option wins
-  EXPECT_NE(tool("pdfinfo", {dir / "a4.pdf"}).find("(A4)"), std::string::npos);
-  ASSERT_EQ(print({"-o", "c.pdf"}, {"LC_ALL=", "LC_PAPER=C"}).status, 0);
-  EXPECT_NE(tool("pdfinfo", {dir / "c.pdf"}).find("(A4)"), std::string::npos);
+  ASSERT_EQ(print({"--overwrite", "-o", "out.pdf"},
+                  {"PAPERSIZE", none, "LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"})
+                .status,
+            0);
+  EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
 }
 
 TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
@@ -158,24 +292,6 @@ TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
   EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;
 }
 
-TEST_F(PageOutput, TheDevicePdfHandsADocumentToTheSpooler) {
-  dir.write("bin/lp", "#!/bin/sh\necho \"$@\" > args\ncat > job\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
-  for (const char* name : {"PDF", "pdf:"}) {
-    auto run = print({"-o", name}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(dir / "args"), "-s\n");  // not raw: the spooler's filters convert it
-    tool("qpdf", {"--check", dir / "job"});
-  }
-  auto named = print({"-P", "office", "-o", "PDF"}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
-  ASSERT_EQ(named.status, 0) << named.err;
-  EXPECT_EQ(readFile(dir / "args"), "-s -d office\n");
-  // To standard output, as the format option asks.
-  auto piped = print({"--format=pdf", "-o", "-"});
-  EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
-}
-
 TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   dir.write("a.txt", "plain \033Ebold\033F \033-1under\033-0\n");
   auto run = print({"-o", "look.pdf"});
@@ -184,6 +300,30 @@ TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   EXPECT_NE(fonts.find("+DejaVuSansMono-Bold "), std::string::npos) << fonts;
   std::string text = tool("pdftotext", {"-layout", dir / "look.pdf", "-"});
   EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
+}
+
+// Output of git log --color: the looks take no position and are drawn; --no-sgr prints the bytes.
+TEST_F(PageOutput, TerminalColoursAreDrawn) {
+  dir.write("a.txt",
+            "\x1B[33mcommit 7e50885\x1B[m\nAuthor: \x1B[1mA\x1B[m\n\n    \x1B[31;1m-old\x1B[m "
+            "\x1B[32m+new\x1B[m\n");
+  auto run = print({"-o", "log.pdf", "--no-headings"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = dir / "log.pdf";
+  std::string text = tool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_NE(text.find("commit 7e50885\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    -old +new\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("33m"), std::string::npos) << text;
+  EXPECT_NE(tool("pdffonts", {pdf}).find("+DejaVuSansMono-Bold "), std::string::npos);
+  // The colours of the text as mutool traces them: yellow, red, green and the black of the rest.
+  std::string trace = tool("mutool", {"draw", "-F", "trace", pdf, "1"});
+  for (const char* colour :
+       {R"(color=".6 .45 0")", R"(color=".75 0 0")", R"(color="0 .5 0")", R"(color="0 0 0")"})
+    EXPECT_NE(trace.find(std::string("<fill_text colorspace=\"DeviceRGB\" ") + colour), std::string::npos)
+        << colour;
+  auto bytes = print({"-o", "bytes.pdf", "--no-headings", "--no-sgr"});
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_NE(tool("pdftotext", {"-layout", dir / "bytes.pdf", "-"}).find("33mcommit"), std::string::npos);
 }
 
 TEST_F(PageOutput, PclOptionsAreReadByTheirOwnGrammar) {

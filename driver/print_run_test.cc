@@ -13,6 +13,7 @@
 #include "engine/print_console.h"
 #include "testing/print_fixture.h"
 #include "testing/run_program.h"
+#include "testing/stalled_reader.h"
 
 namespace vellip {
 namespace {
@@ -141,18 +142,69 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
   EXPECT_EQ(got, sheet({"x    |", "     |", "     |"}));
 }
 
-TEST_F(PrintRun, ASpoolerThatRefusesTheJobIsQuotedAndTheFileListKept) {
-  std::string path = std::getenv("PATH");
-  std::string lp = dir.write("bin/lp", "#!/bin/sh\necho 'lp: Error - No default destination.' >&2\nexit 1\n");
-  chmod(lp.c_str(), 0755);
-  setenv("PATH", (dir / "bin").c_str(), 1);
+// A reader that has stopped reading: F2 and Y come only once the FIFO is full, and the confirmed
+// stop ends the run at once; what the output still held is lost, and the run counts as stopped.
+TEST_F(PrintRun, AStopEndsTheRunWhileTheReaderHasStalled) {
+  testing::StalledReader reader(dir / "fifo");
+  ASSERT_TRUE(reader.opened());
+  std::strcpy(printSettings.outputPath, (dir / "fifo").c_str());
+  struct Stalled : testing::ScriptedConsole {
+    explicit Stalled(testing::StalledReader& r) : reader(r) {}
+    int readEvent() override { return reader.full() ? ScriptedConsole::readEvent() : 0; }
+    testing::StalledReader& reader;
+  } stalled(reader);
+  stalled.events = {KeyF2, 'y'};
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += std::to_string(i) + "\n";  // far more than the FIFO holds
+  report = runPrint(matchFileList({dir.write("big.txt", lines)}), printSettings.outputPath, stalled);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_FALSE(report.troubleReported);
+  EXPECT_TRUE(stalled.events.empty());
+  EXPECT_EQ(
+      std::count_if(stalled.log.begin(), stalled.log.end(), [](auto& l) { return l.starts_with("alert"); }),
+      0);
+}
+
+TEST_F(PrintRun, ASpoolerThatCannotBeReachedIsQuotedAndTheFileListKept) {
+  const char* saved = std::getenv("CUPS_SERVER");
+  std::string server = saved == nullptr ? "" : saved;
+  setenv("CUPS_SERVER", (dir / "none.sock").c_str(), 1);  // no spooler listens there
   std::strcpy(printSettings.outputPath, "PRN");
   std::strcpy(printSettings.fileLines[0], "a.txt");
   print({"x\n"});
-  setenv("PATH", path.c_str(), 1);
+  if (saved == nullptr) unsetenv("CUPS_SERVER");
+  if (saved != nullptr) setenv("CUPS_SERVER", server.c_str(), 1);
   EXPECT_TRUE(report.troubleReported);
-  EXPECT_EQ(console.log.back(), "alert: lp: Error - No default destination.");
+  EXPECT_EQ(console.log.back(), "alert: The printer spooler at " + dir / "none.sock" +
+                                    " does not answer (Host is down); nothing was sent to the printer.");
   EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the user may print again
+}
+
+// The message row and the batch summary: the spooler's queue and job in place of the device name,
+// the name cut from the left when the row is short, the job never cut.
+TEST(SentReport, NamesTheQueueAndTheJob) {
+  struct Case {
+    int sheets;
+    bool stopped;
+    std::string queue;
+    int job;
+    std::string output;
+    std::size_t room;
+    std::string expected;
+  } cases[] = {
+      {12, false, "office", 42, "PRN", 0, "12 sheets sent to office (job 42)"},
+      {0, false, "office", 0, "PRN", 0, "No sheet was sent to office"},
+      {1, true, "", 0, "out.prn", 0, "1 sheet sent to out.prn (stopped)"},
+      {3, false, "a-queue-with-a-long-name", 9, "PRN", 40, "3 sheets sent to ...-a-long-name (job 9)"},
+  };
+  for (const Case& c : cases) {
+    PrintRunReport report;
+    report.sheetsSent = c.sheets;
+    report.stopped = c.stopped;
+    report.queue = c.queue;
+    report.jobId = c.job;
+    EXPECT_EQ(sentReport(report, c.output, c.room), c.expected);
+  }
 }
 
 TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {

@@ -62,8 +62,9 @@ class PrintServer : public ::testing::Test {
   }
   testing::TempDir dir;
   testing::SocketPrinter printer;  // outlives the spooler, which may still be sending to it
-  testing::PrivateSpooler spooler{testing::ServerFilter{
-      VELLIP_FILTER_BINARY, readFile(std::string(VELLIP_SOURCE_DIR) + "/vellip.convs")}};
+  testing::PrivateSpooler spooler{
+      "", testing::ServerFilter{VELLIP_FILTER_BINARY,
+                                readFile(std::string(VELLIP_SOURCE_DIR) + "/vellip.convs")}};
 };
 
 TEST_F(PrintServer, ATextJobComesOutAsSheetsInTheColumnsItAsksFor) {

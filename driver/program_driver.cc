@@ -29,21 +29,20 @@ namespace vellip {
 
 namespace {
 
-std::optional<std::string> tooLong(const char* what, std::size_t limit, const std::string& shown,
-                                   const std::string& argument) {
-  if (shown.size() <= limit) return std::nullopt;
-  return std::string(what) + " is longer than " + std::to_string(limit) +
-         " characters: " + messageName(argument);
+// Whether a name fits a field of `cells` cells and its buffer: the form holds names as they are.
+bool fits(const std::string& name, int cells) {
+  return textWidth(name) <= cells && name.size() <= static_cast<std::size_t>(cells * Utf8MostBytes);
 }
 
-// Whether the name can stand in a file-list line as one name of its own, as the screen shows it
-// and without loss: every character of it has its code page 437 form (or it is no UTF-8 name,
-// which shows as its bytes).
+std::optional<std::string> tooLong(const char* what, int limit, const std::string& name) {
+  if (fits(name, limit)) return std::nullopt;
+  return std::string(what) + " is longer than " + std::to_string(limit) + " characters: " + messageName(name);
+}
+
+// Whether the name can stand in a file-list line as one name of its own.
 bool fitsALine(const std::string& name) {
-  const std::string shown = utf8ToCp437(name);
-  return !name.empty() && shown.size() <= FileLineLength &&
-         shown.find_first_of(FileListDelimiters) == std::string::npos &&
-         (cp437ToUtf8(shown) == name || !isUtf8(name));
+  return !name.empty() && fits(name, FileLineLength) &&
+         name.find_first_of(FileListDelimiters) == std::string::npos;
 }
 
 // The names in order into the three lines, one blank between them; from the first that does not
@@ -53,11 +52,10 @@ void fillFileList(const std::vector<std::string>& names) {
   for (int line = 0; line < FileLineCount && next < names.size(); ++line) {
     char* text = printSettings.fileLines[line];
     for (; next < names.size() && fitsALine(names[next]); ++next) {
-      const std::string shown = utf8ToCp437(names[next]);
-      std::size_t used = std::strlen(text), needed = shown.size() + (used > 0 ? 1 : 0);
-      if (used + needed > FileLineLength) break;
-      if (used > 0) std::strcat(text, " ");
-      std::strcat(text, shown.c_str());
+      const std::string used = text;
+      if (!fits(used + (used.empty() ? "" : " ") + names[next], FileLineLength)) break;
+      if (!used.empty()) std::strcat(text, " ");
+      std::strcat(text, names[next].c_str());
     }
     if (next < names.size() && !fitsALine(names[next])) break;
   }
@@ -76,12 +74,6 @@ bool askYesNo(const char* question) {
   }
 }
 
-// "3 sheets sent to out.prn", the path cut from the left to fit the message row.
-std::string sentReport(const PrintRunReport& report, const std::string& where) {
-  std::size_t room = 79 - runSummary(report.sheetsSent, "", report.stopped).size();
-  return runSummary(report.sheetsSent, withName("", where, room), report.stopped);
-}
-
 // One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
 // the program must end (the line store could not be had).
 bool printFromForm() {
@@ -93,13 +85,12 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const PrintRunReport report =
-      runPrint(matchFileList(fileListTokens()), nameOnDisk(printSettings.outputPath), console);
+  const PrintRunReport report = runPrint(matchFileList(fileListTokens()), printSettings.outputPath, console);
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
   if (!report.troubleReported && !report.notEnoughMemory)
-    runReport = sentReport(report, printSettings.outputPath);
+    runReport = sentReport(report, printSettings.outputPath, 79);  // the message row
   return !report.notEnoughMemory;
 }
 
@@ -154,25 +145,23 @@ std::optional<std::string> applyCommandLine(const std::vector<std::string>& name
     fillFileList(names);
     return std::nullopt;
   }
-  // The form holds text as the screen shows it.
-  const std::string files = names.size() > 0 ? utf8ToCp437(names[0]) : "",
-                    output = names.size() > 1 ? utf8ToCp437(names[1]) : "";
   if (names.size() > 0) {
-    if (auto error = tooLong("The file list", FileLineLength, files, names[0])) return error;
+    if (auto error = tooLong("The file list", FileLineLength, names[0])) return error;
   }
   if (names.size() > 1) {
-    if (auto error = tooLong("The output path", OutputPathLength, output, names[1])) return error;
+    if (auto error = tooLong("The output path", OutputPathLength, names[1])) return error;
   }
-  if (names.size() > 0) std::strcpy(printSettings.fileLines[0], files.c_str());
+  if (names.size() > 0) std::strcpy(printSettings.fileLines[0], names[0].c_str());
   if (names.size() > 1) {
-    std::strcpy(printSettings.outputPath, output.c_str());
+    std::strcpy(printSettings.outputPath, names[1].c_str());
     printSettings.sendTo = File;
   }
   return std::nullopt;
 }
 
 int runProgram(int argc, const char* const* argv) {
-  ignoreFileSizeLimitSignal();  // a write past the limit fails and is reported, as a full disk is
+  openClosedStandardDescriptors();  // so that no file opened later is taken for one of them
+  ignoreFileSizeLimitSignal();      // a write past the limit fails and is reported, as a full disk is
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto endOfOptions = std::find(args.begin(), args.end(), "--");
   auto print = std::find(args.begin(), endOfOptions, "--print");

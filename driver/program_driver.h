@@ -8,12 +8,10 @@
 namespace vellip {
 
 // With one or two names: copies the file list (the first) into the first file-list line and
-// the output path (the second) into outputPath, sending to File, as the screen shows them (a
-// character that code page 437 lacks as "?"); a name longer than its field is refused: the
-// answer is the message, and nothing is changed. With more (the shell has expanded a pattern),
-// every name is a file: they fill the three lines in order as the screen shows them, and from
-// the first that does not fit, or that the screen cannot show whole, on, the rest go to
-// moreFiles as they are.
+// the output path (the second) into outputPath, sending to File, as they are; a name wider than
+// its field is refused: the answer is the message, and nothing is changed. With more (the shell
+// has expanded a pattern), every name is a file: they fill the three lines in order, and from the
+// first that does not fit (or holds a delimiter) on, the rest go to moreFiles.
 std::optional<std::string> applyCommandLine(const std::vector<std::string>& names);
 
 // The whole program: answers the exit status.

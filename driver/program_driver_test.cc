@@ -7,6 +7,7 @@
 #include "driver/batch_print.h"
 #include "settings/print_settings.h"
 #include "testing/run_program.h"
+#include "testing/scripted_backend.h"
 
 namespace vellip {
 namespace {
@@ -27,13 +28,20 @@ TEST(CommandLine, FillsTheFileListAndTheOutputPath) {
   EXPECT_EQ(printSettings.sendTo, File);
 }
 
-TEST(CommandLine, NamesBecomeTextAsTheScreenShowsIt) {
+// Names stand in the form as they are on disk; a field holds as many characters as fit its cells,
+// a wide one taking two.
+TEST(CommandLine, NamesStandAsTheyAreAndFitByTheCellsTheyTake) {
   printSettings = initialPrintSettings();
-  std::string accents;
-  for (int i = 0; i < 72; ++i) accents += "\xC3\xA9";  // 144 bytes, 72 characters: they fit
-  EXPECT_FALSE(applyCommandLine({accents, "\xE6\x97\xA5\xE6\x9C\xAC.prn"}));
-  EXPECT_EQ(printSettings.fileLines[0], std::string(72, '\x82'));
-  EXPECT_STREQ(printSettings.outputPath, "??.prn");
+  std::string accents, wide;
+  for (int i = 0; i < 72; ++i) accents += "é";  // 144 bytes, 72 characters: they fit
+  for (int i = 0; i < 40; ++i) wide += "日";    // 80 cells
+  EXPECT_FALSE(applyCommandLine({accents, "日本.prn"}));
+  EXPECT_EQ(printSettings.fileLines[0], accents);
+  EXPECT_STREQ(printSettings.outputPath, "日本.prn");
+  EXPECT_FALSE(applyCommandLine({"caf\xE9.txt"}));  // no UTF-8: its bytes
+  EXPECT_STREQ(printSettings.fileLines[0], "caf\xE9.txt");
+  EXPECT_EQ(applyCommandLine({wide}), "The file list is longer than 72 characters: " + wide);
+  EXPECT_EQ(applyCommandLine({"a", wide}), std::nullopt);
 }
 
 // More than two names are all files, as the shell expands a pattern: they fill the lines in
@@ -50,8 +58,9 @@ TEST(CommandLine, MoreThanTwoNamesAreAllFilesFillingTheLines) {
       {{n72, n72, n72, n72, "y"}, {n72, n72, n72}, {n72, "y"}},
       {{"a", "my file.txt", "b", "c"}, {"a", "", ""}, {"my file.txt", "b", "c"}},
       {{"a", std::string(73, 'l'), "b"}, {"a", "", ""}, {std::string(73, 'l'), "b"}},
-      // As the screen shows them; from one it cannot show whole on, kept as they are.
-      {{"a", "r\u00e9sum\u00e9", "\u65e5", "b"}, {"a r\x82sum\x82", "", ""}, {"\u65e5", "b"}},
+      // Names as they are, a wide character taking two cells of a line.
+      {{"a", "r\u00e9sum\u00e9", "\u65e5", "b"}, {"a r\u00e9sum\u00e9 \u65e5 b", "", ""}, {}},
+      {{testing::repeated(35, "日"), "ab", "c"}, {testing::repeated(35, "日"), "ab c", ""}, {}},
   };
   for (const Case& c : cases) {
     printSettings = initialPrintSettings();

@@ -26,11 +26,11 @@ void ScreenConsole::waitForInput() {
 }
 
 void ScreenConsole::showMessage(const char* text) {
-  vellip::showMessage(utf8ToCp437(text));
+  vellip::showMessage(text);
 }
 
 void ScreenConsole::showPrompt(const char* text) {
-  vellip::showPrompt(utf8ToCp437(text));
+  vellip::showPrompt(text);
 }
 
 void ScreenConsole::showPausePrompt(const char* text) {
@@ -49,7 +49,7 @@ void ScreenConsole::erasePausePrompt() {
 void ScreenConsole::showAlert(const char* text) {
   // When the program is about to end, nobody may be there to press the key the alert waits for.
   if (textScreen().backend().endPending()) return;
-  vellip::showAlert(utf8ToCp437(text));
+  vellip::showAlert(text);
 }
 
 }  // namespace vellip

@@ -41,10 +41,11 @@ TEST(ScreenConsole, EventsComeFromTheKeyboardAndWaitsTakeTheNextKeys) {
 }
 
 TEST(ScreenConsole, NamesShowAsCharactersOnTheScreen) {
-  ScriptedScreen screen({key("Enter")});
+  ScriptedScreen screen({check([] { EXPECT_EQ(rowPart(24, 21, 8), "cafΘ.txt"); }), key("Enter")});
   ScreenConsole console;
   console.showPrompt("docs/r\xC3\xA9sum\xC3\xA9 \xE2\x94\x82 \xE6\x97\xA5.txt:");
-  EXPECT_EQ(textScreen().rowText(23).substr(0, 20), "docs/r\x82sum\x82 \xB3 ?.txt:");
+  EXPECT_EQ(rowPart(23, 0, 21), "docs/résumé │ 日.txt:");
+  EXPECT_TRUE(textScreen().cell(23, 16).wideTail) << "a wide character takes two cells";
   console.showAlert("Can't open file caf\xE9.txt");  // not UTF-8: its bytes in code page 437
   EXPECT_TRUE(screen.backend.finished());
   console.showMessage("Building 1");

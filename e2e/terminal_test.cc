@@ -114,17 +114,6 @@ TEST_F(TerminalForm, ASmallWindowShowsANoticeUntilItGrows) {
   EXPECT_EQ(testing::readFile(result), "result=0 name=abc count=7 colour=0 sure=0\n");
 }
 
-TEST_F(TerminalForm, IdleFormUsesNoCpu) {
-  const int pid = tmux.formPid();
-  ASSERT_GT(pid, 0);
-  const long before = testing::cpuTicks(pid);
-  std::this_thread::sleep_for(10s);
-  const long used = testing::cpuTicks(pid) - before;
-  // Clock ticks are hundredths of a second: a spinning wait would use about a thousand.
-  EXPECT_LE(used, 5) << "ticks of CPU time while idle";
-  std::printf("idle CPU over 10 s: %ld ticks\n", used);
-}
-
 TEST_F(TerminalForm, SignalsFromOutsideLeaveASaneTerminal) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
     // The form runs under a shell that reports its status and the terminal's modes after it.

@@ -11,7 +11,7 @@
 
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
-#include "testing/print_fixture.h"
+#include "testing/sheet_fixture.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -20,7 +20,7 @@ namespace {
 using testing::sheet;
 using testing::TinyFormat;
 
-class FileReader : public testing::PrintTest {};
+class FileReader : public testing::EnginePrintTest {};
 
 struct Case {
   const char* name;
@@ -170,9 +170,7 @@ TEST_F(FileReader, Utf8TextGoesToThePrinterInCodePage437ByPositions) {
 // Prints a file for a page printer, which takes UTF-8 text, and answers what it was sent.
 std::string printInUtf8(testing::TempDir& dir, testing::ScriptedConsole& console, const std::string& text,
                         const std::string& name = "page.txt") {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
+  StringSink out;
   std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Utf8));
   {
     PrintJob job(sheetGeometry, store.data(), out, console, TextEncoding::Utf8);
@@ -180,10 +178,7 @@ std::string printInUtf8(testing::TempDir& dir, testing::ScriptedConsole& console
     printFile(job, printOptions[6]);
     if (job.lineIndex > 0 || job.linePos > 0) printSheet(job, printOptions[6]);
   }
-  std::fclose(out);
-  std::string sent(bytes, size);
-  std::free(bytes);
-  return sent;
+  return out.bytes;
 }
 
 TEST_F(FileReader, APagePrinterGetsTheCharactersThemselvesInTheirColumns) {
@@ -440,9 +435,7 @@ TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
   };
   for (const Unreadable& c : cases) {
     console.log.clear();
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&bytes, &size);
+    StringSink out;
     char store[2 * 30];
     {
       PrintJob job(sheetGeometry, store, out, console);
@@ -451,9 +444,7 @@ TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
       EXPECT_TRUE(job.troubleReported);
       EXPECT_EQ(job.lineIndex, 0);
     }
-    std::fclose(out);
-    EXPECT_EQ(size, 0u);
-    std::free(bytes);
+    EXPECT_EQ(out.bytes.size(), 0u);
     EXPECT_EQ(console.log.back(), c.alert);
   }
 }

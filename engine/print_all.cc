@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/file_reader.h"
+#include "engine/page_setup.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "options/control_codes.h"
@@ -48,24 +49,12 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(job.origin.printed ? localDateTime(*job.origin.printed) : systemDateTime());
+  job.printerLanguage = optionLanguage(option);
   prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
   printFiles(files, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.flush();
-}
-
-PageLimits sheetCells(const PrintOption& option) {
-  const SheetGeometry& g = sheetGeometry;
-  int perRow = g.columns == 3 ? 3 : 2;
-  int gap = std::max(low16(option.verticalGap), 0);
-  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
-  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
-  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
-}
-
-PrinterLanguage optionLanguage(const PrintOption& option) {
-  return printerLanguageOf(controlCodeBytes(option.resetCodes));
 }
 
 }  // namespace vellip

@@ -1,6 +1,5 @@
 // A whole run through the engine, from the option's reset codes to the last sheet: what a print
-// run sends to its output and what the sheet view reads sheet by sheet. Also the shape of the
-// sheets the run composes, as the page printer needs it.
+// run sends to its output and what the sheet view reads sheet by sheet.
 #pragma once
 
 #include <string>
@@ -8,8 +7,6 @@
 
 #include "engine/print_console.h"
 #include "platform/system.h"
-#include "render/page.h"
-#include "render/stream_interpreter.h"
 
 namespace vellip {
 
@@ -33,10 +30,5 @@ void forEachFile(const std::vector<std::string>& files, bool standardInput, Take
 // With `standardInput`, the name "-" reads standard input.
 void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::string>& files,
               bool standardInput = false);
-
-// Every row the composer sends for a sheet, the heading included, and the widest of them.
-PageLimits sheetCells(const PrintOption& option);
-// The printer's language, told by the bytes of the option's reset codes.
-PrinterLanguage optionLanguage(const PrintOption& option);
 
 }  // namespace vellip

@@ -12,9 +12,9 @@ char EmptyLine[1] = {'\0'};
 
 namespace {
 
-// Empty, or blanks only: a carriage return or a backspace makes a line non-blank.
+// Empty, or blanks and looks only: a carriage return or a backspace makes a line non-blank.
 bool isBlankLine(const char* text) {
-  while (*text == ' ') ++text;
+  while (*text == ' ' || *text == LookMark) text += *text == LookMark ? LookMarkBytes : 1;
   return *text == '\0';
 }
 
@@ -38,7 +38,7 @@ void OutputWriter::putManyBlanks(int count) {
 }
 
 void OutputWriter::send(const char* bytes, std::size_t count) {
-  if (std::fwrite(bytes, 1, count, stream_) != count || std::ferror(stream_) != 0) failed_ = true;
+  if (!sink_.write({bytes, count})) failed_ = true;
 }
 
 void OutputWriter::flush() {
@@ -50,7 +50,7 @@ std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text) {
   return 2 * static_cast<std::size_t>(geometry.capacity) * (text == TextEncoding::Utf8 ? 4 : 1);
 }
 
-PrintJob::PrintJob(const SheetGeometry& geometry, char* store, std::FILE* out, PrintConsole& printConsole,
+PrintJob::PrintJob(const SheetGeometry& geometry, char* store, ByteSink& out, PrintConsole& printConsole,
                    TextEncoding text)
     : writePos(store),
       output(out),
@@ -76,6 +76,7 @@ void resetStore(PrintJob& job) {
   job.linePos = 0;
   job.writePos = job.charStore;
   job.storeHoldsPasses = false;
+  job.storeHoldsLooks = false;
   startRow(job);
 }
 
@@ -89,6 +90,7 @@ void startRow(PrintJob& job) {
   job.prefixBytes = 0;
   job.textStart = 0;
   job.blankEnd = -1;
+  job.rowLook = {};
 }
 
 void endLine(PrintJob& job) {
@@ -128,6 +130,12 @@ bool pollStopRequest(PrintJob& job) {
   const int key = job.console.readEvent();
   if (takeStopSignal(job)) return true;
   return key == KeyF2 && askStopPrinting(job.console);
+}
+
+bool stopWhileStalled(PrintJob& job) {
+  if (job.stopRequested == StopState::Clear && pollStopRequest(job))
+    job.stopRequested = StopState::DuringOutput;
+  return job.stopRequested != StopState::Clear;
 }
 
 bool askStopPrinting(PrintConsole& console) {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/print_console.h"
+#include "platform/byte_sink.h"
+#include "render/stream_interpreter.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -20,13 +22,13 @@ namespace vellip {
 struct PrintOption;
 struct SheetGeometry;
 
-// The print run's output stream with a large buffer of its own in front, so that the many short
+// The print run's byte sink with a large buffer of its own in front, so that the many short
 // pieces of a row cost no more than copying them and the output goes out in large blocks.
 class OutputWriter {
  public:
   static constexpr std::size_t BufferSize = std::size_t{1} << 18;
 
-  explicit OutputWriter(std::FILE* stream) : stream_(stream), buffer_(new char[BufferSize]) {}
+  explicit OutputWriter(ByteSink& sink) : sink_(sink), buffer_(new char[BufferSize]) {}
   ~OutputWriter() { flush(); }
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
@@ -54,19 +56,44 @@ class OutputWriter {
     used_ += static_cast<std::size_t>(count);
   }
   void flush();
-  // Whether a write to the stream has failed (a full disk, a spooler gone); known once the
-  // buffer has been sent on.
+  // Whether a write to the sink has failed (a full disk, a spooler gone, a stop while the output
+  // took no bytes); known once the buffer has been sent on.
   bool failed() const { return failed_; }
 
  private:
   void putManyBlanks(int count);
   void send(const char* bytes, std::size_t count);
 
-  std::FILE* stream_;
+  ByteSink& sink_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };
+
+// The look of text as terminal sequences (ESC [ ... m) set it.
+struct TextLook {
+  bool bold = false, underline = false, italic = false;
+  std::int8_t colour = -1;  // 0 to 7 and their bright forms 8 to 15; -1 the printer's own
+
+  bool operator==(const TextLook&) const = default;
+};
+
+// A change of look stands in the store as three bytes: LookMark, then the flags and the colour,
+// each offset so that neither is a 0 byte, a backspace or a carriage return. Ctrl-Z ends the text
+// it is read from, so LookMark is never stored otherwise.
+inline constexpr char LookMark = 26;
+inline constexpr int LookMarkBytes = 3;
+inline void encodeLook(const TextLook& look, char* bytes) {
+  bytes[0] = LookMark;
+  bytes[1] = static_cast<char>(0x40 | (look.bold ? 1 : 0) | (look.underline ? 2 : 0) | (look.italic ? 4 : 0));
+  bytes[2] = static_cast<char>(0x40 + look.colour + 1);
+}
+inline TextLook decodeLook(const char* bytes) {
+  return {.bold = (bytes[1] & 1) != 0,
+          .underline = (bytes[1] & 2) != 0,
+          .italic = (bytes[1] & 4) != 0,
+          .colour = static_cast<std::int8_t>(bytes[2] - 0x40 - 1)};
+}
 
 // What standard input stands for when a print server hands the run a job: its title names it in
 // headings and messages, the job's times are its date and the date of printing. Empty, standard
@@ -88,18 +115,26 @@ extern char EmptyLine[1];
 std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text);
 
 struct PrintJob {
-  PrintJob(const SheetGeometry& geometry, char* charStore, std::FILE* output, PrintConsole& console,
+  PrintJob(const SheetGeometry& geometry, char* charStore, ByteSink& output, PrintConsole& console,
            TextEncoding text = TextEncoding::Cp437);
 
-  char* writePos;                // where the next byte is stored
-  int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
-  std::int32_t linePos = 0;      // printing positions taken on the current line or overprint pass
-  std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
-  std::int32_t sheetsSent = 0;   // of those, the ones the range and sides let through
-  std::string printedStamp;      // MM/DD/YY HH:MM:SS of the start of the run
-  std::string headingText;       // the current file's heading without its sheet number
-  std::string filePath;          // the current file, as typed and found
-  JobOrigin origin;              // what standard input stands for
+  char* writePos;                    // where the next byte is stored
+  int lineIndex = 0;                 // slot of the current line, 0 to columns x linesPerColumn
+  std::int32_t linePos = 0;          // printing positions taken on the current line or overprint pass
+  std::int32_t sheetNumber = 0;      // the last sheet composed; 0 before the first
+  std::int32_t sheetsSent = 0;       // of those, the ones the range and sides let through
+  std::string printedStamp;          // MM/DD/YY HH:MM:SS of the start of the run
+  std::string headingText;           // the current file's heading without its sheet number
+  std::size_t headingNameBytes = 0;  // of the file's name at its start
+  // Whether a heading wider than the sheet is shortened from the left of the path, so that the
+  // name, the dates and the sheet number show: on pages drawn, not on a printer, whose carriage
+  // is usually wider than the sheet.
+  bool headingFitsSheet = false;
+  // Told of each file (as typed and found) as its text is about to be read, once everything
+  // before it has gone to the output.
+  std::function<void(const std::string& path)> fileStarts;
+  std::string filePath;  // the current file, as typed and found
+  JobOrigin origin;      // what standard input stands for
   OutputWriter output;
   StopState stopRequested = StopState::Clear;
   bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once
@@ -143,6 +178,15 @@ struct PrintJob {
   std::ptrdiff_t blankEnd = -1;
   std::int32_t blankPos = 0;
 
+  // Terminal looks: the look of the text being read, the look the stored row has at its end (each
+  // row starts without one, so that every cell stands alone), and the row's look at its last blank.
+  // The composer turns the marks into the printer's codes: the page printer's look sequences, or
+  // bold and underline in the printer's language.
+  TextLook look, rowLook, blankLook;
+  bool storeHoldsLooks = false;  // whether a look has been stored since the store was emptied
+  PrinterLanguage printerLanguage = PrinterLanguage::Escp;
+  bool pagePrinter = false;  // the output goes to the page printer
+
   PrintConsole& console;
   int pollCountdown;
   std::chrono::steady_clock::time_point nextLook{};
@@ -176,6 +220,11 @@ bool storeHoldsText(const PrintJob& job);
 bool pollStopRequest(PrintJob& job);
 // Shows "Stop printing? (y/n)" and waits for Y or N (a stop signal counts as Y).
 bool askStopPrinting(PrintConsole& console);
+
+// While the output takes no bytes (a reader that has stalled): looks for a stop signal and the stop
+// request as the end of a row does, and answers whether the run is stopping. A stop found here
+// ends the run at the end of the row.
+bool stopWhileStalled(PrintJob& job);
 
 // Whether a stop signal has come that the run has not obeyed yet; it then counts as a confirmed
 // stop, once. Only a flag is read: cheap enough for every row.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "options/sheet_geometry.h"
+#include "platform/byte_sink.h"
 #include "settings/print_settings.h"
 #include "testing/scripted_console.h"
 
@@ -14,7 +15,8 @@ struct Store {
   SheetGeometry geometry;
   std::vector<char> bytes;
   testing::ScriptedConsole console;
-  PrintJob job{geometry, bytes.data(), stdout, console};
+  StringSink sent;
+  PrintJob job{geometry, bytes.data(), sent, console};
 };
 
 TEST(PrintJob, ResetStoreEmptiesEverySlot) {
@@ -69,7 +71,8 @@ TEST(PrintJob, StopPollLooksAtTheTerminalOnlyNowAndThen) {
   Terminal console;
   SheetGeometry g{2, 3, 5, 30};
   std::vector<char> bytes(60);
-  PrintJob job(g, bytes.data(), stdout, console);
+  StringSink sent;
+  PrintJob job(g, bytes.data(), sent, console);
   int looks = 0;
   for (int i = 0; i < 5000; ++i) looks += stopPollDue(job);
   EXPECT_GE(looks, 1);  // the first countdown already looks
@@ -83,7 +86,8 @@ TEST(PrintJob, AStopSignalIsSeenAtTheNextCountdownNotTheClock) {
   Terminal console;
   SheetGeometry g{2, 3, 5, 30};
   std::vector<char> bytes(60);
-  PrintJob job(g, bytes.data(), stdout, console);
+  StringSink sent;
+  PrintJob job(g, bytes.data(), sent, console);
   while (!stopPollDue(job)) {
   }
   console.signalled = true;  // right after a look: the clock does not ask for the next one yet

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
@@ -47,8 +49,26 @@ int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
   return positions - 2 * backspaces;
 }
 
+// The heading within `room` positions: the path loses characters from its left, "..." standing
+// for them, until it fits or only the rest of the heading is left.
+std::string fittedHeading(const PrintJob& job, const std::string& heading, int room) {
+  if (paperWidth(job, heading, 0) <= room) return heading;
+  std::string_view name(heading.data(), std::min(job.headingNameBytes, heading.size()));
+  const std::string_view rest = std::string_view(heading).substr(name.size());
+  std::string shortened;
+  do {
+    int step =
+        job.printerText == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(name[0])) : 1;
+    name.remove_prefix(std::min<std::size_t>(static_cast<std::size_t>(std::max(step, 1)), name.size()));
+    shortened = "...";
+    shortened.append(name).append(rest);
+  } while (!name.empty() && paperWidth(job, shortened, 0) > room);
+  return shortened;
+}
+
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
+  if (job.headingFitsSheet) heading = fittedHeading(job, heading, low16(option.sheetWidth));
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
   job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());
@@ -88,6 +108,50 @@ void measureLines(PrintJob& job) {
   }
 }
 
+// The codes that turn one look into another: the page printer takes the look whole, as a
+// terminal sequence; a printer bold and underline alone, in its own language.
+void putLookChange(PrintJob& job, const TextLook& from, const TextLook& to) {
+  if (job.pagePrinter) {
+    std::string codes = "\x1B[0";
+    if (to.bold) codes += ";1";
+    if (to.italic) codes += ";3";
+    if (to.underline) codes += ";4";
+    if (to.colour >= 0) codes += ";" + std::to_string(to.colour < 8 ? 30 + to.colour : 90 + to.colour - 8);
+    job.output.put(codes + "m");
+    return;
+  }
+  const bool pcl = job.printerLanguage == PrinterLanguage::Pcl;
+  if (from.bold != to.bold) {
+    job.output.put(pcl ? (to.bold ? "\x1B(s3B" : "\x1B(s0B")
+                       : (to.bold ? "\x1B"
+                                    "E"
+                                  : "\x1B"
+                                    "F"));
+  }
+  if (from.underline != to.underline) {
+    job.output.put(pcl ? (to.underline ? "\x1B&dD" : "\x1B&d@") : (to.underline ? "\x1B-1" : "\x1B-0"));
+  }
+}
+
+// Sends a pass that holds looks: its text with each look's codes, then back to the printer's own
+// look, so that the padding and the next cell have none. Answers the positions it takes on paper.
+int putPassWithLooks(PrintJob& job, std::string_view pass, int backspaces) {
+  TextLook look;
+  int positions = 0;
+  for (std::size_t at = 0; at < pass.size();) {
+    const std::size_t mark = std::min(pass.find(LookMark, at), pass.size());
+    job.output.put(pass.data() + at, mark - at);
+    positions += paperWidth(job, pass.substr(at, mark - at), 0);
+    if (mark + LookMarkBytes > pass.size()) break;
+    const TextLook next = decodeLook(pass.data() + mark);
+    if (next != look) putLookChange(job, look, next);
+    look = next;
+    at = mark + LookMarkBytes;
+  }
+  if (look != TextLook{}) putLookChange(job, look, {});
+  return positions - 2 * backspaces;
+}
+
 // One stored line as cell k of a row: each pass after the first goes back with a carriage return
 // and blanks to the column; every cell but the last is padded to the column width.
 void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
@@ -104,20 +168,24 @@ void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
       job.output.put('\r');
       job.output.putBlanks(column);
     }
-    job.output.put(pass, static_cast<std::size_t>(length));
-    if (!last) {
-      job.output.putBlanks(job.columnWidth -
-                           paperWidth(job, {pass, static_cast<std::size_t>(length)}, backspaces));
+    const std::string_view passText(pass, static_cast<std::size_t>(length));
+    if (job.storeHoldsLooks) {
+      const int positions = putPassWithLooks(job, passText, backspaces);
+      if (!last) job.output.putBlanks(job.columnWidth - positions);
+    } else {
+      job.output.put(passText);
+      if (!last) job.output.putBlanks(job.columnWidth - paperWidth(job, passText, backspaces));
     }
     pass = next;
   }
 }
 
-// Ends a row and looks for a stop signal, the stop request and a failed output; answers whether
-// the sheet goes on.
+// Ends a row and looks for a stop signal, the stop request and a failed output, and for a stop
+// found while the output took no bytes; answers whether the sheet goes on.
 bool endRow(PrintJob& job) {
   job.output.put("\r\n", 2);
-  if (job.output.failed() || takeStopSignal(job) || (stopPollDue(job) && pollStopRequest(job))) {
+  if (job.stopRequested == StopState::DuringOutput || job.output.failed() || takeStopSignal(job) ||
+      (stopPollDue(job) && pollStopRequest(job))) {
     job.stopRequested = StopState::DuringOutput;
     return false;
   }

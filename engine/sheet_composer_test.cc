@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/print_console.h"
-#include "testing/print_fixture.h"
+#include "testing/sheet_fixture.h"
 
 namespace vellip {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using testing::sheet;
 using testing::TinyFormat;
 
-class SheetComposer : public testing::PrintTest {};
+class SheetComposer : public testing::EnginePrintTest {};
 
 TEST_F(SheetComposer, DividerTextFillsTheGutter) {
   EXPECT_EQ(dividerText(1, '|'), "|");

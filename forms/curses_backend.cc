@@ -49,6 +49,7 @@ class CursesBackend : public ScreenBackend {
   long looks() const { return looks_; }
 
   void bell() override { ::beep(); }
+  ScreenSize terminalSize() override { return {LINES, COLS}; }
   void pollInput() override;
   void lookNow() override { lookNow_ = true; }
   void waitForInput() override;
@@ -84,17 +85,22 @@ class CursesBackend : public ScreenBackend {
   ColorMode colors_ = ColorMode::None;
   HeldButtons held_{};
   std::vector<TerminalInput> heldKeys_;  // typed while the form could not be seen
-  std::array<ScreenCell, ScreenRows * ScreenColumns> shown_{};
+  bool unicode_ = true;                  // the user's locale shows every character
+  std::vector<ScreenCell> shown_;
+  ScreenSize shownSize_{0, 0};  // nothing shown yet
   int shownRow_ = 0, shownColumn_ = 0;
   bool shownCursor_ = false;
 };
 
 CursesBackend backend;
 
-// Box glyphs need a UTF-8 character type, also where no locale is set.
-void useUtf8Locale() {
+// Box glyphs need a UTF-8 character type, also where no locale is set. Answers whether the
+// user's own locale shows any character; without it only those of code page 437 are drawn.
+bool useUtf8Locale() {
   std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return false;
 }
 
 // Whether the terminal description can address the cursor, without which no form can be drawn
@@ -110,7 +116,7 @@ bool CursesBackend::start(std::string& error) {
     error = "VELLIP needs a terminal.";
     return false;
   }
-  useUtf8Locale();
+  unicode_ = useUtf8Locale();
   // Before the screen library starts, so that it leaves the stop signals to us.
   catchStopSignals();
   if (stopSignalDescriptor() < 0) {
@@ -229,7 +235,13 @@ void CursesBackend::drawCell(int row, int column, const ScreenCell& cell) {
       if (fg & 8) attributes |= A_BOLD;
       break;
   }
-  const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.character)), L'\0'};
+  if (cell.underline) attributes |= A_UNDERLINE;
+  if (cell.bold) attributes |= A_BOLD;
+  wchar_t glyph[3] = {static_cast<wchar_t>(cell.character), static_cast<wchar_t>(cell.mark), L'\0'};
+  if (!unicode_) {
+    glyph[0] = cell.wideTail ? L' ' : static_cast<wchar_t>(cp437Glyph(cell.character));
+    glyph[1] = L'\0';
+  }
   cchar_t c;
   setcchar(&c, glyph, attributes, static_cast<short>(pair), nullptr);
   mvadd_wch(row - 1, column - 1, &c);  // the last cell of the screen answers ERR yet is drawn
@@ -245,18 +257,28 @@ void CursesBackend::present() {
     return;
   }
   const TextScreen& screen = textScreen();
+  if (screen.size() != shownSize_) {  // the sheet view took the whole terminal, or gave it back
+    shownSize_ = screen.size();
+    shown_.assign(static_cast<std::size_t>(shownSize_.rows * shownSize_.columns), ScreenCell{});
+    erase();
+    redrawAll_ = true;
+  }
   bool changed = redrawAll_;
-  for (int r = 1; r <= ScreenRows; ++r) {
-    for (int c = 1; c <= ScreenColumns; ++c) {
-      ScreenCell& shown = shown_[static_cast<std::size_t>((r - 1) * ScreenColumns + c - 1)];
+  const int rows = std::min(shownSize_.rows, LINES), columns = std::min(shownSize_.columns, COLS);
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) {
+      ScreenCell& shown = shown_[static_cast<std::size_t>((r - 1) * shownSize_.columns + c - 1)];
       if (!redrawAll_ && shown == screen.cell(r, c)) continue;
       shown = screen.cell(r, c);
-      drawCell(r, c, shown);
+      // The first half of a wide character draws both cells; half of one draws nothing.
+      const bool drawnByHead = shown.wideTail && unicode_;
+      const bool cut = c == columns && c < shownSize_.columns && screen.cell(r, c + 1).wideTail;
+      if (!drawnByHead) drawCell(r, c, cut ? ScreenCell{U' ', shown.textColor, shown.background} : shown);
       changed = true;
     }
   }
   const bool cursor = screen.cursorShape() != HiddenCursorShape;
-  const int row = screen.textRow(), column = std::min(screen.textColumn(), ScreenColumns);
+  const int row = std::min(screen.textRow(), rows), column = std::min(screen.textColumn(), columns);
   if (!changed && cursor == shownCursor_ && row == shownRow_ && column == shownColumn_) return;
   redrawAll_ = false;
   shownCursor_ = cursor;

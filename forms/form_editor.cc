@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "forms/input_events.h"
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -20,14 +23,53 @@ namespace {
 constexpr int HelpRow = 19, HelpColumn = 2, HelpWidth = 53, HelpLines = 3;
 constexpr int InsertColumn = 78;
 
-std::string padded(std::string_view text, std::size_t width) {
+// Text padded with blanks to at least `width` cells (a wider text is kept whole).
+std::string padded(std::string_view text, int width) {
   std::string line(text);
-  if (line.size() < width) line.append(width - line.size(), ' ');
+  const int cells = textWidth(line);
+  if (cells < width) line.append(static_cast<std::size_t>(width - cells), ' ');
   return line;
 }
 
 std::string_view textOf(const FormField& field) {
   return field.text ? field.text : "";
+}
+
+// The characters of a field's text or choice as the screen shows them.
+std::string shownText(const FormField& field) {
+  return field.codePage437 ? cp437ToUtf8(textOf(field)) : std::string(textOf(field));
+}
+
+// The characters of a field's text, each one step of the cursor.
+std::vector<std::string> charactersOf(const FormField& field) {
+  const std::string text = shownText(field);
+  std::vector<std::string> characters;
+  for (std::string_view c : textCharacters(text)) characters.emplace_back(c);
+  return characters;
+}
+
+std::string joined(const std::vector<std::string>& characters) {
+  std::string text;
+  for (const std::string& c : characters) text += c;
+  return text;
+}
+
+// How many cells the first `count` characters take.
+int cellsBefore(const std::vector<std::string>& characters, int count) {
+  int cells = 0;
+  for (int i = 0; i < count && i < static_cast<int>(characters.size()); ++i)
+    cells += textWidth(characters[static_cast<std::size_t>(i)]);
+  return cells;
+}
+
+// Stores edited characters into the field; false, and nothing stored, when they do not fit.
+bool storeText(FormField& field, const std::vector<std::string>& characters) {
+  const std::string text = joined(characters);
+  const std::string stored = field.codePage437 ? utf8ToCp437(text) : text;
+  const std::size_t room = static_cast<std::size_t>(field.width) * (field.codePage437 ? 1 : Utf8MostBytes);
+  if (textWidth(text) > field.width || stored.size() > room) return false;
+  std::memcpy(field.text, stored.c_str(), stored.size() + 1);
+  return true;
 }
 
 bool editsText(const FormField& field) {
@@ -166,9 +208,12 @@ void showPromptRow(const FormRun& run, const FormField& field) {
   writeAt(PromptRow, InsertColumn, run.insertMode ? "INS" : "   ", White, Black);
 }
 
+// The cursor stands on a character of the text or just after it, always within the field.
 int limitedCursor(const FormField& field, int position) {
-  int length = static_cast<int>(textOf(field).size());
-  return std::max(0, std::min({position, length, field.width - 1}));
+  const std::vector<std::string> characters = charactersOf(field);
+  int limit = std::min(position, static_cast<int>(characters.size()));
+  while (limit > 0 && cellsBefore(characters, limit) > field.width - 1) --limit;
+  return std::max(limit, 0);
 }
 
 void placeCursor(FormRun& run) {
@@ -176,9 +221,17 @@ void placeCursor(FormRun& run) {
   int column = field.valueColumn;
   if (editsText(field)) {
     run.cursor = limitedCursor(field, run.cursor);
-    column += run.cursor;
+    column += cellsBefore(charactersOf(field), run.cursor);
   }
   gotoPosition(field.row, column);
+}
+
+// The character a cell of the field shows, counted from 0.
+int characterAtCell(const FormField& field, int cell) {
+  const std::vector<std::string> characters = charactersOf(field);
+  int at = 0;
+  while (at < static_cast<int>(characters.size()) && cellsBefore(characters, at + 1) <= cell) ++at;
+  return at;
 }
 
 InputEvent waitForEvent(FormRun& run) {
@@ -208,7 +261,7 @@ InputEvent translateClick(FormRun& run, InputEvent event) {
     run.target = i;
     if (i != run.current) continue;
     if (editsText(field)) {
-      run.cursor = limitedCursor(field, column - field.valueColumn);
+      run.cursor = limitedCursor(field, characterAtCell(field, column - field.valueColumn));
     } else {
       event = event == MouseLeftClick ? keys::Left : keys::Right;
     }
@@ -216,27 +269,32 @@ InputEvent translateClick(FormRun& run, InputEvent event) {
   return event;
 }
 
-void typeCharacter(FormRun& run, char c) {
+// Types one character (UTF-8) at the cursor: inserted, pushing the last characters out of a full
+// field, or over the character at the cursor. One that cannot fit rings the bell.
+void typeCharacter(FormRun& run, const std::string& c) {
   FormField& field = run.currentField();
-  const int width = field.width;
-  std::string text(textOf(field));
+  std::vector<std::string> characters = charactersOf(field);
   const auto at = static_cast<std::size_t>(run.cursor);
   if (run.insertMode) {
-    text.insert(at, 1, c);
-    if (static_cast<int>(text.size()) > width) text.pop_back();
-  } else if (at < text.size()) {
-    text[at] = c;
+    characters.insert(characters.begin() + static_cast<std::ptrdiff_t>(at), c);
+  } else if (at < characters.size()) {
+    characters[at] = c;
   } else {
-    text += c;
+    characters.push_back(c);
   }
-  std::memcpy(field.text, text.c_str(), text.size() + 1);
-  if (run.cursor < width - 1) ++run.cursor;
+  while (characters.size() > at + 1 &&
+         cellsBefore(characters, static_cast<int>(characters.size())) > field.width)
+    characters.pop_back();
+  if (!storeText(field, characters)) return beep();
+  if (cellsBefore(characters, run.cursor + 1) <= field.width - 1) ++run.cursor;
 }
 
 void removeAt(FormField& field, int position) {
-  std::size_t length = std::strlen(field.text);
-  auto at = static_cast<std::size_t>(position);
-  if (at < length) std::memmove(field.text + at, field.text + at + 1, length - at);
+  std::vector<std::string> characters = charactersOf(field);
+  const auto at = static_cast<std::size_t>(position);
+  if (at >= characters.size()) return;
+  characters.erase(characters.begin() + static_cast<std::ptrdiff_t>(at));
+  storeText(field, characters);
 }
 
 void showHelp(FormRun& run) {
@@ -255,7 +313,7 @@ void showHelp(FormRun& run) {
   }
   for (int r = 0; r < HelpLines; ++r) {
     std::string_view line = run.helpLines[static_cast<std::size_t>(r)];
-    writeAt(HelpRow + r, HelpColumn, padded(line.substr(0, HelpWidth), HelpWidth), White, Black);
+    writeAt(HelpRow + r, HelpColumn, padToWidth(line, HelpWidth), White, Black);
   }
 }
 
@@ -289,7 +347,7 @@ struct EventEntry {
 };
 
 int textLength(const FormField& field) {
-  return static_cast<int>(textOf(field).size());
+  return static_cast<int>(charactersOf(field).size());
 }
 
 void moveNext(FormRun& run) {
@@ -325,8 +383,7 @@ void cursorHome(FormRun& run) {
 
 void cursorEnd(FormRun& run) {
   const FormField& field = run.currentField();
-  const int length = textLength(field);
-  run.cursor = length < field.width - 1 ? length : field.width - 1;
+  run.cursor = limitedCursor(field, textLength(field));
 }
 
 void cursorLeft(FormRun& run) {
@@ -335,7 +392,7 @@ void cursorLeft(FormRun& run) {
 
 void cursorRight(FormRun& run) {
   const FormField& field = run.currentField();
-  if (run.cursor < textLength(field) && run.cursor < field.width - 1) ++run.cursor;
+  if (run.cursor < textLength(field) && limitedCursor(field, run.cursor + 1) > run.cursor) ++run.cursor;
 }
 
 void clearText(FormRun& run) {
@@ -407,9 +464,13 @@ bool isCharacter(InputEvent event) {
 }
 
 void typeInto(FormRun& run, InputEvent event) {
-  const bool number = run.currentField().kind == NumberField;
+  const FormField& field = run.currentField();
+  const bool number = field.kind == NumberField;
+  const std::string c = characterFrom(event);
   if (number && event != ' ' && (event < '0' || event > '9')) return beep();
-  typeCharacter(run, static_cast<char>(event));
+  // A character code page 437 lacks cannot be kept in a code page 437 text.
+  if (c.empty() || (field.codePage437 && utf8ToCp437(c) == "?" && c != "?")) return beep();
+  typeCharacter(run, c);
 }
 
 void actOnEvent(FormRun& run, InputEvent event) {
@@ -463,7 +524,8 @@ void drawField(FormField& field, std::int16_t highlight) {
     pointAtChoice(field);
   }
   const auto width = static_cast<std::size_t>(std::max<int>(field.width, 0));
-  std::string value = field.visible ? padded(textOf(field), width) : std::string(width, ' ');
+  const std::string shown = shownText(field);
+  std::string value = field.visible ? padded(shown, static_cast<int>(width)) : std::string(width, ' ');
   writeAt(field.row, field.valueColumn, value, highlight ? Black : BrightWhite, highlight ? White : Black);
   setCursorShape(shape);
 }

@@ -12,6 +12,7 @@
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"
 #include "testing/test_form_table.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -20,8 +21,7 @@ using namespace vellip::testing;
 namespace tf = vellip::testform;
 
 std::string rowAt(int row, int column, int length) {
-  return textScreen().rowText(row).substr(static_cast<std::size_t>(column - 1),
-                                          static_cast<std::size_t>(length));
+  return textScreen().rowText(row, column, length);
 }
 
 int runTestForm(ScriptedScreen& screen) {
@@ -36,6 +36,11 @@ struct Session {
   int result;
   std::function<void()> expect;
 };
+
+// A session shows in test names and messages by its name.
+void PrintTo(const Session& session, std::ostream* out) {
+  *out << session.name;
+}
 
 class FormSession : public ::testing::TestWithParam<Session> {};
 
@@ -197,6 +202,54 @@ TEST(FormEditor, ClicksPlaceTheCursorInTheCurrentTextField) {
                          cursorAt(12), text(Twenty), click(3, 28), cursorAt(27), click(5, 3), click(3, 10),
                          cursorAt(8), key("F2")});
   EXPECT_EQ(runTestForm(screen), FormQuit);
+}
+
+// Text of every script is typed and edited as characters: the cursor steps over a character
+// whatever its bytes, a wide one takes two cells, a combining mark joins its letter.
+TEST(FormEditor, TypesAndEditsCharactersOfEveryScript) {
+  tf::reset();
+  auto shows = [](const std::string& text, int column) {
+    return check([text, column] {
+      EXPECT_EQ(rowAt(3, 8, textWidth(text)), text);
+      EXPECT_EQ(textScreen().textColumn(), column);
+    });
+  };
+  ScriptedScreen screen({text("Ελλάδα"),
+                         shows("Ελλάδα", 14),
+                         key("Home"),
+                         key("Right"),
+                         key("Right"),
+                         key("Del"),
+                         shows("Ελάδα", 10),
+                         key("End"),
+                         text("日本"),
+                         shows("Ελάδα日本", 17),
+                         key("BS"),
+                         key("Left"),
+                         shows("Ελάδα日", 13),
+                         key("Ins"),
+                         text("и"),
+                         shows("Ελάδαи日", 14),
+                         key("End"),
+                         text("e\u0301"),
+                         shows("Ελάδαи日é", 17),
+                         click(3, 15),
+                         shows("Ελάδαи日é", 14),  // on the second half of 日
+                         key("F2")});
+  EXPECT_EQ(runTestForm(screen), FormQuit);
+  EXPECT_STREQ(tf::name, "Ελάδαи日e\u0301");
+}
+
+TEST(FormEditor, AFieldHoldsTheCharactersThatFitItsCells) {
+  tf::reset();
+  ScriptedScreen screen({text(repeated(12, "漢")), check([] {
+                           EXPECT_EQ(rowAt(3, 8, 20), repeated(10, "漢"));
+                           EXPECT_EQ(textScreen().textColumn(), 26) << "on the last character";
+                         }),
+                         key("Home"), key("Ins"), text("a"), key("End"), text("漢"), key("F2")});
+  EXPECT_EQ(runTestForm(screen), FormQuit);
+  EXPECT_STREQ(tf::name, ("a" + repeated(9, "漢")).c_str()) << "inserting pushes the last one out";
+  EXPECT_EQ(screen.backend.bells, 1) << "for the wide character that found one cell left";
 }
 
 TEST(FormEditor, HiddenFieldsAreNeitherReachedNorDrawn) {

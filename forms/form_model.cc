@@ -1,6 +1,8 @@
 // The shared yes/no list and the accessors of field values.
 #include "forms/form_model.h"
 
+#include "text/utf8.h"
+
 namespace vellip {
 
 const char* const YesNoChoices[2] = {"No", "Yes"};
@@ -13,16 +15,23 @@ std::int16_t& choiceOf(const FormField& field) {
   return *std::get<std::int16_t*>(field.value);
 }
 
+namespace {
+
+// A UTF-8 text is cut between characters, never inside one.
+void write(char* buffer, std::string_view text, std::size_t room) {
+  std::string_view kept = cutToBytes(text, room);
+  kept.copy(buffer, kept.size());
+  buffer[kept.size()] = '\0';
+}
+
+}  // namespace
+
 void say(char* buffer, std::string_view text) {
-  std::size_t size = std::min<std::size_t>(text.size(), MessageBufferSize);
-  text.copy(buffer, size);
-  buffer[size] = '\0';
+  write(buffer, text, MessageBufferSize);
 }
 
 void sayHelp(char* buffer, std::string_view text) {
-  std::size_t size = std::min<std::size_t>(text.size(), HelpBufferSize);
-  text.copy(buffer, size);
-  buffer[size] = '\0';
+  write(buffer, text, HelpBufferSize);
 }
 
 }  // namespace vellip

@@ -2,6 +2,7 @@
 #include "forms/input_events.h"
 
 #include "forms/text_screen.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -81,6 +82,18 @@ InputEvent buttonCode(int left, int right, const ButtonCodes& codes) {
 }
 
 }  // namespace
+
+std::string characterFrom(InputEvent lead) {
+  if (lead < 1 || lead > 255) return {};
+  std::string bytes(1, static_cast<char>(lead));
+  std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
+  const auto length = static_cast<std::size_t>(utf8SequenceLength(static_cast<unsigned char>(lead)));
+  while (bytes.size() < length && !keyboard.empty() && (keyboard.front() & 0xC0) == 0x80) {
+    bytes += static_cast<char>(keyboard.front());
+    keyboard.pop_front();
+  }
+  return decodeUtf8(bytes).length == static_cast<int>(bytes.size()) ? bytes : std::string();
+}
 
 InputEvent readEvent(MouseState& mouse) {
   InputDevices& devices = inputDevices();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 
 namespace vellip {
 
@@ -79,6 +80,9 @@ extern std::int16_t mousePresent;
 
 // Polls once and never waits: a mouse release, else a key, else a mouse press, else 0.
 InputEvent readEvent(MouseState& mouse);
+// The character whose first byte readEvent answered, in UTF-8: the keyboard delivers the bytes of
+// a character together, so the rest are waiting. Empty when they do not make a character.
+std::string characterFrom(InputEvent lead);
 // Resets the mouse driver; answers and records whether there is a mouse.
 std::int16_t mouseInit();
 void mouseShow();

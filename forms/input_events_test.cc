@@ -1,5 +1,6 @@
 #include "forms/input_events.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "testing/scripted_backend.h"
@@ -59,6 +60,25 @@ TEST_F(ReadEvent, WithoutAMouseOnlyKeysArrive) {
   inputDevices().keyboard = {0, 83};
   EXPECT_EQ(readEvent(mouse), -83);
   EXPECT_EQ(readEvent(mouse), 0);
+}
+
+// A wait that only polls fails a scripted session at once instead of spinning for ever; polls
+// with a wait between them do not.
+TEST(ScriptedWait, PollingAgainAndAgainWithoutWaitingFailsTheSession) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedScreen screen({});
+        MouseState mouse;
+        EXPECT_THROW(for (;;) readEvent(mouse), testing::WaitSpins);
+      },
+      "without waiting");
+  ScriptedScreen screen({testing::text("a"), testing::text("b")});
+  MouseState mouse;
+  for (int wait = 0; wait < 2; ++wait) {
+    for (long i = 0; i < testing::MostPollsBetweenWaits; ++i) readEvent(mouse);
+    waitForInput();
+  }
+  EXPECT_TRUE(screen.backend.finished());
 }
 
 TEST_F(ReadEvent, PointerHidingNests) {

@@ -6,6 +6,7 @@
 
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -13,31 +14,24 @@ namespace {
 
 constexpr int LineWidth = 79;
 
-// Text padded with blanks to at least the given width (a longer text is kept whole).
-std::string padded(std::string_view text, std::size_t width) {
-  std::string line(text);
-  if (line.size() < width) line.append(width - line.size(), ' ');
-  return line;
-}
-
 void showLine(int row, std::string_view text) {
-  std::string line = padded(text.substr(0, LineWidth), LineWidth);
+  std::string line = padToWidth(text, LineWidth);
   gotoPosition(row, 1);
   putText(line);
-  gotoPosition(row, static_cast<int>(std::min<std::size_t>(text.size(), LineWidth)) + 1);
+  gotoPosition(row, textWidth(cutToWidth(text, LineWidth)) + 1);
 }
 
 struct BoxPieces {
   BoxStyle style;
-  std::uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
+  const char *topLeft, *topRight, *bottomLeft, *bottomRight, *horizontal, *vertical;
 };
 
 constexpr std::array<BoxPieces, 5> BoxStyles{{
-    {1, 0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
-    {2, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
-    {12, 0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
-    {21, 0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},
-    {0, '+', '+', '+', '+', '-', '|'},  // any other style
+    {1, "┌", "┐", "└", "┘", "─", "│"},
+    {2, "╔", "╗", "╚", "╝", "═", "║"},
+    {12, "╓", "╖", "╙", "╜", "─", "║"},
+    {21, "╒", "╕", "╘", "╛", "═", "│"},
+    {0, "+", "+", "+", "+", "-", "|"},  // any other style
 }};
 
 const BoxPieces& boxPieces(BoxStyle style) {
@@ -47,11 +41,10 @@ const BoxPieces& boxPieces(BoxStyle style) {
   return BoxStyles.back();
 }
 
-std::string boxLine(std::uint8_t first, std::uint8_t middle, std::uint8_t last, int inner) {
-  std::string line(1, static_cast<char>(first));
-  line.append(static_cast<std::size_t>(std::max(inner, 0)), static_cast<char>(middle));
-  line += static_cast<char>(last);
-  return line;
+std::string boxLine(const char* first, const char* middle, const char* last, int inner) {
+  std::string line = first;
+  for (int i = 0; i < inner; ++i) line += middle;
+  return line + last;
 }
 
 }  // namespace
@@ -117,10 +110,10 @@ void showPrompt(std::string_view text) {
   showLine(PromptRow, text);
 }
 
-void drawKeyBar(KeyBar& bar) {
-  gotoPosition(KeyBarRow, 1);
+void drawKeyBar(KeyBar& bar, int row) {
+  gotoPosition(row, 1);
   putText(std::string(LineWidth, ' '));
-  gotoPosition(KeyBarRow, 1);
+  gotoPosition(row, 1);
   for (std::size_t k = 0; k < bar.size(); ++k) {
     FunctionKey& key = bar[k];
     if (!key.enabled) continue;
@@ -141,7 +134,7 @@ void drawBox(BoxStyle style, int top, int left, int bottom, int right) {
   const BoxPieces& p = boxPieces(style);
   gotoPosition(top, left);
   putText(boxLine(p.topLeft, p.horizontal, p.topRight, right - left - 1));
-  const std::string vertical(1, static_cast<char>(p.vertical));
+  const std::string vertical = p.vertical;
   for (int row = top + 1; row < bottom; ++row) {
     gotoPosition(row, left);
     putText(vertical);

@@ -35,8 +35,9 @@ void showAlert(std::string_view text);
 // The text on row 24 (showMessage) or 23 (showPrompt), padded to 79 columns, the cursor after it.
 void showMessage(std::string_view text);
 void showPrompt(std::string_view text);
-// Row 25: the enabled keys with their labels, recording each drawn key's click area.
-void drawKeyBar(KeyBar& bar);
+// Row 25 (or another row): the enabled keys with their labels, recording each drawn key's click
+// area.
+void drawKeyBar(KeyBar& bar, int row = KeyBarRow);
 void drawBox(BoxStyle style, int top, int left, int bottom, int right);
 // 1 when the text is empty or only blanks (a tab is not a blank).
 std::int16_t isBlank(std::string_view text);

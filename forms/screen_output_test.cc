@@ -24,22 +24,22 @@ TEST(ScreenOutput, IsBlank) {
 TEST(ScreenOutput, BoxesOfEveryStyle) {
   ScriptedScreen screen({});
   drawBox(1, 1, 1, 22, 80);
-  EXPECT_EQ(row(1), "\xDA" + std::string(78, '\xC4') + "\xBF");
-  EXPECT_EQ(row(2), "\xB3" + std::string(78, ' ') + "\xB3");
-  EXPECT_EQ(row(22), "\xC0" + std::string(78, '\xC4') + "\xD9");
+  EXPECT_EQ(row(1), "┌" + repeated(78, "─") + "┐");
+  EXPECT_EQ(row(2), "│" + std::string(78, ' ') + "│");
+  EXPECT_EQ(row(22), "└" + repeated(78, "─") + "┘");
   struct Case {
     BoxStyle style;
     std::string top, middle, bottom;
   };
-  const Case cases[] = {{2, "\xC9\xCD\xBB", "\xBA \xBA", "\xC8\xCD\xBC"},
-                        {12, "\xD6\xC4\xB7", "\xBA \xBA", "\xD3\xC4\xBD"},
-                        {21, "\xD5\xCD\xB8", "\xB3 \xB3", "\xD4\xCD\xBE"},
+  const Case cases[] = {{2, "╔═╗", "║ ║", "╚═╝"},
+                        {12, "╓─╖", "║ ║", "╙─╜"},
+                        {21, "╒═╕", "│ │", "╘═╛"},
                         {7, "+-+", "| |", "+-+"}};
   for (const Case& c : cases) {
     drawBox(c.style, 3, 5, 5, 7);
-    EXPECT_EQ(row(3).substr(4, 3), c.top) << c.style;
-    EXPECT_EQ(row(4).substr(4, 3), c.middle) << c.style;
-    EXPECT_EQ(row(5).substr(4, 3), c.bottom) << c.style;
+    EXPECT_EQ(rowPart(3, 4, 3), c.top) << c.style;
+    EXPECT_EQ(rowPart(4, 4, 3), c.middle) << c.style;
+    EXPECT_EQ(rowPart(5, 4, 3), c.bottom) << c.style;
   }
 }
 
@@ -53,7 +53,7 @@ TEST(ScreenOutput, MessageAndPromptLeaveTheCursorAfterTheText) {
   EXPECT_EQ(textScreen().cell(24, 79), (ScreenCell{' ', 14, 1}));
   EXPECT_EQ(textScreen().cell(24, 80), (ScreenCell{' ', 7, 0}));  // 79 columns only
   showPrompt("Quit? (y/n)");
-  EXPECT_EQ(row(23).substr(0, 11), "Quit? (y/n)");
+  EXPECT_EQ(rowPart(23, 0, 11), "Quit? (y/n)");
   EXPECT_EQ(textScreen().textColumn(), 12);
 }
 
@@ -64,7 +64,7 @@ TEST(ScreenOutput, KeyBarSkipsDisabledKeysAndRecordsClickAreas) {
   bar[4] = {.label = "Hidden", .enabled = 0};
   bar[9] = {.label = "Print", .enabled = 1};
   drawKeyBar(bar);
-  EXPECT_EQ(row(25).substr(0, 18), "F1 Help F10 Print ");
+  EXPECT_EQ(rowPart(25, 0, 18), "F1 Help F10 Print ");
   EXPECT_EQ(textScreen().cell(25, 9), (ScreenCell{'F', 0, 7}));
   EXPECT_EQ(textScreen().cell(25, 4), (ScreenCell{'H', 7, 0}));
   EXPECT_EQ((std::array{bar[0].areaRow, bar[0].areaFirst, bar[0].areaLast}),
@@ -75,7 +75,7 @@ TEST(ScreenOutput, KeyBarSkipsDisabledKeysAndRecordsClickAreas) {
 
 TEST(ScreenOutput, AlertWaitsForAClickNotAPress) {
   ScriptedScreen screen({press(3, 3), check([] {
-                           EXPECT_EQ(row(24).substr(0, 45), "Hey! File not found  Press a key to continue.");
+                           EXPECT_EQ(rowPart(24, 0, 45), "Hey! File not found  Press a key to continue.");
                            EXPECT_EQ(textScreen().cell(24, 1).textColor, 18);
                            EXPECT_EQ(textScreen().cell(24, 6).textColor, 7);
                            EXPECT_EQ(textScreen().cell(24, 22).textColor, 18);

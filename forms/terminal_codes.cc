@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "forms/text_screen.h"
-#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellip {
 
@@ -76,10 +76,10 @@ std::size_t sequenceEnd(const std::vector<TerminalInput>& burst, std::size_t at)
 std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode) {
   if (!isKeyCode) {
     if (code == 127) return {8};  // Backspace as the terminal sends it
-    if (code == 0) return {};
-    std::uint8_t c = unicodeToCp437(code);
-    if (c == 0) return {};
-    return {c};
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    std::string utf8;
+    appendUtf8(utf8, static_cast<char32_t>(code));
+    return {utf8.begin(), utf8.end()};
   }
   for (const KeyEntry& entry : KeyTable) {
     if (entry.keyCode != static_cast<int>(code)) continue;
@@ -141,7 +141,7 @@ std::vector<TerminalInput> dropUnknownSequences(const std::vector<TerminalInput>
 
 void takeMouseReport(std::uint64_t buttonState, int y, int x, HeldButtons& held, MouseDriver& driver) {
   const int row = y + 1, column = x + 1;
-  if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns) return;
+  if (row < 1 || row > textScreen().rows() || column < 1 || column > textScreen().columns()) return;
   const mmask_t s = static_cast<mmask_t>(buttonState);
   if (s & BUTTON1_PRESSED) driver.press(LeftButton, row, column), held[LeftButton] = true;
   if (s & BUTTON3_PRESSED) driver.press(RightButton, row, column), held[RightButton] = true;

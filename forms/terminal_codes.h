@@ -12,7 +12,8 @@
 namespace vellip {
 
 // One input from curses' wget_wch: a key code (isKeyCode) or a character.
-// Answers the bytes the keyboard delivers for it; empty when it means nothing to the program.
+// Answers the bytes the keyboard delivers for it: a character in UTF-8, an extended key as 0 and its
+// scan code; empty when it means nothing to the program.
 std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode);
 
 struct TerminalInput {
@@ -38,7 +39,7 @@ const std::vector<AlternateKey>& alternateKeys();
 using HeldButtons = std::array<bool, 2>;
 
 // One curses mouse report: its button state bits and the cell, counted from 0. A report off the
-// 80x25 screen is dropped; a release that cannot name its button (X10) lifts every button held.
+// screen's grid is dropped; a release that cannot name its button (X10) lifts every button held.
 void takeMouseReport(std::uint64_t buttonState, int y, int x, HeldButtons& held, MouseDriver& driver);
 
 }  // namespace vellip

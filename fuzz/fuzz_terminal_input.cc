@@ -13,6 +13,7 @@
 #include "forms/terminal_codes.h"
 #include "forms/text_screen.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -39,8 +40,11 @@ mmask_t buttonState(std::uint8_t bits) {
 
 void key(const TerminalInput& input) {
   const std::vector<std::uint8_t> bytes = translateKey(input.code, input.isKeyCode);
-  if (bytes.size() > 2 || (bytes.size() == 2 && (bytes[0] != 0 || bytes[1] == 0))) std::abort();
-  if (bytes.size() == 1 && bytes[0] == 0) std::abort();  // a lone 0 would wait for a scan code
+  // An extended key is 0 and a scan code (a lone 0 would wait for one); a character is UTF-8.
+  const bool extended = !bytes.empty() && bytes[0] == 0;
+  if (extended && (bytes.size() != 2 || bytes[1] == 0)) std::abort();
+  if (!extended && (bytes.size() > 4 || !isUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()})))
+    std::abort();
   for (std::uint8_t c : bytes) inputDevices().keyboard.push_back(c);
 }
 

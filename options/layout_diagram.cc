@@ -8,6 +8,7 @@
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -87,8 +88,7 @@ std::vector<DiagramPiece> layoutDiagramPieces(const DiagramValues& values, const
                                               int columnDivider) {
   std::vector<DiagramPiece> pieces;
   pieces.push_back({5, 55, rightAligned(option.printerName, 25)});
-  const char* entry = DividerChoices[columnDivider];
-  char divider = entry[0] == '(' ? ' ' : entry[0];
+  const auto divider = static_cast<char>(dividerCharacter(columnDivider));
   for (int row = 8; row <= 16; ++row) pieces.push_back({row, 65, pictureRow(values.columns, divider)});
 
   std::string linesLabel = rightAligned(format("%ld lines\xc4\xb4", values.linesPerColumn), 12);
@@ -110,7 +110,7 @@ void drawLayoutDiagram() {
   for (const DiagramPiece& piece :
        layoutDiagramPieces(values, currentOption(), printSettings.columnDivider)) {
     gotoPosition(piece.row, piece.column);
-    putText(piece.text);
+    putText(cp437ToUtf8(piece.text));
   }
 }
 

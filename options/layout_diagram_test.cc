@@ -4,6 +4,7 @@
 
 #include "forms/text_screen.h"
 #include "options/print_option.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -11,13 +12,13 @@ namespace {
 void draw(TextScreen& screen, const DiagramValues& values, const PrintOption& option, int divider) {
   for (const DiagramPiece& piece : layoutDiagramPieces(values, option, divider)) {
     screen.setTextPosition(piece.row, piece.column);
-    screen.writeText(piece.text);
+    screen.writeText(cp437ToUtf8(piece.text));  // as the form draws the pieces
   }
 }
 
 // Columns 52 to 79 of a row.
 std::string area(const TextScreen& screen, int row) {
-  return screen.rowText(row).substr(51, 28);
+  return screen.rowText(row, 52, 28);
 }
 
 TEST(LayoutDiagram, TwoColumnsOfTheFirstBuiltInOption) {
@@ -25,36 +26,36 @@ TEST(LayoutDiagram, TwoColumnsOfTheFirstBuiltInOption) {
   draw(screen, {2, 66, 79, 10428}, BuiltInOptions[0], 1);
   const std::string expected[] = {
       /* 5*/ "                    Epson FX",
-      /* 8*/ "           \x1e XXXXXX \xb3XXXXXX ",
-      /* 9*/ "           \xb3 XXXXXX \xb3XXXXXX ",
-      /*12*/ "  66 lines\xc4\xb4 XXXXXX \xb3XXXXXX ",
-      /*16*/ "           \x1f XXXXXX \xb3XXXXXX ",
-      /*18*/ "             \x11\xc4\xc2\xc4\xc4\x10\x1e \x11\xc4\xc4\xc2\xc4\x10 ",
-      /*19*/ "     79 chars\xc4\xc4\xc1\xc4\xc4\xc4\xb3\xc4\xc4\xc4\xc4\xd9   ",
-      /*20*/ "     2 spaces\xc4\xc4\xc4\xc4\xc4\xc4\xd9        ",
+      /* 8*/ "           ▲ XXXXXX │XXXXXX ",
+      /* 9*/ "           │ XXXXXX │XXXXXX ",
+      /*12*/ "  66 lines─┤ XXXXXX │XXXXXX ",
+      /*16*/ "           ▼ XXXXXX │XXXXXX ",
+      /*18*/ "             ◄─┬──►▲ ◄──┬─► ",
+      /*19*/ "     79 chars──┴───│────┘   ",
+      /*20*/ "     2 spaces──────┘        ",
       /*21*/ "             10428 max chars",
   };
   const int rows[] = {5, 8, 9, 12, 16, 18, 19, 20, 21};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(area(screen, rows[i]), expected[i]) << "row " << rows[i];
-  EXPECT_EQ(screen.cell(12, 63).character, 0xb4);  // the lines label joins the vertical mark
+  EXPECT_EQ(screen.cell(12, 63).character, U'┤');  // the lines label joins the vertical mark
   EXPECT_EQ(screen.cell(12, 52).textColor, 7);
 }
 
 TEST(LayoutDiagram, ThreeColumnsAndFourColumnsWithTheirMarks) {
   TextScreen three;
   draw(three, {3, 80, 50, 12000}, BuiltInOptions[4], 10);
-  EXPECT_EQ(area(three, 8), "           \x1e XXXX|XXXX|XXXX ");
-  EXPECT_EQ(area(three, 18), "             \x11\xc4\xc2\x10\x1e\x11\xc2\xc4\x10\x1e\x11\xc2\xc4\x10 ");
-  EXPECT_EQ(area(three, 19), "     50 chars\xc4\xc4\xc1\xc4\xb3\xc4\xc1\xc4\xc4\xb3\xc4\xd9   ");
-  EXPECT_EQ(area(three, 20), "     4 spaces\xc4\xc4\xc4\xc4\xc1\xc4\xc4\xc4\xc4\xd9     ");
+  EXPECT_EQ(area(three, 8), "           ▲ XXXX|XXXX|XXXX ");
+  EXPECT_EQ(area(three, 18), "             ◄─┬►▲◄┬─►▲◄┬─► ");
+  EXPECT_EQ(area(three, 19), "     50 chars──┴─│─┴──│─┘   ");
+  EXPECT_EQ(area(three, 20), "     4 spaces────┴────┘     ");
 
   TextScreen four;
   draw(four, {4, 66, 79, 20856}, BuiltInOptions[1], 0);
-  EXPECT_EQ(area(four, 10), "  66 lines\xc4\xb4 XXXXXX  XXXXXX ");
-  EXPECT_EQ(area(four, 11), "           \x1f XXXXXX  XXXXXX ");
-  EXPECT_EQ(area(four, 12), "   8 lines\xc4\x10                ");
-  EXPECT_EQ(area(four, 13), "           \x1e XXXXXX  XXXXXX ");
-  EXPECT_EQ(area(four, 14), "  66 lines\xc4\xb4 XXXXXX  XXXXXX ");
+  EXPECT_EQ(area(four, 10), "  66 lines─┤ XXXXXX  XXXXXX ");
+  EXPECT_EQ(area(four, 11), "           ▼ XXXXXX  XXXXXX ");
+  EXPECT_EQ(area(four, 12), "   8 lines─►                ");
+  EXPECT_EQ(area(four, 13), "           ▲ XXXXXX  XXXXXX ");
+  EXPECT_EQ(area(four, 14), "  66 lines─┤ XXXXXX  XXXXXX ");
   EXPECT_EQ(area(four, 21), "             20856 max chars");
 }
 
@@ -73,10 +74,10 @@ TEST(LayoutDiagram, NumbersComeOutWithAsManyDigitsAsNeeded) {
   option.verticalGap = -3;
   TextScreen screen;
   draw(screen, {4, -32, 12345, -100000}, option, 0);
-  EXPECT_EQ(area(screen, 10), " -32 lines\xc4\xb4 XXXXXX  XXXXXX ");
-  EXPECT_EQ(area(screen, 12), "  -3 lines\xc4\x10                ");
-  EXPECT_EQ(area(screen, 19), "    12345 chars\xc4\xc4\xc1\xc4\xc4\xc4\xb3\xc4\xc4\xc4\xc4\xd9 ");
-  EXPECT_EQ(area(screen, 20), "    12 spaces\xc4\xc4\xc4\xc4\xc4\xc4\xd9        ");
+  EXPECT_EQ(area(screen, 10), " -32 lines─┤ XXXXXX  XXXXXX ");
+  EXPECT_EQ(area(screen, 12), "  -3 lines─►                ");
+  EXPECT_EQ(area(screen, 19), "    12345 chars──┴───│────┘ ");
+  EXPECT_EQ(area(screen, 20), "    12 spaces──────┘        ");
   EXPECT_EQ(area(screen, 21), "             -100000 max cha");  // the text goes on past the area
 }
 

@@ -26,15 +26,15 @@ std::string row(int r) {
 }
 // The text of a row from a column on, trailing blanks removed.
 std::string rowFrom(int r, int column) {
-  std::string text = row(r);
-  return static_cast<int>(text.size()) < column ? "" : text.substr(static_cast<std::size_t>(column - 1));
+  std::string text = rowPart(r, column - 1);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 std::string message() {
   return row(24);
 }
 // The value shown by a field of the editor, which starts in column 17, without trailing blanks.
 std::string shownValue(int r, int width) {
-  std::string text = textScreen().rowText(r).substr(16, static_cast<std::size_t>(width));
+  std::string text = rowPart(r, 16, width);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -115,13 +115,11 @@ TEST_F(OptionEditor, NextAndPreviousWrapAround) {
 }
 
 TEST_F(OptionEditor, FourColumnsShowTheVerticalGapAtOnce) {
-  runEditor(
-      0, {onField(12), key("Right"), key("Right"), check([] {
-            EXPECT_EQ(rowFrom(12, 2).substr(0, 16), "No. columns    4");
-            EXPECT_EQ(rowFrom(16, 2).substr(0, 16), "Vertical gap   0");
-          }),
-          key("Left"), check([] { EXPECT_EQ(textScreen().rowText(16).substr(1, 20), std::string(20, ' ')); }),
-          key("F10")});
+  runEditor(0, {onField(12), key("Right"), key("Right"), check([] {
+                  EXPECT_EQ(rowFrom(12, 2).substr(0, 16), "No. columns    4");
+                  EXPECT_EQ(rowFrom(16, 2).substr(0, 16), "Vertical gap   0");
+                }),
+                key("Left"), check([] { EXPECT_EQ(rowPart(16, 1, 20), std::string(20, ' ')); }), key("F10")});
   // Hidden again, the gap of 0 is neither checked nor used.
   EXPECT_EQ(printOptions[0].columnsChoice, 1);
   EXPECT_EQ(OptionForm[12].visible, 0);
@@ -220,6 +218,26 @@ TEST_F(OptionEditor, TextsAreTrimmedWhenLeavingTheOption) {
   EXPECT_STREQ(inner, "a b");
 }
 
+// The option texts stay in code page 437, as VELLIP.CFG keeps them: they show as their characters,
+// and a character that code page 437 lacks rings the bell instead of being typed.
+TEST_F(OptionEditor, OptionTextsTakeOnlyTheCharactersOfCodePage437) {
+  std::strcpy(printOptions[6].printerName, "\x9A");  // Ü
+  int bells = 0;
+  {
+    printSettings.optionNumber = 6;
+    bindOptionForm();
+    ScriptedScreen screen({key("C-Y"), text("Caf\u00e9 \u65e5\u03a9"), check([] {
+                             EXPECT_EQ(shownValue(3, 32), "Café Ω");
+                             EXPECT_EQ(shownValue(4, 25), "Ü");
+                           }),
+                           key("F2")});
+    runForm(OptionForm, OptionFieldCount, OptionKeys, drawOptionScreen);
+    bells = screen.backend.bells;
+  }
+  EXPECT_STREQ(printOptions[6].optionName, "Caf\x82 \xEA");
+  EXPECT_EQ(bells, 1) << "for the one character that has no code page 437 form";
+}
+
 TEST_F(OptionEditor, AnEmptyPrinterNameIsAWarningOnly) {
   EXPECT_EQ(runEditor(0, {onField(4), key("C-Y"), key("Tab"),
                           check([] { EXPECT_EQ(message(), "Hey! You didn't enter a printer description."); }),
@@ -255,9 +273,9 @@ TEST_F(OptionEditor, CopyPromptIgnoresOtherEventsAndEndsWithoutCopying) {
                         EXPECT_EQ(textScreen().cell(24, 6).textColor, 7);
                       }),
                       text("x"), click(3, 17), click(25, 1), key("Down"),
-                      check([] { EXPECT_EQ(row(23).substr(0, 4), "Copy"); }), key(end), check([] {
+                      check([] { EXPECT_EQ(rowPart(23, 0, 4), "Copy"); }), key(end), check([] {
                         EXPECT_EQ(message(), "");
-                        EXPECT_EQ(row(23).substr(0, 4), "Type");
+                        EXPECT_EQ(rowPart(23, 0, 4), "Type");
                       }),
                       key("F2")});
     EXPECT_EQ(result, FormQuit);  // the prompt's F2 left the prompt only
@@ -272,7 +290,7 @@ TEST_F(OptionEditor, SaveKeepsTheOptionShownLastAndAbortTheOneBefore) {
            key("Enter")});
   EXPECT_EQ(printSettings.optionNumber, 2);
   std::string file = readFile(dir / "VELLIP.CFG");
-  ASSERT_EQ(file.size(), 2702u);
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
   EXPECT_EQ(file[2], 1);  // the options are stored
   EXPECT_EQ(file[4], 0);
   EXPECT_EQ(saveOptionsRequest, 0);
@@ -306,8 +324,7 @@ TEST_F(OptionEditor, WithEveryNameEmptiedTheOptionFieldKeepsItsIndex) {
   script.push_back(key("Enter"));  // the alert of the save
   script.push_back(key("Right"));
   script.push_back(key("Left"));
-  script.push_back(
-      check([] { EXPECT_EQ(textScreen().rowText(8).substr(1, 40), "Option " + std::string(33, ' ')); }));
+  script.push_back(check([] { EXPECT_EQ(rowPart(8, 1, 40), "Option " + std::string(33, ' ')); }));
   script.push_back(key("F2"));
   printSettings.optionNumber = 4;
   for (int f : {1, 2, 4, 5, 7}) PrintSettingsForm[f].visible = 0;

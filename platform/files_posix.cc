@@ -7,12 +7,14 @@
 #include <locale.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -212,6 +214,41 @@ bool sameFile(const char* a, const char* b) {
          first.st_ino == second.st_ino;
 }
 
+std::optional<FileId> regularFileOf(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<FileId> regularFileOf(int descriptor) {
+  struct stat st {};
+  if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<int> descriptorNamed(std::string_view path) {
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(folder)) continue;
+    std::string_view digits = path.substr(folder.size());
+    int descriptor = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), descriptor);
+    if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size() && descriptor >= 0)
+      return descriptor;
+  }
+  return std::nullopt;
+}
+
+void openClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, since those below it are open by now.
+    (void)::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
 namespace {
 
 // Opens a regular file for reading, never a symbolic link when `noLink`, and never waits for a
@@ -250,6 +287,10 @@ int createBeside(const std::string& path, std::string& name) {
   name = directory + "." + base + ".XXXXXX";
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return -1;
+  // The old file's owner and group where the process may give them (root, or a group of the
+  // user's); otherwise the new file is the user's. Before the bits, which a change of owner clears.
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0) (void)!fchown(fd, old.st_uid, old.st_gid);
   if (fchmod(fd, permissionsFor(path.c_str())) != 0) {
     int err = errno;
     ::close(fd);
@@ -332,6 +373,65 @@ bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::str
   error = std::strerror(written ? errno : err);
   unlink(name.c_str());
   return false;
+}
+
+namespace {
+
+// Whether the descriptor and the path (links not followed) name the same file.
+bool stillNames(int fd, const char* path) {
+  struct stat held {
+  }, now{};
+  return fstat(fd, &held) == 0 && lstat(path, &now) == 0 && held.st_dev == now.st_dev &&
+         held.st_ino == now.st_ino;
+}
+
+bool namesNothing(const char* path) {
+  struct stat st {};
+  return lstat(path, &st) != 0 && errno == ENOENT;
+}
+
+// Opens what a lock is taken on: the regular file at the path, or its directory while the path
+// names nothing; -1 for anything else.
+int openLockTarget(const char* path, bool& onDirectory) {
+  int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  onDirectory = fd < 0 && errno == ENOENT;
+  if (onDirectory) {
+    const std::string name = path;
+    std::size_t slash = name.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  struct stat st {};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+FileLock::FileLock(const char* path) {
+  for (;;) {
+    bool onDirectory = false;
+    int fd = openLockTarget(path, onDirectory);
+    if (fd < 0) return;
+    int locked;
+    do locked = flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    // Another program may have made the file, or renamed a new one over it, while this waited.
+    bool holds = locked == 0 && (onDirectory ? namesNothing(path) : stillNames(fd, path));
+    if (holds) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+    if (locked != 0) return;
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the lock lets it go
 }
 
 bool canWriteBeside(const char* path) {

@@ -14,9 +14,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/byte_sink.h"
+
 namespace vellip {
+
+class BlockWriter;
 
 // The names of the regular files in the pattern's directory that match its last component
 // ("*" and "?" are the wildcards, "?" one UTF-8 character), hidden files included, never a
@@ -62,6 +67,16 @@ struct PaperMillimetres {
 };
 PaperMillimetres localePaper();
 
+// A paper upright, in points.
+struct PaperPoints {
+  double width, height;
+};
+// The paper of a name libpaper knows (a4, letter, legal, ...), in any case.
+std::optional<PaperPoints> namedPaper(const std::string& name);
+// The paper for documents the user did not choose one for: PAPERSIZE, else the system's paper
+// (/etc/papersize, or the file PAPERCONF names), both through libpaper; else the locale's.
+PaperPoints defaultPaper();
+
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
 
@@ -84,6 +99,25 @@ PathKind pathKind(const char* path);
 // either does not exist.
 bool sameFile(const char* a, const char* b);
 
+// A regular file by its device and inode.
+struct FileId {
+  std::uint64_t device, inode;
+  bool operator==(const FileId&) const = default;
+};
+// The regular file at the path (links followed), or the one a descriptor of the program is open
+// on; nothing for anything else (a pipe, a terminal, a device) or when there is none.
+std::optional<FileId> regularFileOf(const char* path);
+std::optional<FileId> regularFileOf(int descriptor);
+
+// The descriptor a path names when it is one of the program's own: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N or /proc/self/fd/N; nothing for every other path. (An output writes only
+// through one that the program was given when it started.)
+std::optional<int> descriptorNamed(std::string_view path);
+
+// Opens /dev/null on each of the standard descriptors 0 to 2 that is closed, so that no file the
+// program opens later takes its place.
+void openClosedStandardDescriptors();
+
 // The whole of a regular file, read without following a symbolic link and without opening
 // anything else (a FIFO, a device, a directory): nothing, with `error` set ("Not a regular file",
 // or the system's reason), otherwise. A missing file sets `error` to the system's reason too.
@@ -98,6 +132,21 @@ std::FILE* openRegularFile(const char* path, std::string& error);
 // bits the new one keeps. A symbolic link or anything but a regular file at the path is never
 // written through or replaced. False, with `error` set, when the old file is left as it was.
 bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::string& error);
+
+// An advisory lock (flock) on the file at the path for as long as it lives, waited for: on the
+// file itself, or on its directory while there is no file yet. Once it holds, the path still
+// names what it locked (a file renamed over the one it waited for is locked anew). Nothing is
+// locked, and nothing waited for, when the path names a link or anything but a regular file.
+class FileLock {
+ public:
+  explicit FileLock(const char* path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // Whether a new file can be made in the path's directory, as an output replacing the file at the
 // path makes one; the trial file is removed again.
@@ -151,45 +200,93 @@ void releaseTerminal();
 // a FIFO) go on instead of failing; waits for input still wake up.
 void restartWritesAfterResize();
 
-// An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
-// LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
-// document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
-// COM2 /dev/ttyS1. Every other name is a path. A regular file (or a new one) is written to a new
-// file beside it, which replaces it, with its permission bits, only when the output closes after
-// every byte was written: a run that dies leaves the old file as it was. Anything else (a FIFO, a
-// device, /dev/null) is written directly.
-class Output {
+// A queue of the print spooler, as it describes itself.
+struct PrintQueue {
+  std::string name;
+  bool raw = false;                  // no driver: the bytes reach the device unchanged
+  std::optional<PaperPoints> paper;  // its default media, when the spooler knows its size
+};
+// The spooler's destination: the one named, else LPDEST, PRINTER, the user's default, the
+// spooler's. Nothing, with `error` naming the queue or the spooler, when the spooler does not
+// answer or knows no such queue.
+std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& error);
+
+// What a job asks of the spooler besides its document.
+struct SpoolerJobRequest {
+  std::string title;
+  std::string format;  // the document's MIME type
+  int copies = 0;      // 0: the queue's default
+  std::string sides;   // one-sided, two-sided-long-edge, two-sided-short-edge; empty: the queue's
+  std::vector<std::pair<std::string, std::string>> options;  // further job attributes by name
+};
+// The MIME types of the documents a job carries.
+constexpr const char *RawFormat = "application/vnd.cups-raw", *PdfFormat = "application/pdf",
+                     *PostScriptFormat = "application/postscript";
+
+class SpoolerJob;
+struct SpoolerJobDeleter {
+  void operator()(SpoolerJob* job) const;
+};
+
+// An output opened by name for binary writing. Device names reach their devices: CON the
+// terminal, NUL nowhere, AUX and COM1 /dev/ttyS0, COM2 /dev/ttyS1; the printer's names (PRN, LPT1
+// to LPT3, PDF) reach the spooler through toSpooler. Every other name is a path; one that names a descriptor
+// of the program's
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. A regular file (or a new one)
+// is written to a new file beside it, which replaces it, with its permission bits (and its owner and group
+// where the process may give them), only when the output closes after every byte was written: a run that dies
+// leaves the old file as it was. Anything else (a FIFO, a device, /dev/null) is written directly. The bytes
+// are written on a thread of the output's own, a block behind the caller (the spooler's job as they come).
+// An output dropped without its close sends nothing more and leaves a regular file as it was.
+class Output final : public ByteSink {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
   // give up waiting.
   using WaitForReader = std::function<bool()>;
   // Opens the output; on failure answers nothing and sets `error` to a message for the user.
-  // `printer` names the spooler's destination (lp -d); empty, lp chooses (LPDEST, PRINTER, the
-  // default printer). Without a waiter, the open of a FIFO that nobody reads waits until a reader
-  // comes, as a shell's would.
-  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error,
+  // Without a waiter, the open of a FIFO that nobody reads waits until a reader comes, as a
+  // shell's would.
+  static std::unique_ptr<Output> open(const char* name, std::string& error,
                                       const WaitForReader& waitForReader = {});
-  // The program's standard output; closing it leaves the program's own stream open.
+  // A job on the spooler's queue. It is created once the output holds more than what a run writes
+  // before its first sheet, or when it closes: an output dropped before then leaves no job, and
+  // one dropped later has its job cancelled.
+  static std::unique_ptr<Output> toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request);
+  // The program's standard output; closing it leaves the program's own descriptor open.
   static std::unique_ptr<Output> standardOutput(std::string& error);
-  ~Output();
+  ~Output() override;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  std::FILE* stream() const { return stream_; }
-  // Flushes and closes, and waits for the spooler; false with `error` set when any write failed
-  // or the spooler did not take the job (then the first line it wrote on its error output, when
-  // it wrote one).
-  bool close(std::string& error);
+  // Asked now and then while a write or the close waits for an output that takes no bytes (a
+  // FIFO, a pipe, a terminal, a device or the spooler whose reader has stalled): whether the run
+  // is stopping. Once it is, an output that takes nothing for a second is given up: the bytes in
+  // flight are lost, every later write fails, and the close sends nothing more.
+  void whileStalled(std::function<bool()> stopping);
+  // Whether the output was given up after a stop.
+  bool givenUp() const;
+  bool write(std::string_view bytes) override;
+  // Sends the rest and closes, and finishes the spooler's job; false with `error` set when any
+  // write failed or the spooler did not take the job (then in the spooler's own words). An output
+  // given up closes false with `error` left empty.
+  bool close(std::string& error) override;
+  // The spooler's number for the job once it has taken it whole, or 0.
+  int jobId() const { return jobId_; }
 
  private:
-  Output(std::FILE* stream, int spoolerPid, std::FILE* spoolerErrors)
-      : stream_(stream), spoolerPid_(spoolerPid), spoolerErrors_(spoolerErrors) {}
+  static std::unique_ptr<Output> throughDescriptor(int descriptor, const std::string& what,
+                                                   std::string& error);
+  Output(int fd, std::string target, std::string newFile);
   bool finish(bool written, std::string& error);
-  std::FILE* stream_;
-  int spoolerPid_;            // 0 when the output is not the spooler
-  std::FILE* spoolerErrors_;  // what the spooler writes on its error output, or null
-  std::string target_;        // the regular file the new one replaces at the end, or empty
-  std::string newFile_;       // the new file being written beside it
+  bool writeSpoolerJob(std::string_view bytes);
+  bool finishSpoolerJob(std::string& error);
+  std::unique_ptr<BlockWriter> writer_;
+  int fd_;
+  std::unique_ptr<SpoolerJob, SpoolerJobDeleter> spoolerJob_;  // when the output is the spooler
+  int jobId_ = 0;
+  std::string target_;   // the regular file the new one replaces at the end, or empty
+  std::string newFile_;  // the new file being written beside it
+  bool givenUp_ = false;
 };
 
 // Runs the user's command interpreter interactively and waits until it ends: the program named by

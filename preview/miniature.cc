@@ -6,8 +6,8 @@
 namespace vellip {
 namespace {
 
-constexpr char Blank = ' ', UpperHalf = '\xDF', LowerHalf = '\xDC', FullBlock = '\xDB';
-constexpr char Shades[] = {'\xB0', '\xB1', '\xB2'};  // light, medium, dark
+constexpr const char *Blank = " ", *UpperHalf = "▀", *LowerHalf = "▄", *FullBlock = "█";
+constexpr const char* Shades[] = {"░", "▒", "▓"};  // light, medium, dark
 
 int ceilDiv(int a, int b) {
   return (a + b - 1) / b;
@@ -30,7 +30,7 @@ double inkIn(const Page& page, int top, int left, int height, int width) {
   return count == 0 ? 0 : static_cast<double>(ink) / count;
 }
 
-char glyphFor(double upper, double lower) {
+const char* glyphFor(double upper, double lower) {
   if (upper == 0 && lower == 0) return Blank;
   if (lower == 0) return UpperHalf;
   if (upper == 0) return LowerHalf;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/page_setup.h"
 #include "engine/print_all.h"
 #include "engine/print_console.h"
 #include "engine/print_job.h"
@@ -93,25 +94,19 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
 
   void composeRun() {
     const PrintOption& option = currentOption();
-    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Cp437));
+    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Utf8));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
-    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Cp437, sheetCells(option), *this);
-    cookie_io_functions_t functions{};
-    functions.write = [](void* cookie, const char* bytes, std::size_t count) -> ssize_t {
-      static_cast<StreamInterpreter*>(cookie)->feed(bytes, count);
-      return static_cast<ssize_t>(count);
-    };
-    std::FILE* stream = fopencookie(&interpreter, "wb", functions);
-    if (stream == nullptr) return showAlert("Cannot start the page printer.");
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    {
-      PrintJob job(sheetGeometry, store.get(), stream, *this);
-      job_ = &job;
-      printAll(job, option, tokens_);
-      interpreter.finish();  // a page the run left without its formfeed
-      job_ = nullptr;
-    }
-    std::fclose(stream);
+    // The characters themselves, as the PDF draws them.
+    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this,
+                                  printSettings.terminalLooks != 0);
+    PrintJob job(sheetGeometry, store.get(), interpreter, *this, TextEncoding::Utf8);
+    job.headingFitsSheet = true;
+    job.pagePrinter = true;
+    job_ = &job;
+    printAll(job, option, tokens_);
+    std::string ignored;
+    interpreter.close(ignored);  // a page the run left without its formfeed
+    job_ = nullptr;
   }
 
   std::vector<std::string> tokens_;

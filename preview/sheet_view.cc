@@ -14,14 +14,14 @@
 #include "forms/text_screen.h"
 #include "preview/miniature.h"
 #include "preview/sheet_source.h"
-#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
 
-constexpr int ViewRows = MessageRow - 1;  // rows 1 to 23 show the sheet
-constexpr int StepColumns = 10;           // Left and Right move this far
-constexpr char OffSheet = '\xB0', MiddleDot = '\xFA', AtLeast = '\xF2';
+constexpr int StepColumns = 10;  // Left and Right move this far
+constexpr char32_t OffSheet = U'░';
+constexpr const char *MiddleDot = "·", *AtLeast = "≥";
 constexpr std::size_t SheetNumberDigits = 5;
 
 // The screen as it was, put back whole when the view ends.
@@ -34,14 +34,11 @@ class SavedScreen {
       for (int c = 1; c <= ScreenColumns; ++c) cells_[index(r, c)] = screen().cell(r, c);
     }
   }
+  // The form's 80 by 25 cells again, on a grid of that size.
   void restore() const {
+    screen().resize({});
     for (int r = 1; r <= ScreenRows; ++r) {
-      for (int c = 1; c <= ScreenColumns; ++c) {
-        const ScreenCell& cell = cells_[index(r, c)];
-        setColors(cell.textColor, cell.background);
-        gotoPosition(r, c);
-        putText(std::string(1, static_cast<char>(cell.character)));
-      }
+      for (int c = 1; c <= ScreenColumns; ++c) screen().setCell(r, c, cells_[index(r, c)]);
     }
     setColors(text_, background_);
     gotoPosition(row_, column_);
@@ -68,10 +65,11 @@ struct View {
   SentSheets sheets;
   const Sheet* sheet = nullptr;
   int place = 1;
-  int top = 0, left = 0;  // the sheet's first row and column on the screen
-  bool whole = false;     // the miniature instead of the full size
-  std::string typed;      // a sheet number being typed
-  std::string note;       // says why a key did nothing, until the next key
+  int top = 0, left = 0;                               // the sheet's first row and column on the screen
+  int rows = ScreenRows - 2, columns = ScreenColumns;  // of the sheet the screen shows
+  bool whole = false;                                  // the miniature instead of the full size
+  std::string typed;                                   // a sheet number being typed
+  std::string note;                                    // says why a key did nothing, until the next key
   bool done = false;
   ViewResult result = ViewResult::Back;
   MouseState mouse;
@@ -87,53 +85,62 @@ struct View {
                  viewKey("PrintFiles")};
 };
 
-// The glyph a cell of the sheet shows: the last one struck into it.
-Cell shownCell(const Page& page, int row, int column) {
-  Cell cell = page.cell(row, column);
-  if (row < page.rowCount()) {
-    for (const Overstrike& strike : page.row(row).overstrikes) {
-      if (strike.column == column) cell = strike.cell;
-    }
-  }
-  return cell;
+// Text in a terminal colour shows in that colour (bright when bold), black as dark grey on the black
+// screen; other text white, bold text bright white.
+int cellColor(const Cell& cell) {
+  if (cell.colour < 0) return cell.bold ? BrightWhite : White;
+  // The terminal's order (black, red, green, yellow, blue, magenta, cyan, white) in the screen's.
+  constexpr int ScreenColors[8] = {Black, Red, Green, Brown, Blue, Magenta, Cyan, White};
+  const int color = ScreenColors[cell.colour % 8] + (cell.colour >= 8 || cell.bold ? 8 : 0);
+  return color == Black ? DarkGray : color;
 }
 
+// The cell of the sheet as the page shows it: the last glyph struck into it, with the combining
+// mark struck over it.
 ScreenCell screenCell(const Page& page, int row, int column) {
   PageLimits sheet = page.limits();
-  if (row >= sheet.rows || column >= sheet.columns)
-    return {static_cast<std::uint8_t>(OffSheet), DarkGray, Black};
-  Cell cell = shownCell(page, row, column);
-  std::uint8_t glyph = cell.character == U' ' ? ' ' : unicodeToCp437(cell.character);
-  if (glyph == 0) glyph = '?';
-  if (cell.underline && glyph == ' ') glyph = '_';  // the rule beneath blanks, as on paper
-  int color = cell.underline ? (cell.bold ? BrightCyan : Cyan) : (cell.bold ? BrightWhite : White);
-  return {glyph, static_cast<std::uint8_t>(color), Black};
+  if (row >= sheet.rows || column >= sheet.columns) return {OffSheet, DarkGray, Black};
+  Cell cell = page.cell(row, column);
+  char32_t mark = 0;
+  if (row < page.rowCount()) {
+    for (const Overstrike& strike : page.row(row).overstrikes) {
+      if (strike.column != column) continue;
+      if (isCombiningMark(strike.cell.character)) {
+        mark = strike.cell.character;
+      } else {
+        cell = strike.cell, mark = 0;
+      }
+    }
+  }
+  return {cell.character, static_cast<std::uint8_t>(cellColor(cell)), Black, false, mark, cell.underline,
+          cell.bold};
 }
 
+// Each cell of the sheet in a cell of the screen; a wide character takes the next one too, and
+// shows as a blank where half of it is hidden.
 void drawFullSize(const View& view) {
-  for (int r = 0; r < ViewRows; ++r) {
-    std::string run;
-    int runColor = -1, runStart = 1;
-    for (int c = 0; c < ScreenColumns; ++c) {
+  TextScreen& screen = textScreen();
+  for (int r = 0; r < view.rows; ++r) {
+    for (int c = 0; c < view.columns; ++c) {
       ScreenCell cell = screenCell(view.sheet->page, view.top + r, view.left + c);
-      if (cell.textColor != runColor && !run.empty()) {
-        writeAt(r + 1, runStart, run, runColor, Black);
-        run.clear();
+      const bool wide = view.sheet->page.cell(view.top + r, view.left + c).wide && cell.mark == 0;
+      if (wide && c + 1 == view.columns) cell.character = U' ';
+      screen.setCell(r + 1, c + 1, cell);
+      if (wide && c + 1 < view.columns) {
+        cell.character = U' ', cell.wideTail = true;
+        screen.setCell(r + 1, ++c + 1, cell);
       }
-      if (run.empty()) runStart = c + 1, runColor = cell.textColor;
-      run += static_cast<char>(cell.character);
     }
-    writeAt(r + 1, runStart, run, runColor, Black);
   }
 }
 
 // Ink black on white paper, the screen around it black.
 void drawMiniature(const View& view) {
-  std::vector<std::string> lines = miniature(view.sheet->page, ScreenColumns, ViewRows);
-  for (int r = 0; r < ViewRows; ++r) writeAt(r + 1, 1, std::string(ScreenColumns, ' '), White, Black);
-  int width = lines.empty() ? 0 : static_cast<int>(lines[0].size());
-  int firstRow = 1 + (ViewRows - static_cast<int>(lines.size())) / 2;
-  int firstColumn = 1 + (ScreenColumns - width) / 2;
+  std::vector<std::string> lines = miniature(view.sheet->page, view.columns, view.rows);
+  for (int r = 0; r < view.rows; ++r) writeAt(r + 1, 1, std::string(view.columns, ' '), White, Black);
+  int width = lines.empty() ? 0 : textWidth(lines[0]);
+  int firstRow = 1 + (view.rows - static_cast<int>(lines.size())) / 2;
+  int firstColumn = 1 + (view.columns - width) / 2;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     writeAt(firstRow + static_cast<int>(i), firstColumn, lines[i], Black, White);
   }
@@ -145,25 +152,25 @@ std::string range(int first, int count, int total) {
          std::to_string(total);
 }
 
-// Row 24: the sheet's number and its place among the sheets sent ("of 12" once the end of the run
-// is known, "of >=5" before); on the right what part of the sheet shows, or the number typed.
+// The row under the sheet: the sheet's number and its place among the sheets sent ("of 12" once the end of
+// the run is known, "of >=5" before); on the right what part of the sheet shows, or the number typed.
 void drawStatus(const View& view) {
   std::string count = view.sheets.complete() ? std::to_string(view.sheets.known())
-                                             : std::string(1, AtLeast) + std::to_string(view.sheets.known());
+                                             : AtLeast + std::to_string(view.sheets.known());
   std::string status = "Sheet " + std::to_string(view.sheet->number) + " " + MiddleDot + " " +
                        std::to_string(view.place) + " of " + count + " sent";
   PageLimits sheet = view.sheet->page.limits();
   std::string right = view.whole ? "Whole sheet"
-                                 : "Rows " + range(view.top, ViewRows, sheet.rows) + ", columns " +
-                                       range(view.left, ScreenColumns, sheet.columns);
+                                 : "Rows " + range(view.top, view.rows, sheet.rows) + ", columns " +
+                                       range(view.left, view.columns, sheet.columns);
   if (!view.note.empty()) right = view.note;
   if (!view.typed.empty()) right = "Go to sheet " + view.typed;
-  std::string line = status;
-  line.resize(std::max<std::size_t>(ScreenColumns - 1 - right.size(), status.size() + 2), ' ');
-  line += right;
-  line.resize(ScreenColumns - 1, ' ');
-  writeAt(MessageRow, 1, line, White, Black);
-  if (!view.typed.empty()) gotoPosition(MessageRow, static_cast<int>(line.find_last_not_of(' ')) + 2);
+  const int width = view.columns - 1, statusWidth = textWidth(status);
+  const int gap = std::max(width - statusWidth - static_cast<int>(right.size()), 2);
+  std::string line = padToWidth(status + std::string(static_cast<std::size_t>(gap), ' ') + right, width);
+  writeAt(view.rows + 1, 1, line, White, Black);
+  if (!view.typed.empty())
+    gotoPosition(view.rows + 1, textWidth(line.substr(0, line.find_last_not_of(' ') + 1)) + 1);
 }
 
 void drawView(View& view) {
@@ -174,15 +181,15 @@ void drawView(View& view) {
   }
   drawStatus(view);
   std::snprintf(view.keys[3].label, sizeof view.keys[3].label, "%s", view.whole ? "FullSize" : "Miniature");
-  drawKeyBar(view.keys);
+  drawKeyBar(view.keys, view.rows + 2);
   setCursorShape(view.typed.empty() ? HiddenCursorShape : NormalCursorShape);
 }
 
 // Keeps the sheet's top left corner where the screen still shows as much of the sheet as it can.
 void clampScroll(View& view) {
   PageLimits sheet = view.sheet->page.limits();
-  view.top = std::clamp(view.top, 0, std::max(sheet.rows - ViewRows, 0));
-  view.left = std::clamp(view.left, 0, std::max(sheet.columns - ScreenColumns, 0));
+  view.top = std::clamp(view.top, 0, std::max(sheet.rows - view.rows, 0));
+  view.left = std::clamp(view.left, 0, std::max(sheet.columns - view.columns, 0));
 }
 
 void finish(View& view, ViewResult result) {
@@ -235,7 +242,7 @@ void scroll(View& view, int rows, int columns) {
   clampScroll(view);
 }
 
-void showViewHelp() {
+void showViewHelp(const View& view) {
   constexpr const char* Lines[] = {
       "Arrows, PgUp, PgDn, Home, End  move over the sheet",
       "F4                    the whole sheet, or full size",
@@ -243,7 +250,7 @@ void showViewHelp() {
       "A number, then Enter  the sheet with that number",
       "F10                   print these sheets",
       "F2                    back to the print settings",
-      "Underlined text is cyan, bold text bright white.",
+      "Underlined text shows underlined, bold text bold.",
   };
   constexpr int Top = 7, Left = 12, Right = 69;
   const int bottom = Top + static_cast<int>(std::size(Lines)) + 1;
@@ -252,8 +259,8 @@ void showViewHelp() {
   drawBox(1, Top, Left, bottom, Right);
   for (std::size_t i = 0; i < std::size(Lines); ++i)
     writeAt(Top + 1 + static_cast<int>(i), Left + 2, Lines[i], White, Black);
-  writeAt(MessageRow, 1, std::string(ScreenColumns - 1, ' '), White, Black);
-  writeAt(MessageRow, 1, "Press a key to go back to the sheet.", White, Black);
+  writeAt(view.rows + 1, 1, std::string(static_cast<std::size_t>(view.columns - 1), ' '), White, Black);
+  writeAt(view.rows + 1, 1, "Press a key to go back to the sheet.", White, Black);
   MouseState mouse;
   for (;;) {
     InputEvent event = readEvent(mouse);
@@ -280,10 +287,10 @@ void typeDigit(View& view, InputEvent event) {
 }
 
 void actOnKey(View& view, InputEvent event) {
-  const int page = ViewRows, far = 1 << 20;
+  const int page = view.rows, far = 1 << 20;
   switch (event) {
     case keys::F1:
-      return showViewHelp();
+      return showViewHelp(view);
     case keys::F2:
       return finish(view, ViewResult::Back);
     case keys::F10:
@@ -326,8 +333,21 @@ void actOnKey(View& view, InputEvent event) {
   }
 }
 
+// The view takes the whole terminal, at least 80 by 25 cells: the sheet above, the status row and
+// the key bar at the foot. A resize lays the screen out anew.
+void fitTerminal(View& view) {
+  ScreenSize terminal = textScreen().backend().terminalSize();
+  terminal = {std::max(terminal.rows, ScreenRows), std::max(terminal.columns, ScreenColumns)};
+  if (terminal == textScreen().size()) return;
+  textScreen().resize(terminal);
+  view.rows = terminal.rows - 2;
+  view.columns = terminal.columns;
+  clampScroll(view);
+}
+
 void runView(View& view) {
   while (!view.done) {
+    fitTerminal(view);
     drawView(view);
     InputEvent event = readEvent(view.mouse);
     if (event == 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/form_editor.h"
+#include "forms/screen_output.h"
 #include "forms/text_screen.h"
 #include "preview/miniature.h"
 #include "preview/sheet_source.h"
@@ -56,12 +57,12 @@ class SheetView : public PrintTest {
 
 TEST_F(SheetView, ShowsTheFirstSheetAtFullSizeAndStepsThroughTheSheets) {
   auto firstSheet = [] {
-    EXPECT_EQ(row(1).substr(0, 11), "one  |four ");
-    EXPECT_EQ(row(2).substr(0, 11), "two  |five ");
-    EXPECT_EQ(row(3).substr(0, 11), "three|six  ");
+    EXPECT_EQ(rowPart(1, 0, 11), "one  |four ");
+    EXPECT_EQ(rowPart(2, 0, 11), "two  |five ");
+    EXPECT_EQ(rowPart(3, 0, 11), "three|six  ");
     // Past the sheet's edge the screen is shaded.
-    EXPECT_EQ(row(1).substr(11, 2), "\xB0\xB0");
-    EXPECT_EQ(row(4), std::string(80, '\xB0'));
+    EXPECT_EQ(rowPart(1, 11, 2), "░░");
+    EXPECT_EQ(row(4), repeated(80, "░"));
     EXPECT_EQ(colorAt(1, 1), 7);
     EXPECT_EQ(colorAt(4, 1), 8);
   };
@@ -70,15 +71,15 @@ TEST_F(SheetView, ShowsTheFirstSheetAtFullSizeAndStepsThroughTheSheets) {
       {check([&] {
          firstSheet();
          EXPECT_EQ(trimmed(24),
-                   "Sheet 1 \xFA 1 of \xF2"
+                   "Sheet 1 · 1 of ≥"
                    "2 sent" +
                        std::string(24, ' ') + "Rows 1-3 of 3, columns 1-11 of 11");
          EXPECT_EQ(trimmed(25), "F1 Help F2 Back F4 Miniature F5 Previous F6 Next F10 PrintFiles");
        }),
        key("F6"), check([] {
-         EXPECT_EQ(row(1), "seven|     " + std::string(69, '\xB0'));
-         EXPECT_EQ(row(2).substr(0, 6), "     |");
-         EXPECT_EQ(trimmed(24).substr(0, 21), "Sheet 2 \xFA 2 of 2 sent");
+         EXPECT_EQ(row(1), "seven|     " + repeated(69, "░"));
+         EXPECT_EQ(rowPart(2, 0, 6), "     |");
+         EXPECT_EQ(rowPart(24, 0, 21), "Sheet 2 · 2 of 2 sent");
        }),
        key("F6"), check([] { EXPECT_NE(row(24).find("This is the last sheet sent."), std::string::npos); }),
        key("F5"), check(firstSheet), key("F5"),
@@ -120,24 +121,41 @@ TEST_F(SheetView, LeavesOutTheSheetsThatWouldNotBeSentAndJumpsToATypedNumber) {
   printSettings.lastSheet = 99999;
   view({numbered(30)},
        {text("4"), check([] { EXPECT_NE(row(24).find("Go to sheet 4"), std::string::npos); }), key("Enter"),
-        check([] { EXPECT_EQ(trimmed(24).substr(0, 21), "Sheet 4 \xFA 2 of 2 sent"); }), text("3"),
-        key("Enter"), check([] {
-          EXPECT_EQ(trimmed(24).substr(0, 21), "Sheet 4 \xFA 2 of 2 sent");
+        check([] { EXPECT_EQ(rowPart(24, 0, 21), "Sheet 4 · 2 of 2 sent"); }), text("3"), key("Enter"),
+        check([] {
+          EXPECT_EQ(rowPart(24, 0, 21), "Sheet 4 · 2 of 2 sent");
           EXPECT_NE(row(24).find("Sheet 3 is not sent."), std::string::npos);
         }),
-        text("2"), key("Enter"), check([] { EXPECT_EQ(row(1).substr(0, 3), "n7 "); }), key("F2")});
+        text("2"), key("Enter"), check([] { EXPECT_EQ(rowPart(1, 0, 3), "n7 "); }), key("F2")});
 }
 
+// Underline and bold show as the terminal's own attributes.
 TEST_F(SheetView, UnderlineBoldAndOverprintLookAsTheyPrint) {
   view({"ab\r__\nc\bc\nx\ry\n"}, {check([] {
-                                    EXPECT_EQ(row(1).substr(0, 3), "ab ");
-                                    EXPECT_EQ(colorAt(1, 1), 3);  // underlined: cyan
-                                    EXPECT_EQ(colorAt(1, 3), 7);
-                                    EXPECT_EQ(row(2).substr(0, 1), "c");
-                                    EXPECT_EQ(colorAt(2, 1), 15);         // struck twice: bold
-                                    EXPECT_EQ(row(3).substr(0, 1), "y");  // the last glyph struck
+                                    const TextScreen& s = textScreen();
+                                    EXPECT_EQ(rowPart(1, 0, 3), "ab ");
+                                    EXPECT_TRUE(s.cell(1, 1).underline);
+                                    EXPECT_FALSE(s.cell(1, 3).underline);
+                                    EXPECT_EQ(rowPart(2, 0, 1), "c");
+                                    EXPECT_TRUE(s.cell(2, 1).bold);  // struck twice
+                                    EXPECT_EQ(colorAt(2, 1), 15);
+                                    EXPECT_FALSE(s.cell(2, 1).underline);
+                                    EXPECT_EQ(rowPart(3, 0, 1), "y");  // the last glyph struck
                                   }),
                                   key("F2")});
+}
+
+TEST_F(SheetView, TerminalColoursShowInTheirColours) {
+  view({"\x1B[31mr\x1B[1;34mb\x1B[0;30mk\x1B[4mu\x1B[m_\n"},
+       {check([] {
+          EXPECT_EQ(row(1).substr(0, 5), "rbku_");
+          EXPECT_EQ(colorAt(1, 1), 4);  // red
+          EXPECT_EQ(colorAt(1, 2), 9);  // bold blue: bright blue
+          EXPECT_EQ(colorAt(1, 3), 8);  // black shows dark grey on the black screen
+          EXPECT_EQ(colorAt(1, 4), 8);  // underlined black: still its colour
+          EXPECT_EQ(colorAt(1, 5), 7);  // the look ended: as any text
+        }),
+        key("F2")});
 }
 
 TEST_F(SheetView, ScrollsOverASheetLargerThanTheScreen) {
@@ -147,17 +165,64 @@ TEST_F(SheetView, ScrollsOverASheetLargerThanTheScreen) {
   for (int i = 1; i <= 40; ++i) text += "r" + std::to_string(i) + wide.substr(std::to_string(i).size() + 1);
   text += std::string(99, '-') + "R\n";  // the first row of the right column
   view({text}, {check([] {
-                  EXPECT_EQ(row(1).substr(0, 3), "r1.");
+                  EXPECT_EQ(rowPart(1, 0, 3), "r1.");
                   EXPECT_NE(row(24).find("Rows 1-23 of 40, columns 1-80 of 201"), std::string::npos);
                 }),
-                key("Down"), check([] { EXPECT_EQ(row(1).substr(0, 3), "r2."); }), key("PgDn"),
-                check([] { EXPECT_EQ(row(1).substr(0, 4), "r18."); }),  // as far as the last row
-                key("Right"), check([] { EXPECT_EQ(row(1).substr(0, 3), "..."); }), key("End"), check([] {
+                key("Down"), check([] { EXPECT_EQ(rowPart(1, 0, 3), "r2."); }), key("PgDn"),
+                check([] { EXPECT_EQ(rowPart(1, 0, 4), "r18."); }),  // as far as the last row
+                key("Right"), check([] { EXPECT_EQ(rowPart(1, 0, 3), "..."); }), key("End"), check([] {
                   EXPECT_EQ(row(23), std::string(80, ' '));  // the right column's last row is empty
                   EXPECT_NE(row(24).find("Rows 18-40 of 40, columns 122-201 of 201"), std::string::npos);
                 }),
                 key("PgUp"), check([] { EXPECT_EQ(row(1), std::string(79, '-') + "R"); }), key("Home"),
-                check([] { EXPECT_EQ(row(1).substr(0, 3), "r1."); }), key("F2")});
+                check([] { EXPECT_EQ(rowPart(1, 0, 3), "r1."); }), key("F2")});
+}
+
+// A terminal larger than 80 x 25 shows as much of the sheet as fits, with the status row and the
+// key bar at its foot; a resize lays the view out anew, and the form comes back at 80 x 25.
+TEST_F(SheetView, FillsALargerTerminalAndFollowsItsResizes) {
+  useFormat({.sheetWidth = 201, .sheetLength = 40, .gutterWidth = 1});
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "r" + std::to_string(i) + std::string(90, '.') + "\n";
+  std::string file = dir.write("wide", text);
+  ScriptedBackend* backend = nullptr;
+  ScriptedScreen screen(
+      {check([&] {
+         EXPECT_EQ(textScreen().size(), (ScreenSize{40, 120}));
+         EXPECT_EQ(rowPart(1, 85, 5), ".....") << "columns past 80 show the sheet";
+         EXPECT_EQ(rowPart(38, 0, 3), "r38");
+         EXPECT_NE(row(39).find("Rows 1-38 of 40, columns 1-120 of 201"), std::string::npos);
+         EXPECT_NE(row(40).find("F2 Back"), std::string::npos);
+         backend->terminal = {30, 100};
+       }),
+       key("Down"), check([] {
+         EXPECT_EQ(textScreen().size(), (ScreenSize{30, 100}));
+         EXPECT_NE(row(29).find("Rows 2-29 of 40, columns 1-100 of 201"), std::string::npos);
+         EXPECT_NE(row(30).find("F2 Back"), std::string::npos);
+       }),
+       key("F2")});
+  backend = &screen.backend;
+  screen.backend.terminal = {40, 120};
+  setColors(7, 0);
+  gotoPosition(3, 4);
+  putText("form");
+  viewSheets({file});
+  EXPECT_TRUE(screen.backend.finished());
+  EXPECT_EQ(textScreen().size(), ScreenSize{});
+  EXPECT_EQ(rowPart(3, 3, 4), "form");
+}
+
+// Every character stands in its cell as the page holds it: a wide one takes two, a combining mark
+// joins the letter before it.
+TEST_F(SheetView, CharactersOfEveryScriptShowAsThePageHoldsThem) {
+  useFormat({.sheetWidth = 61, .sheetLength = 3, .gutterWidth = 1});
+  view({"Ελληνικά и кириллица\n漢字—cafe\u0301\n"}, {check([] {
+                                                       EXPECT_EQ(rowPart(1, 0, 20), "Ελληνικά и кириллица");
+                                                       EXPECT_EQ(rowPart(2, 0, 9), "漢字—café");
+                                                       EXPECT_EQ(textScreen().cell(2, 1).character, U'漢');
+                                                       EXPECT_TRUE(textScreen().cell(2, 2).wideTail);
+                                                     }),
+                                                     key("F2")});
 }
 
 TEST_F(SheetView, TheMiniatureShowsWhereTextStands) {
@@ -166,27 +231,26 @@ TEST_F(SheetView, TheMiniatureShowsWhereTextStands) {
   page.print(2, 0, {U'x'});                              // row 2: one cell on the left
   for (int c = 4; c < 8; ++c) page.print(3, c, {U'x'});  // row 3: the right half
   // Into 4 x 2: each screen cell is two columns wide, its halves one row high.
-  EXPECT_EQ(miniature(page, 4, 2), (std::vector<std::string>{"\xDF\xDF\xDF\xDF", "\xDF \xDC\xDC"}));
+  EXPECT_EQ(miniature(page, 4, 2), (std::vector<std::string>{"▀▀▀▀", "▀ ▄▄"}));
   // Into 8 x 1: halves of two rows each; ink in both halves shades the cell by how much there is.
-  EXPECT_EQ(miniature(page, 8, 1), (std::vector<std::string>{"\xB2\xDF\xDF\xDF\xB2\xB2\xB2\xB2"}));
+  EXPECT_EQ(miniature(page, 8, 1), (std::vector<std::string>{"▓▀▀▀▓▓▓▓"}));
   Page sparse({8, 8});
   sparse.print(0, 0, {U'x'});
   sparse.print(7, 7, {U'x'});
-  EXPECT_EQ(miniature(sparse, 1, 1), (std::vector<std::string>{"\xB0"}));
+  EXPECT_EQ(miniature(sparse, 1, 1), (std::vector<std::string>{"░"}));
 
-  view({numbered(6)}, {key("F4"), check([] {
-                         // The sheet of 11 x 3 cells stands whole in the middle, ink on paper.
-                         EXPECT_EQ(row(11).substr(34, 11),
-                                   "\xDB\xDB" + std::string(3, ' ') + "\xDB\xDB\xDB" + std::string(3, ' '));
-                         EXPECT_EQ(row(12).substr(34, 11),
-                                   "\xDF\xDF" + std::string(3, ' ') + "\xDF\xDF\xDF" + std::string(3, ' '));
-                         EXPECT_EQ(row(13).substr(34, 11), std::string(11, ' '));
-                         EXPECT_EQ(textScreen().cell(11, 35).background, 7);
-                         EXPECT_EQ(colorAt(11, 35), 0);
-                         EXPECT_NE(row(24).find("Whole sheet"), std::string::npos);
-                         EXPECT_NE(row(25).find("F4 FullSize"), std::string::npos);
-                       }),
-                       key("F4"), check([] { EXPECT_EQ(row(1).substr(0, 3), "n1 "); }), key("F2")});
+  view({numbered(6)},
+       {key("F4"), check([] {
+          // The sheet of 11 x 3 cells stands whole in the middle, ink on paper.
+          EXPECT_EQ(rowPart(11, 34, 11), "██" + std::string(3, ' ') + "███" + std::string(3, ' '));
+          EXPECT_EQ(rowPart(12, 34, 11), "▀▀" + std::string(3, ' ') + "▀▀▀" + std::string(3, ' '));
+          EXPECT_EQ(rowPart(13, 34, 11), std::string(11, ' '));
+          EXPECT_EQ(textScreen().cell(11, 35).background, 7);
+          EXPECT_EQ(colorAt(11, 35), 0);
+          EXPECT_NE(row(24).find("Whole sheet"), std::string::npos);
+          EXPECT_NE(row(25).find("F4 FullSize"), std::string::npos);
+        }),
+        key("F4"), check([] { EXPECT_EQ(rowPart(1, 0, 3), "n1 "); }), key("F2")});
 }
 
 TEST_F(SheetView, SheetsFurtherBackThanTheKeptOnesAreComposedAgain) {
@@ -210,8 +274,8 @@ TEST_F(SheetView, ARunThatNowSendsFewerSheetsShowsItsLastOne) {
   // F5 from sheet 40 down past the kept sheets composes the shortened file anew.
   for (int i = 0; i < 16; ++i) script.push_back(key("F5"));
   script.push_back(check([] {
-    EXPECT_EQ(trimmed(24).substr(0, 24), "Sheet 10 \xFA 10 of 10 sent");
-    EXPECT_EQ(row(1).substr(0, 4), "n55 ");
+    EXPECT_EQ(rowPart(24, 0, 24), "Sheet 10 · 10 of 10 sent");
+    EXPECT_EQ(rowPart(1, 0, 4), "n55 ");
   }));
   script.push_back(key("F2"));
   ScriptedScreen screen(std::move(script));
@@ -222,7 +286,7 @@ TEST_F(SheetView, ARunThatNowSendsFewerSheetsShowsItsLastOne) {
 TEST_F(SheetView, AFileThatIsGoneShowsTheAlertOfAPrintRun) {
   std::vector<std::string> tokens = {dir / "gone", dir.write("here", "here\n")};
   ScriptedScreen screen({check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
-                         key("Enter"), check([] { EXPECT_EQ(row(1).substr(0, 5), "here "); }), key("F2")});
+                         key("Enter"), check([] { EXPECT_EQ(rowPart(1, 0, 5), "here "); }), key("F2")});
   viewSheets(tokens);
   EXPECT_TRUE(screen.backend.finished());
 
@@ -264,9 +328,9 @@ TEST_F(ViewFromTheForm, F2ComesBackToTheFormAsItWasAndNothingIsWritten) {
       for (int c = 1; c <= 80; ++c) cells.push_back(textScreen().cell(r, c));
     return cells;
   };
-  std::int16_t result = runSettingsForm(
-      {check([&] { before = grid(); }), key("F3"), check([] { EXPECT_EQ(row(1).substr(0, 9), "first row"); }),
-       key("F2"), check([&] { EXPECT_TRUE(grid() == before); }), key("F2")});
+  std::int16_t result = runSettingsForm({check([&] { before = grid(); }), key("F3"),
+                                         check([] { EXPECT_EQ(rowPart(1, 0, 9), "first row"); }), key("F2"),
+                                         check([&] { EXPECT_TRUE(grid() == before); }), key("F2")});
   EXPECT_EQ(result, FormQuit);
   EXPECT_NE(access(output.c_str(), F_OK), 0);
 }
@@ -298,6 +362,24 @@ TEST_F(ViewFromTheForm, TheChecksOfTheFileListComeFirst) {
   runSettingsForm({key("F3"),
                    check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
                    key("Enter"), key("F2")});
+}
+
+// The end of the program (a stop signal, the terminal gone) thrown out of the view's wait while
+// the engine waits mid-run: it reaches the caller, the engine's thread ended and joined on the
+// way, and the view can be opened again.
+TEST_F(SheetView, AnEndThrownWhileTheViewWaitsUnwindsItsRun) {
+  const std::string file = dir.write("many", numbered(60));
+  {
+    ScriptedScreen screen({key("F6"), check([] { throw ProgramEnd{143}; })});
+    try {
+      viewSheets({file});
+      ADD_FAILURE() << "the end did not reach the caller";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 143);
+    }
+  }
+  EXPECT_EQ(view({numbered(7)}, {key("F6"), check([] { EXPECT_EQ(rowPart(1, 0, 5), "n7   "); }), key("F2")}),
+            ViewResult::Back);
 }
 
 }  // namespace

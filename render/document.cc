@@ -8,11 +8,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace vellip {
 namespace {
@@ -21,35 +23,48 @@ constexpr const char* FontFamily = "DejaVu Sans Mono";
 constexpr const char* FontPackage = "fonts-dejavu-core";
 
 // Where cairo's bytes go. A PostScript header carries the time of creation in a comment that
-// cairo always fills with the clock: with a document time given, that line is written anew.
+// cairo always fills with the clock: with a document time given, that line is written anew. The
+// start of the document is held until the first page has ended, so that a document given up
+// before then writes nothing.
 struct Sink {
-  std::FILE* output;
+  ByteSink* output;
   std::string creationDate;  // the replacement line's text, or empty
   std::string head;          // the start of the document, held until the date line has passed
+  bool pageEnded = false;
   bool failed = false;
-  int error = 0;  // errno of the failed write
+  bool abandoned = false;
 
   bool write(const char* bytes, std::size_t count) {
-    if (failed) return false;
-    failed = std::fwrite(bytes, 1, count, output) != count || std::ferror(output);
-    if (failed) error = errno;
+    failed = failed || !output->write({bytes, count});
     return !failed;
   }
   bool take(const char* bytes, std::size_t count) {
-    if (creationDate.empty()) return write(bytes, count);
+    if (abandoned) return true;
+    if (pageEnded && creationDate.empty() && head.empty()) return write(bytes, count);
     head.append(bytes, count);
-    constexpr std::string_view Key = "%%CreationDate: ";
-    std::size_t at = head.find(Key);
-    std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
-    if (end == std::string::npos && head.size() < 4096) return true;
-    if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
-    creationDate.clear();
-    return write(head.data(), head.size());
+    return release();
+  }
+  // Writes what is held once nothing keeps it back: the first page has ended, and the date line
+  // to be written anew has passed (or the header ended without one).
+  bool release() {
+    if (!pageEnded) return true;
+    if (!creationDate.empty()) {
+      constexpr std::string_view Key = "%%CreationDate: ";
+      std::size_t at = head.find(Key);
+      std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
+      if (end == std::string::npos && head.size() < 4096) return true;
+      if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
+      creationDate.clear();
+    }
+    std::string held = std::exchange(head, {});
+    return held.empty() || write(held.data(), held.size());
   }
   // Whatever is still held when the document ends.
   bool flush() {
-    creationDate.clear();
-    return head.empty() || write(head.data(), head.size());
+    pageEnded = true;
+    if (!release()) return false;
+    creationDate.clear();  // a header without the date line is written as it is
+    return release();
   }
 };
 
@@ -108,8 +123,17 @@ cairo_font_face_t* fontFace(int weight) {
   return face;
 }
 
-// A font fontconfig offers for a character that DejaVu Sans Mono lacks, in the weight asked for;
-// nothing when no font has it.
+bool isColourOrBitmap(FcPattern* font) {
+  FcBool colour = FcFalse, outline = FcTrue;
+  FcPatternGetBool(font, FC_COLOR, 0, &colour);
+  FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+  return colour || !outline;
+}
+
+// A font fontconfig offers for a character that DejaVu Sans Mono lacks, in the weight asked for:
+// of the fonts that have it, the first that draws outlines in one colour, so that an emoji prints
+// sharp and black rather than as a small colour bitmap; a colour or bitmap font only when no
+// other has the character. Nothing when no font has it.
 FcPattern* matchFallback(int weight, char32_t c) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
@@ -121,15 +145,20 @@ FcPattern* matchFallback(int weight, char32_t c) {
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  FcCharSet* offered = nullptr;
-  if (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &offered) == FcResultMatch &&
-      FcCharSetHasChar(offered, c)) {
-    return match;
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPattern* chosen = nullptr;
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+    FcCharSet* offered = nullptr;
+    FcPattern* font = fonts->fonts[i];
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &offered) != FcResultMatch || !FcCharSetHasChar(offered, c))
+      continue;
+    if (chosen == nullptr || !isColourOrBitmap(font)) chosen = font;
+    if (!isColourOrBitmap(font)) break;
   }
-  if (match != nullptr) FcPatternDestroy(match);
-  return nullptr;
+  FcPattern* match = chosen == nullptr ? nullptr : FcFontRenderPrepare(nullptr, pattern, chosen);
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcPatternDestroy(pattern);
+  return match;
 }
 
 std::string fontKey(FcPattern* font) {
@@ -141,7 +170,23 @@ std::string fontKey(FcPattern* font) {
          std::to_string(index);
 }
 
-// The most fallback fonts one document takes; characters past them show the missing-glyph box.
+// A box glyph, one cell wide for an even index and two for an odd one. Every character that no font
+// has gets one of its own (twice its code, and one more when it is wide), so that the text of the
+// document reads each as itself.
+constexpr double BoxAdvance = 0.6;
+cairo_status_t drawBox(cairo_scaled_font_t*, unsigned long glyph, cairo_t* cr,
+                       cairo_text_extents_t* extents) {
+  double width = BoxAdvance * (glyph % 2 == 0 ? 1 : 2), line = 0.06;
+  cairo_set_line_width(cr, line);
+  cairo_rectangle(cr, 0.08 + line / 2, -0.72 + line / 2, width - 0.16 - line, 0.72 - line);
+  cairo_stroke(cr);
+  extents->x_advance = width;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The most fallback fonts one document takes; characters past them show a box.
+// A glyph narrower than its cells is widened up to this much to fill them.
+constexpr double MostWidening = 1.25;
 constexpr std::size_t FallbackLimit = 32;
 
 }  // namespace
@@ -150,16 +195,22 @@ struct Document::Parts {
   Sink sink;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  // Font 0 is the regular face, 1 the bold one, the others fallbacks.
+  // Font 0 is the regular face, 1 the bold one, the others fallbacks, the box font and faces
+  // widened or narrowed to fill their cells.
   std::vector<cairo_font_face_t*> faces;
   std::vector<cairo_scaled_font_t*> scaled;
-  std::vector<std::string> keys;  // of the fallbacks, to find them again
-  double size = 1000;
-  // Per weight, the glyph of each character below U+10000 (font << 16 | index), -1 before the
-  // first look; those above in a map.
+  std::vector<double> widths;                    // how much wider than the others each font is drawn
+  std::vector<std::string> keys;                 // of the fallbacks, to find them again; empty for the others
+  std::vector<int> weights;                      // of the fallbacks; -1 for the others
+  std::map<std::pair<int, long>, int> refitted;  // a font and its width in 1/256 to that font
+  double size = 1000, horizontalScale = 1;
+  // Per weight, the glyph of each character below U+10000 (font << 16 | index, or NoGlyph), -1
+  // before the first look; those above in a map.
   std::vector<std::int32_t> glyphs[2];
   std::unordered_map<char32_t, std::int32_t> farGlyphs[2];
   std::vector<cairo_glyph_t> buffer;
+  Rgb colour = {0, 0, 0};  // the source's, black as cairo starts
+  std::vector<cairo_text_cluster_t> clusters;
 
   ~Parts() {
     for (cairo_scaled_font_t* s : scaled) cairo_scaled_font_destroy(s);
@@ -168,28 +219,43 @@ struct Document::Parts {
     for (cairo_font_face_t* f : faces) cairo_font_face_destroy(f);
   }
 
-  cairo_scaled_font_t* scaledFont(cairo_font_face_t* face) const {
+  cairo_scaled_font_t* scaledFont(std::size_t font) const {
     cairo_matrix_t matrix, identity;
-    cairo_matrix_init_scale(&matrix, size, size);
+    cairo_matrix_init_scale(&matrix, size * horizontalScale * widths[font], size);
     cairo_matrix_init_identity(&identity);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &matrix, &identity, options);
+    cairo_scaled_font_t* scaledFont = cairo_scaled_font_create(faces[font], &matrix, &identity, options);
     cairo_font_options_destroy(options);
-    return font;
+    return scaledFont;
   }
 
-  void addFont(cairo_font_face_t* face) {
+  int addFont(cairo_font_face_t* face, double width = 1, const std::string& key = {}, int weight = -1) {
     faces.push_back(face);
-    scaled.push_back(scaledFont(face));
+    widths.push_back(width);
+    keys.push_back(key);
+    weights.push_back(weight);
+    scaled.push_back(scaledFont(faces.size() - 1));
+    return static_cast<int>(faces.size()) - 1;
   }
 
-  void resize(double points) {
+  // The font drawn `width` times as wide, made at its first use.
+  int widened(int font, double width) {
+    auto key = std::pair{font, std::lround(width * 256)};
+    auto [at, added] = refitted.try_emplace(key, 0);
+    if (added)
+      at->second =
+          addFont(cairo_font_face_reference(faces[static_cast<std::size_t>(font)]), key.second / 256.0);
+    return at->second;
+  }
+
+  void resize(double points, double scale) {
     size = points;
+    horizontalScale = scale;
     for (std::size_t i = 0; i < faces.size(); ++i) {
       cairo_scaled_font_destroy(scaled[i]);
-      scaled[i] = scaledFont(faces[i]);
+      scaled[i] = scaledFont(i);
     }
   }
 
@@ -200,31 +266,51 @@ struct Document::Parts {
     return index;
   }
 
-  // The font of a fallback for the character, added at its first use; -1 when there is none.
+  // The font of a fallback for the character, added at its first use; -1 when there is none. A
+  // fallback of this weight already in the document that has the character is taken first: one
+  // font per script keeps the document small and spares fontconfig a search per character.
   int fallbackFor(int weight, char32_t c) {
+    for (std::size_t i = 2; i < weights.size(); ++i) {
+      if (weights[i] == weight && indexIn(i, c) != 0) return static_cast<int>(i);
+    }
     FcPattern* match = matchFallback(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, c);
     if (match == nullptr) return -1;
     std::string key = fontKey(match);
     auto known = std::find(keys.begin(), keys.end(), key);
-    int font = static_cast<int>(known - keys.begin()) + 2;
+    int font = static_cast<int>(known - keys.begin());
     if (known == keys.end()) {
-      if (keys.size() == FallbackLimit) font = -1;
-      if (keys.size() < FallbackLimit) {
-        keys.push_back(key);
-        addFont(cairo_ft_font_face_create_for_pattern(match));
-      }
+      // A colour font is not offered again for other characters: an outline one may have them.
+      font = ++fallbacks > FallbackLimit ? -1
+                                         : addFont(cairo_ft_font_face_create_for_pattern(match), 1, key,
+                                                   isColourOrBitmap(match) ? -1 : weight);
     }
     FcPatternDestroy(match);
     return font;
   }
 
+  static constexpr std::int32_t NoGlyph = -2;
+
+  // The glyph of a character as font << 16 | index, or NoGlyph.
   std::int32_t lookUp(int weight, char32_t c) {
+    if (c < 32) return NoGlyph;
     unsigned index = indexIn(static_cast<std::size_t>(weight), c);
-    if (index != 0 || c < 32) return static_cast<std::int32_t>(weight << 16 | index);
+    if (index != 0) return static_cast<std::int32_t>(weight << 16 | index);
     int font = fallbackFor(weight, c);
-    if (font < 0) return static_cast<std::int32_t>(weight << 16);  // the missing-glyph box
+    if (font < 0) return NoGlyph;
     return static_cast<std::int32_t>(font << 16 | indexIn(static_cast<std::size_t>(font), c));
   }
+
+  // The font of boxes for the characters no font has, added at its first use.
+  int boxFont() {
+    if (boxes < 0) {
+      cairo_font_face_t* face = cairo_user_font_face_create();
+      cairo_user_font_face_set_render_glyph_func(face, drawBox);
+      boxes = addFont(face);
+    }
+    return boxes;
+  }
+  int boxes = -1;
+  std::size_t fallbacks = 0;
 
   FontMetrics measure() {
     cairo_font_extents_t extents;
@@ -252,9 +338,9 @@ bool Document::fontAvailable(std::string& error) {
   return true;
 }
 
-std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat format, double width,
+std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat format, double width,
                                            double height, std::optional<std::int64_t> documentTime,
-                                           std::string& error) {
+                                           const std::string& creator, std::string& error) {
   auto parts = std::make_unique<Parts>();
   for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
     cairo_font_face_t* face = fontFace(weight);
@@ -264,9 +350,10 @@ std::unique_ptr<Document> Document::create(std::FILE* output, DocumentFormat for
     }
     parts->addFont(face);
   }
-  parts->sink.output = output;
+  parts->sink.output = &output;
   if (format == DocumentFormat::Pdf) {
     parts->surface = cairo_pdf_surface_create_for_stream(writeToSink, &parts->sink, width, height);
+    cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
     if (documentTime) {
       std::string date = formatTime(*documentTime, "%Y-%m-%dT%H:%M:%SZ");
       cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
@@ -291,8 +378,8 @@ Document::Document(std::unique_ptr<Parts> parts, const FontMetrics& metrics)
 
 Document::~Document() = default;
 
-void Document::setFontSize(double points) {
-  parts_->resize(points);
+void Document::setFontSize(double points, double horizontalScale) {
+  parts_->resize(points, horizontalScale);
 }
 
 GlyphRef Document::glyph(FontWeight weight, char32_t c) {
@@ -304,8 +391,16 @@ GlyphRef Document::glyph(FontWeight weight, char32_t c) {
     auto [at, added] = parts_->farGlyphs[w].try_emplace(c, -1);
     known = &at->second;
   }
-  if (*known < 0) *known = parts_->lookUp(w, c);
+  if (*known == -1) *known = parts_->lookUp(w, c);
+  if (*known == Parts::NoGlyph) return {parts_->boxFont(), static_cast<unsigned>(c) * 2, true};
   return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
+}
+
+GlyphRef Document::fitted(GlyphRef glyph, double width) {
+  double ratio = width / advance(glyph);
+  if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
+  glyph.font = parts_->widened(glyph.font, ratio * parts_->widths[static_cast<std::size_t>(glyph.font)]);
+  return glyph;
 }
 
 double Document::advance(GlyphRef glyph) const {
@@ -315,18 +410,65 @@ double Document::advance(GlyphRef glyph) const {
   return extents.x_advance;
 }
 
-void Document::showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
+void Document::showText(const TextRun& run) {
+  if (run.empty()) return;
+  std::vector<cairo_glyph_t>& buffer = parts_->buffer;
+  buffer.resize(run.glyphs.size());
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+    buffer[i] = {run.glyphs[i].index, run.glyphs[i].x, run.glyphs[i].y};
+  std::vector<cairo_text_cluster_t>& clusters = parts_->clusters;
+  clusters.resize(run.clusters.size());
+  for (std::size_t i = 0; i < run.clusters.size(); ++i)
+    clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
+  cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
+  setColour(run.colour);
+  // A slant shears the drawing: x moves by -Slant * y, which the glyphs' positions make up for.
+  constexpr double Slant = 0.2;
+  if (run.slanted) {
+    for (cairo_glyph_t& g : buffer) g.x += Slant * g.y;
+    cairo_save(parts_->cr);
+    cairo_matrix_t shear;
+    cairo_matrix_init(&shear, 1, 0, -Slant, 1, 0, 0);
+    cairo_transform(parts_->cr, &shear);
+  }
+  cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
+                         static_cast<int>(buffer.size()), clusters.data(), static_cast<int>(clusters.size()),
+                         cairo_text_cluster_flags_t{});
+  if (run.slanted) cairo_restore(parts_->cr);
+  setColour({0, 0, 0});
+}
+
+void Document::setColour(const Rgb& colour) {
+  if (colour == parts_->colour) return;
+  cairo_set_source_rgb(parts_->cr, colour.red, colour.green, colour.blue);
+  parts_->colour = colour;
+}
+
+void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
   std::vector<cairo_glyph_t>& buffer = parts_->buffer;
   buffer.resize(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) buffer[i] = {glyphs[i].index, glyphs[i].x, glyphs[i].y};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(font)]);
-  cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  cairo_glyph_path(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  cairo_fill(parts_->cr);
 }
 
 void Document::fillRectangle(double x, double y, double width, double height) {
   cairo_rectangle(parts_->cr, x, y, width, height);
   cairo_fill(parts_->cr);
+}
+
+void Document::addOutlineEntry(const std::string& title, int page) {
+  if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
+  std::string link = "page=" + std::to_string(page);
+  cairo_pdf_surface_add_outline(parts_->surface, CAIRO_PDF_OUTLINE_ROOT, title.c_str(), link.c_str(),
+                                cairo_pdf_outline_flags_t{});
+}
+
+void Document::setTitle(const std::string& title) {
+  if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
+  cairo_pdf_surface_set_metadata(parts_->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
 }
 
 void Document::setPageSize(double width, double height) {
@@ -339,6 +481,13 @@ void Document::setPageSize(double width, double height) {
 
 void Document::endPage() {
   cairo_show_page(parts_->cr);
+  parts_->sink.pageEnded = true;
+  parts_->sink.release();
+}
+
+void Document::abandon() {
+  parts_->sink.abandoned = true;
+  cairo_surface_finish(parts_->surface);
 }
 
 bool Document::failed() const {
@@ -350,7 +499,8 @@ bool Document::finish(std::string& error) {
   cairo_status_t status = cairo_surface_status(parts_->surface);
   bool flushed = parts_->sink.flush();
   if (status == CAIRO_STATUS_SUCCESS && flushed && !parts_->sink.failed) return true;
-  error = parts_->sink.failed ? std::string("Error writing the output: ") + std::strerror(parts_->sink.error)
+  // The output tells why its write failed when it closes.
+  error = parts_->sink.failed ? std::string("Error writing the output.")
                               : std::string("Cannot draw the pages: ") + cairo_status_to_string(status);
   return false;
 }

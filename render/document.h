@@ -1,15 +1,17 @@
 // A PDF or PostScript document drawn with cairo in DejaVu Sans Mono, behind a short interface of
-// our own: glyphs placed where the caller says, filled rectangles, one page after another, written
-// to a stream as they are finished. Only the glyphs used are embedded, and the text stays
-// searchable. Nothing outside this file sees cairo or fontconfig.
+// our own: runs of glyphs placed where the caller says with the text they stand for, glyphs as
+// bare shapes, rectangles, one page after another, written to a byte sink as they are finished; an
+// outline and a title. Only the glyphs used are embedded, and the text is searchable as it was
+// written. Nothing outside this file sees cairo or fontconfig.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/byte_sink.h"
 
 namespace vellip {
 
@@ -17,11 +19,14 @@ enum class DocumentFormat { Pdf, PostScript };
 enum class FontWeight { Regular, Bold };
 
 // A glyph of one of the document's fonts: DejaVu Sans Mono in its weight (fonts 0 and 1), or a
-// font that fontconfig offers for a character DejaVu Sans Mono lacks.
+// font that fontconfig offers for a character DejaVu Sans Mono lacks. For a character that no
+// font draws it is a box of the document's own, one cell wide; the next index is its box of two.
 struct GlyphRef {
   int font;
   unsigned index;
+  bool box = false;
   bool fromFallback() const { return font > 1; }
+  bool operator==(const GlyphRef&) const = default;
 };
 
 // One glyph of the font at a position in points from the page's top left (x at its left edge,
@@ -29,6 +34,32 @@ struct GlyphRef {
 struct PlacedGlyph {
   unsigned index;
   double x, y;
+};
+
+// Glyphs of one font and the text they show: each cluster ties the next `bytes` of the UTF-8 text
+// to the next `glyphs` of the run (either may be 0, not both).
+struct TextCluster {
+  int bytes, glyphs;
+};
+// A colour, each part from 0 to 1.
+struct Rgb {
+  double red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct TextRun {
+  int font = 0;
+  Rgb colour = {0, 0, 0};
+  bool slanted = false;  // leaning forward about the baseline, as an oblique face does
+  std::vector<PlacedGlyph> glyphs;
+  std::string text;
+  std::vector<TextCluster> clusters;
+  bool empty() const { return glyphs.empty() && text.empty(); }
+  void clear() {
+    glyphs.clear();
+    text.clear();
+    clusters.clear();
+  }
 };
 
 // The font's measures for a size of 1 point.
@@ -41,12 +72,12 @@ struct FontMetrics {
 
 class Document {
  public:
-  // Starts a document of pages width x height points on the stream; nothing when the font cannot
-  // be found or cairo fails, with `error` telling why. With `documentTime` (seconds since 1970),
-  // that stands for the time of creation in the document.
-  static std::unique_ptr<Document> create(std::FILE* output, DocumentFormat format, double width,
+  // Starts a document of pages width x height points on the output, which stays the caller's to
+  // close; nothing when the font cannot be found or cairo fails, with `error` telling why. With
+  // `documentTime` (seconds since 1970), that stands for the time of creation in the document.
+  static std::unique_ptr<Document> create(ByteSink& output, DocumentFormat format, double width,
                                           double height, std::optional<std::int64_t> documentTime,
-                                          std::string& error);
+                                          const std::string& creator, std::string& error);
   // Whether the font can be found; when not, `error` names the package to install.
   static bool fontAvailable(std::string& error);
   ~Document();
@@ -56,17 +87,34 @@ class Document {
   const FontMetrics& metrics() const { return metrics_; }
   // The size of the pages from the next one on.
   void setPageSize(double width, double height);
-  void setFontSize(double points);
-  // The glyph for a character: from a fallback font when DejaVu Sans Mono lacks it, the
-  // missing-glyph box when no font has it.
+  // The size of every font from now on; glyphs are narrowed by `horizontalScale` (at most 1).
+  void setFontSize(double points, double horizontalScale = 1);
+  // The glyph for a character: from a fallback font when DejaVu Sans Mono lacks it, preferring an
+  // outline font to a colour one; a box when no font has it.
   GlyphRef glyph(FontWeight weight, char32_t c);
+  // The glyph drawn as wide as `width` points: narrowed when it is wider, widened when it is a
+  // little narrower, so that it fills its cells and reads as one word with its neighbours;
+  // centred as it is when it is much narrower.
+  GlyphRef fitted(GlyphRef glyph, double width);
   // How far the glyph moves on at the current size, in points.
   double advance(GlyphRef glyph) const;
-  void showGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
+  // Glyphs that carry their text, searchable and copied as the text says.
+  void showText(const TextRun& run);
+  // Glyphs as filled shapes, which read as no text.
+  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
   void fillRectangle(double x, double y, double width, double height);
+  // The colour of what is drawn from now on; black at the start.
+  void setColour(const Rgb& colour);
+  // An outline entry that leads to a page (1 for the first); PDF only.
+  void addOutlineEntry(const std::string& title, int page);
+  // The document's title; PDF only.
+  void setTitle(const std::string& title);
   void endPage();
-  // Ends the document; false with `error` set when anything could not be written.
+  // Ends the document; false with `error` set when anything could not be written. Nothing is
+  // written before the first page has ended.
   bool finish(std::string& error);
+  // Ends without writing what is still held: before the first page has ended, nothing at all.
+  void abandon();
   // Whether a write has failed: nothing more can be drawn.
   bool failed() const;
 

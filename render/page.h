@@ -1,9 +1,10 @@
 // A printed page as the page printer sees it: rows of character cells, each a Unicode character
-// with its underline and bold, and the glyphs struck over cells that already held one. The
+// with its underline, bold, italic and colour, and the glyphs struck over cells that already held one. The
 // stream interpreter fills a page; the drawers and the screen view only read finished pages.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vellip {
@@ -13,6 +14,8 @@ struct Cell {
   bool underline = false;
   bool bold = false;
   bool wide = false;  // the character covers the next cell too
+  bool italic = false;
+  std::int8_t colour = -1;  // 0 to 15 in the terminal's order (black, red, ... white, then bright); -1 black
 
   bool operator==(const Cell&) const = default;
 };
@@ -37,6 +40,20 @@ struct PageRow {
 struct PageLimits {
   int columns;
   int rows;
+};
+
+// A block of cells read as one text, row by row: the heading across the sheet, or one column.
+struct CellBlock {
+  int firstRow, rows;
+  int firstCell, cells;
+};
+
+// How the engine lays out its sheets: the text blocks in reading order (the heading, then down
+// each column in turn) and the gutters between neighbouring columns, where the divider stands.
+// Cells outside them are read last, row by row.
+struct SheetShape {
+  std::vector<CellBlock> blocks;
+  std::vector<CellBlock> gutters;
 };
 
 class Page {

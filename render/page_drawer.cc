@@ -2,92 +2,227 @@
 #include "render/page_drawer.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "text/utf8.h"
 
 namespace vellip {
+namespace {
 
-PaperSize paperSize(Paper paper) {
-  if (paper == Paper::Letter) return {612, 792};
-  return {72 / 25.4 * 210, 72 / 25.4 * 297};
+struct Fit {
+  double fontSize, horizontalScale, rowHeight;  // the row height for a size of 1
+};
+
+// The largest font for a grid of columns x rows cells of `advance` in an area: each lever (the row
+// spacing, the narrowing) is used as far as it helps, then the other direction is filled.
+Fit fitGrid(double width, double height, double columns, double rows, double advance) {
+  double size =
+      std::min(width / (columns * advance * LeastHorizontalScale), height / (rows * LeastRowHeight));
+  return {size, std::min(1.0, width / (columns * advance * size)),
+          std::min(MostRowHeight, height / (rows * size))};
 }
+
+// The sixteen terminal colours as they read on white paper (white itself a light grey); black for
+// text without one.
+Rgb paperColour(int colour) {
+  constexpr Rgb Palette[16] = {
+      {0, 0, 0},      {0.75, 0, 0},       {0, 0.5, 0},     {0.6, 0.45, 0},  {0, 0, 0.75},    {0.65, 0, 0.65},
+      {0, 0.5, 0.55}, {0.55, 0.55, 0.55}, {0.4, 0.4, 0.4}, {1, 0.2, 0.2},   {0.1, 0.7, 0.1}, {0.8, 0.65, 0},
+      {0.2, 0.3, 1},  {0.85, 0.2, 0.85},  {0, 0.65, 0.7},  {0.7, 0.7, 0.7},
+  };
+  return colour < 0 ? Rgb{0, 0, 0} : Palette[colour];
+}
+
+}  // namespace
 
 SheetLayout layOutSheet(PaperSize paper, PageLimits sheet, double advance) {
   double columns = std::max(sheet.columns, 1), rows = std::max(sheet.rows, 1);
-  auto sizeFor = [&](double width, double height) {
-    return std::min((width - 2 * MarginPoints) / (columns * advance),
-                    (height - 2 * MarginPoints) / (rows * RowHeightFactor));
+  auto fitIn = [&](double width, double height) {
+    return fitGrid(width - 2 * MarginPoints, height - 2 * MarginPoints, columns, rows, advance);
   };
-  double upright = sizeFor(paper.width, paper.height), sideways = sizeFor(paper.height, paper.width);
+  Fit upright = fitIn(paper.width, paper.height), sideways = fitIn(paper.height, paper.width);
+  bool stands = upright.fontSize >= sideways.fontSize;
+  const Fit& fit = stands ? upright : sideways;
   SheetLayout layout{};
-  layout.pageWidth = upright >= sideways ? paper.width : paper.height;
-  layout.pageHeight = upright >= sideways ? paper.height : paper.width;
-  layout.fontSize = std::max(upright, sideways);
-  layout.cellWidth = layout.fontSize * advance;
-  layout.rowHeight = layout.fontSize * RowHeightFactor;
+  layout.pageWidth = stands ? paper.width : paper.height;
+  layout.pageHeight = stands ? paper.height : paper.width;
+  layout.fontSize = fit.fontSize;
+  layout.horizontalScale = fit.horizontalScale;
+  layout.cellWidth = fit.fontSize * advance * fit.horizontalScale;
+  layout.rowHeight = fit.fontSize * fit.rowHeight;
   layout.left = (layout.pageWidth - columns * layout.cellWidth) / 2;
   layout.top = (layout.pageHeight - rows * layout.rowHeight) / 2;
   return layout;
 }
 
-PageDrawer::PageDrawer(Document& document, const SheetLayout& layout) : document_(document), layout_(layout) {
+PageDrawer::PageDrawer(Document& document, const SheetLayout& layout, SheetShape shape)
+    : document_(document), layout_(layout), shape_(std::move(shape)) {
   const FontMetrics& m = document.metrics();
-  document.setFontSize(layout.fontSize);
+  document.setFontSize(layout.fontSize, layout.horizontalScale);
   baseline_ = (layout.rowHeight - (m.ascent + m.descent) * layout.fontSize) / 2 + m.ascent * layout.fontSize;
   underlineOffset_ = m.underlinePosition * layout.fontSize;
   underlineThickness_ = std::max(m.underlineThickness * layout.fontSize, 0.25);
 }
 
-void PageDrawer::placeGlyph(int row, int column, const Cell& cell) {
-  GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
-  if (byFont_.size() <= static_cast<std::size_t>(glyph.font))
-    byFont_.resize(static_cast<std::size_t>(glyph.font) + 1);
-  // A glyph of another font, or of a character that covers two cells, is centred in its cells.
-  double x = layout_.left + column * layout_.cellWidth;
-  if (cell.wide || glyph.fromFallback())
-    x += ((cell.wide ? 2 : 1) * layout_.cellWidth - document_.advance(glyph)) / 2;
-  byFont_[static_cast<std::size_t>(glyph.font)].push_back(
-      {glyph.index, x, layout_.top + row * layout_.rowHeight + baseline_});
+void PageDrawer::markFileStart(const std::string& title) {
+  filesStarting_.push_back(title);
 }
 
-// Shows the glyphs placed so far, one run per font, and empties the lists.
-void PageDrawer::showGlyphs() {
-  for (std::size_t font = 0; font < byFont_.size(); ++font) {
-    document_.showGlyphs(static_cast<int>(font), byFont_[font]);
-    byFont_[font].clear();
+void PageDrawer::flushRun() {
+  document_.showText(run_);
+  run_.clear();
+}
+
+// One glyph with the text it stands for (none for a glyph struck over another), in a colour and
+// slant.
+void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, const std::string& text, const Rgb& colour,
+                          bool slanted) {
+  if ((glyph.font != run_.font || colour != run_.colour || slanted != run_.slanted) && !run_.empty())
+    flushRun();
+  run_.font = glyph.font;
+  run_.colour = colour;
+  run_.slanted = slanted;
+  run_.glyphs.push_back({glyph.index, x, y});
+  run_.text += text;
+  run_.clusters.push_back({static_cast<int>(text.size()), 1});
+}
+
+// A blank as a space: in the face of the run when it is DejaVu Sans Mono, so that runs are not cut
+// for it.
+void PageDrawer::addSpace(bool bold, double x, double y) {
+  bool ownFace = !run_.empty() && run_.font <= 1;
+  GlyphRef space = document_.glyph(ownFace ? (run_.font == 1 ? FontWeight::Bold : FontWeight::Regular)
+                                           : (bold ? FontWeight::Bold : FontWeight::Regular),
+                                   U' ');
+  // A blank shows no colour: it takes the run's, so that the run goes on.
+  addGlyph(space, x, y, " ", run_.empty() ? Rgb{0, 0, 0} : run_.colour, !run_.empty() && run_.slanted);
+}
+
+// A cell's glyph on the grid, with the text it stands for: one of another font, or of a
+// character that covers two cells, is centred in its cells; a character that no font draws is a
+// box of its cells.
+void PageDrawer::addCell(const Cell& cell, int index, int column, bool struck) {
+  GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
+  if (glyph.box && cell.wide) ++glyph.index;
+  double x = cellLeft(column), width = (cell.wide ? 2 : 1) * layout_.cellWidth;
+  if (cell.wide || glyph.fromFallback()) {
+    glyph = document_.fitted(glyph, width);
+    x += (width - document_.advance(glyph)) / 2;
+  }
+  text_.clear();
+  if (!struck) appendUtf8(text_, cell.character);
+  addGlyph(glyph, x, baseline(index), text_, paperColour(cell.colour), cell.italic);
+}
+
+// The cells `from` to `to` of a row as text: blanks as spaces up to the last glyph, each
+// overstrike right after the glyph it strikes.
+void PageDrawer::drawCells(const PageRow& row, int index, int from, int to) {
+  int end = std::min(to, static_cast<int>(row.cells.size()));
+  while (end > from && isBlankCharacter(row.cells[static_cast<std::size_t>(end - 1)].character)) --end;
+  overstrikes_.clear();
+  for (const Overstrike& o : row.overstrikes) {
+    if (o.column >= from && o.column < to) overstrikes_.push_back(o);
+  }
+  std::stable_sort(overstrikes_.begin(), overstrikes_.end(),
+                   [](const Overstrike& a, const Overstrike& b) { return a.column < b.column; });
+  for (const Overstrike& o : overstrikes_) end = std::max(end, o.column + 1);
+  auto struck = overstrikes_.begin();
+  for (int c = from; c < end; ++c) {
+    Cell cell =
+        static_cast<std::size_t>(c) < row.cells.size() ? row.cells[static_cast<std::size_t>(c)] : Cell{};
+    if (isBlankCharacter(cell.character)) {
+      addSpace(cell.bold, cellLeft(c), baseline(index));
+    } else {
+      addCell(cell, index, c, false);
+    }
+    for (; struck != overstrikes_.end() && struck->column == c; ++struck)
+      addCell(struck->cell, index, c, true);
+    // The second cell of a wide character is its own; it holds nothing more unless struck.
+    if (cell.wide && c + 1 < end && static_cast<std::size_t>(c + 1) < row.cells.size() &&
+        isBlankCharacter(row.cells[static_cast<std::size_t>(c + 1)].character) &&
+        (struck == overstrikes_.end() || struck->column != c + 1))
+      ++c;
+  }
+  flushRun();
+}
+
+// Cells that no block or gutter covers, row by row: all of them when the sheet's shape is not
+// known.
+void PageDrawer::drawUncovered(const Page& page) {
+  std::vector<std::pair<int, int>> covered;
+  for (int r = 0; r < page.rowCount(); ++r) {
+    covered.clear();
+    for (const auto* list : {&shape_.blocks, &shape_.gutters}) {
+      for (const CellBlock& b : *list) {
+        if (r >= b.firstRow && r < b.firstRow + b.rows)
+          covered.emplace_back(b.firstCell, b.firstCell + b.cells);
+      }
+    }
+    std::sort(covered.begin(), covered.end());
+    int from = 0;
+    for (auto [start, end] : covered) {
+      if (start > from) drawCells(page.row(r), r, from, start);
+      from = std::max(from, end);
+    }
+    drawCells(page.row(r), r, from, page.limits().columns);
   }
 }
 
-// One rule under each run of underlined cells.
+// What stands in a gutter is drawn centred in it, as a shape.
+void PageDrawer::drawDividers(const Page& page) {
+  for (const CellBlock& g : shape_.gutters) {
+    double centre = cellLeft(g.firstCell) + g.cells * layout_.cellWidth / 2;
+    for (int r = g.firstRow; r < std::min(g.firstRow + g.rows, page.rowCount()); ++r) {
+      for (int c = g.firstCell; c < g.firstCell + g.cells; ++c) {
+        Cell cell = page.cell(r, c);
+        if (isBlankCharacter(cell.character)) continue;
+        GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
+        if (dividers_.size() <= static_cast<std::size_t>(glyph.font))
+          dividers_.resize(static_cast<std::size_t>(glyph.font) + 1);
+        dividers_[static_cast<std::size_t>(glyph.font)].push_back(
+            {glyph.index, centre - document_.advance(glyph) / 2, baseline(r)});
+      }
+    }
+  }
+  for (std::size_t font = 0; font < dividers_.size(); ++font) {
+    document_.fillGlyphs(static_cast<int>(font), dividers_[font]);
+    dividers_[font].clear();
+  }
+}
+
+// One rule under each run of underlined cells of one colour, in that colour.
 void PageDrawer::drawUnderlines(const PageRow& row, int index) {
-  double y = layout_.top + index * layout_.rowHeight + baseline_ + underlineOffset_ - underlineThickness_ / 2;
+  double y = baseline(index) + underlineOffset_ - underlineThickness_ / 2;
   int count = static_cast<int>(row.cells.size());
   for (int start = 0; start < count;) {
-    if (!row.cells[static_cast<std::size_t>(start)].underline) {
+    const Cell& first = row.cells[static_cast<std::size_t>(start)];
+    if (!first.underline) {
       ++start;
       continue;
     }
     int end = start;
-    while (end < count && row.cells[static_cast<std::size_t>(end)].underline) ++end;
-    document_.fillRectangle(layout_.left + start * layout_.cellWidth, y, (end - start) * layout_.cellWidth,
-                            underlineThickness_);
+    while (end < count && row.cells[static_cast<std::size_t>(end)].underline &&
+           row.cells[static_cast<std::size_t>(end)].colour == first.colour)
+      ++end;
+    document_.setColour(paperColour(first.colour));
+    document_.fillRectangle(cellLeft(start), y, (end - start) * layout_.cellWidth, underlineThickness_);
     start = end;
   }
+  document_.setColour({0, 0, 0});
 }
 
 void PageDrawer::pageDone(const Page& page) {
   if (document_.failed()) return;
-  for (int r = 0; r < page.rowCount(); ++r) {
-    const PageRow& row = page.row(r);
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      if (!isBlankCharacter(row.cells[c].character)) placeGlyph(r, static_cast<int>(c), row.cells[c]);
-    }
+  ++pagesDrawn_;
+  for (const std::string& title : filesStarting_) document_.addOutlineEntry(title, pagesDrawn_);
+  filesStarting_.clear();
+  for (const CellBlock& b : shape_.blocks) {
+    for (int r = b.firstRow; r < std::min(b.firstRow + b.rows, page.rowCount()); ++r)
+      drawCells(page.row(r), r, b.firstCell, b.firstCell + b.cells);
   }
-  showGlyphs();
-  // The glyphs struck over others come after them, so that they lie on top.
-  for (int r = 0; r < page.rowCount(); ++r) {
-    for (const Overstrike& o : page.row(r).overstrikes) placeGlyph(r, o.column, o.cell);
-    drawUnderlines(page.row(r), r);
-  }
-  showGlyphs();
+  drawUncovered(page);
+  drawDividers(page);
+  for (int r = 0; r < page.rowCount(); ++r) drawUnderlines(page.row(r), r);
   document_.endPage();
 }
 

@@ -1,9 +1,13 @@
-// Draws finished pages of cells into a document: each row as glyphs on the cell grid, bold cells
-// in the bold face, underlined cells with a rule beneath, overstrikes over the glyph they strike.
+// Draws finished pages of cells into a document. The text goes in reading order, the heading
+// first, then down each column in turn, every blank a space and every character with its own
+// text, so that the page copies and searches as it reads; bold cells in the bold face, underlined
+// cells with a rule beneath, overstrikes after the glyph they strike. Every character takes the
+// cells its width says, whatever its font. The divider is a shape centred in its gutter, not text.
 // The sheet is placed in the orientation that lets it be larger and scaled to fill the printable
 // area of the paper, at one font size for the whole document.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "render/document.h"
@@ -12,43 +16,61 @@
 
 namespace vellip {
 
-enum class Paper { A4, Letter };
-
 // The paper upright, in points.
 struct PaperSize {
   double width, height;
 };
-PaperSize paperSize(Paper paper);
 
 // Where a sheet of cells lies on the page, in points from the page's top left.
 struct SheetLayout {
   double pageWidth, pageHeight;  // the paper as it lies, upright or on its side
   double fontSize;
+  double horizontalScale;  // how far the glyphs are narrowed, so that the grid fills the width
   double cellWidth, rowHeight;
   double left, top;  // the grid, centred in the printable area
 };
 
 constexpr double MarginPoints = 72 / 25.4 * 10;  // 10 mm all round
-constexpr double RowHeightFactor = 1.1;          // row height for a font size of 1
+// A row is this many times the font size: room for accents above capitals and descenders below.
+constexpr double LeastRowHeight = 1.15, MostRowHeight = 1.3;
+// Glyphs are narrowed by at most this much, to fill a margin that would stay empty.
+constexpr double LeastHorizontalScale = 0.85;
 
-// The layout for sheets of this many cells, with glyphs `advance` wide at a size of 1.
+// The layout for sheets of this many cells, with glyphs `advance` wide at a size of 1: the
+// largest font that fits, with the rows spaced and the glyphs narrowed within their limits so that
+// the grid fills the printable area as far as they allow.
 SheetLayout layOutSheet(PaperSize paper, PageLimits sheet, double advance);
 
 class PageDrawer : public PageSink {
  public:
-  PageDrawer(Document& document, const SheetLayout& layout);
+  PageDrawer(Document& document, const SheetLayout& layout, SheetShape shape);
   void pageDone(const Page& page) override;
+  // A file starts on the next page drawn: an entry of the document's outline leads there.
+  void markFileStart(const std::string& title);
 
  private:
-  void placeGlyph(int row, int column, const Cell& cell);
+  void drawCells(const PageRow& row, int index, int from, int to);
+  void addCell(const Cell& cell, int index, int column, bool struck);
+  void addGlyph(GlyphRef glyph, double x, double y, const std::string& text, const Rgb& colour, bool slanted);
+  void addSpace(bool bold, double x, double y);
+  void flushRun();
+  void drawUncovered(const Page& page);
+  void drawDividers(const Page& page);
   void drawUnderlines(const PageRow& row, int index);
+  double cellLeft(int column) const { return layout_.left + column * layout_.cellWidth; }
+  double baseline(int row) const { return layout_.top + row * layout_.rowHeight + baseline_; }
 
   Document& document_;
   SheetLayout layout_;
+  SheetShape shape_;
   double baseline_;  // of the first row, below its top
   double underlineOffset_, underlineThickness_;
-  std::vector<std::vector<PlacedGlyph>> byFont_;  // the page's glyphs, by font
-  void showGlyphs();
+  TextRun run_;                                     // the text being gathered, all of one font
+  std::vector<std::vector<PlacedGlyph>> dividers_;  // the page's dividers, by font
+  std::vector<Overstrike> overstrikes_;             // those of the cells being drawn
+  std::string text_;                                // a cell's character
+  std::vector<std::string> filesStarting_;          // on the next page
+  int pagesDrawn_ = 0;
 };
 
 }  // namespace vellip

@@ -1,15 +1,15 @@
-// The page printer behind an output stream: what the print engine writes to stream() is read by
-// the stream interpreter, and every page it finishes is drawn into a PDF or PostScript document on
-// the real output at once, so that memory stays flat however long the run. The engine does not
-// know it writes to anything but a printer.
+// The page printer as a byte sink: what the print engine writes is read by the stream
+// interpreter, and every page it finishes is drawn into a PDF or PostScript document on the real
+// output at once, so that memory stays flat however long the run. The engine does not know it
+// writes to anything but a printer.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/byte_sink.h"
 #include "render/document.h"
 #include "render/page_drawer.h"
 #include "render/stream_interpreter.h"
@@ -18,35 +18,46 @@ namespace vellip {
 
 struct PagePrinterSetup {
   DocumentFormat format;
-  Paper paper;
+  PaperSize paper;
   PrinterLanguage language;
   TextEncoding encoding;
   PageLimits sheet;                          // every row of a sheet and its widest row, in cells
   std::optional<std::int64_t> documentTime;  // the time of creation, seconds since 1970, or now
+  SheetShape shape = {};                     // the heading and the columns of a sheet
+  std::string creator = {};                  // the program that makes the document
+  bool terminalLooks = false;                // the stream's ESC [ ... m sequences set looks
 };
 
-class PagePrinter {
+class PagePrinter final : public ByteSink {
  public:
-  // Nothing when the font cannot be found or the document cannot start; `error` tells why.
-  static std::unique_ptr<PagePrinter> open(std::FILE* output, const PagePrinterSetup& setup,
+  // The document goes to `output`, which stays the caller's to close. Nothing when the font cannot
+  // be found or the document cannot start; `error` tells why.
+  static std::unique_ptr<PagePrinter> open(ByteSink& output, const PagePrinterSetup& setup,
                                            std::string& error);
-  ~PagePrinter();
+  ~PagePrinter() override;
   PagePrinter(const PagePrinter&) = delete;
   PagePrinter& operator=(const PagePrinter&) = delete;
 
-  // Where the printer bytes go; a write fails once the document cannot be written.
-  std::FILE* stream() const { return stream_; }
+  // Takes printer bytes; false once the document cannot be written.
+  bool write(std::string_view bytes) override;
+  // A file starts with what is written next: the outline leads to its first page, and the
+  // document's title names the first file and how many more there are.
+  void fileStarts(const std::string& name);
   // Ends the last page and the document; false with `error` set when anything failed.
-  bool close(std::string& error);
+  bool close(std::string& error) override;
+  // Ends without a document: nothing is written when no page has ended yet.
+  void abandon();
 
  private:
   PagePrinter(std::unique_ptr<Document> document, const PagePrinterSetup& setup, const SheetLayout& layout);
-  static long write(void* printer, const char* bytes, std::size_t count);
 
   std::unique_ptr<Document> document_;
   PageDrawer drawer_;
   StreamInterpreter interpreter_;
-  std::FILE* stream_ = nullptr;
+  bool failed_ = false;
+  bool closed_ = false;
+  std::string firstFile_;
+  int files_ = 0;
 };
 
 }  // namespace vellip

@@ -13,24 +13,32 @@
 namespace vellip {
 namespace {
 
-TEST(SheetLayout, TheOrientationThatLetsTheSheetBeLargerFillsThePrintableArea) {
+constexpr PaperSize A4Paper{72 / 25.4 * 210, 72 / 25.4 * 297}, LetterPaper{612, 792};
+
+// The font grows until one direction is full; the row spacing (1.15 to 1.3) and the narrowing of
+// the glyphs (to 0.85) then fill the other as far as they go.
+TEST(SheetLayout, TheSheetFillsThePrintableAreaWithinTheLimitsOfItsRowsAndGlyphs) {
   struct Case {
-    Paper paper;
+    PaperSize paper;
     PageLimits sheet;
-    double pageWidth, pageHeight, fontSize;
+    double pageWidth, fontSize, rowHeight, horizontalScale;
   } cases[] = {
-      {Paper::A4, {160, 67}, 841.89, 595.28, 7.308},  // two columns of 80 and a heading: on its side
-      {Paper::Letter, {160, 67}, 792, 612, 7.535},
-      {Paper::A4, {80, 200}, 595.28, 841.89, 3.570},  // a long narrow sheet stands upright
-      {Paper::A4, {1, 1}, 595.28, 841.89, 713.815},   // one cell
+      {A4Paper, {160, 67}, 841.89, 6.990, 1.15, 1},      // two columns of 80 and a heading: on its side
+      {LetterPaper, {160, 67}, 792, 7.207, 1.15, 1},     // the side margins stay
+      {A4Paper, {80, 200}, 595.28, 3.414, 1.15, 1},      // a long narrow sheet stands upright
+      {A4Paper, {200, 60}, 841.89, 7.672, 1.170, 0.85},  // narrowed and spaced: full both ways
+      {A4Paper, {250, 40}, 841.89, 6.138, 1.3, 0.85},    // both at their limits: room above and below
+      {A4Paper, {1, 1}, 595.28, 682.780, 1.15, 1},       // one cell
   };
   for (const Case& c : cases) {
-    SheetLayout layout = layOutSheet(paperSize(c.paper), c.sheet, 0.602);
+    SheetLayout layout = layOutSheet(c.paper, c.sheet, 0.602);
     SCOPED_TRACE(c.sheet.columns);
     EXPECT_NEAR(layout.pageWidth, c.pageWidth, 0.01);
-    EXPECT_NEAR(layout.pageHeight, c.pageHeight, 0.01);
     EXPECT_NEAR(layout.fontSize, c.fontSize, 0.001);
-    // Inside the margins, touching them on one side, centred.
+    EXPECT_NEAR(layout.rowHeight / layout.fontSize, c.rowHeight, 0.001);
+    EXPECT_NEAR(layout.horizontalScale, c.horizontalScale, 0.001);
+    EXPECT_NEAR(layout.cellWidth, layout.fontSize * 0.602 * layout.horizontalScale, 1e-9);
+    // Inside the margins, touching them on one side at least, centred.
     double right = layout.left + c.sheet.columns * layout.cellWidth;
     double bottom = layout.top + c.sheet.rows * layout.rowHeight;
     EXPECT_GE(layout.left, MarginPoints - 1e-6);
@@ -42,48 +50,46 @@ TEST(SheetLayout, TheOrientationThatLetsTheSheetBeLargerFillsThePrintableArea) {
 }
 
 PagePrinterSetup smallSetup(DocumentFormat format) {
-  return {format, Paper::A4, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 3}, 1700000000};
+  return {format, A4Paper, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 3}, 1700000000};
 }
 
-TEST(PagePrinter, AFailedWriteFailsTheStreamAndTheClose) {
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  ASSERT_NE(full, nullptr);
+// An output whose every write fails, as a full disk's does.
+class FullOutput final : public ByteSink {
+ public:
+  bool write(std::string_view) override { return false; }
+  bool close(std::string&) override { return true; }
+};
+
+TEST(PagePrinter, AFailedWriteFailsTheWritesAndTheClose) {
+  FullOutput full;
   std::string error;
   auto printer = PagePrinter::open(full, smallSetup(DocumentFormat::Pdf), error);
   ASSERT_TRUE(printer) << error;
   std::string sheet = "text\r\n\f";
   bool failed = false;
-  for (int i = 0; i < 2000 && !failed; ++i) {  // until the document's bytes reach the device
-    std::fwrite(sheet.data(), 1, sheet.size(), printer->stream());
-    std::fflush(printer->stream());
-    failed = std::ferror(printer->stream()) != 0;
-  }
+  for (int i = 0; i < 2000 && !failed; ++i) failed = !printer->write(sheet);  // until the document writes
   EXPECT_TRUE(failed);
   EXPECT_FALSE(printer->close(error));
-  EXPECT_NE(error.find("No space left"), std::string::npos) << error;
-  std::fclose(full);
+  EXPECT_EQ(error, "Error writing the output.");
 }
 
 TEST(PagePrinter, PostScriptTakesTheDocumentTime) {
-  testing::TempDir dir;
-  std::string path = dir / "out.ps";
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  StringSink out;
   std::string error;
   auto printer = PagePrinter::open(out, smallSetup(DocumentFormat::PostScript), error);
   ASSERT_TRUE(printer) << error;
-  std::fputs("ab\r\n\f", printer->stream());
+  printer->write("ab\r\n\f");
   EXPECT_TRUE(printer->close(error)) << error;
-  std::fclose(out);
-  std::string ps = testing::readFile(path);
+  const std::string& ps = out.bytes;
   EXPECT_TRUE(ps.starts_with("%!PS-Adobe-3.0\n")) << ps.substr(0, 40);
   EXPECT_NE(ps.find("\n%%CreationDate: Tue Nov 14 22:13:20 2023\n"), std::string::npos) << ps.substr(0, 200);
   EXPECT_NE(ps.find("%%Pages: 1\n"), std::string::npos);
 }
 
 TEST(Document, DejaVuSansMonoHoldsEveryCodePage437Glyph) {
-  std::FILE* nowhere = std::fopen("/dev/null", "wb");
+  StringSink nowhere;
   std::string error;
-  auto document = Document::create(nowhere, DocumentFormat::Pdf, 100, 100, {}, error);
+  auto document = Document::create(nowhere, DocumentFormat::Pdf, 100, 100, {}, "", error);
   ASSERT_TRUE(document) << error;
   EXPECT_NEAR(document->metrics().advance, 0.602, 0.001);
   for (int b = 1; b < 256; ++b) {
@@ -95,32 +101,27 @@ TEST(Document, DejaVuSansMonoHoldsEveryCodePage437Glyph) {
   }
   std::string ignored;
   document->finish(ignored);
-  std::fclose(nowhere);
 }
 
 TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
   testing::TempDir dir;
-  std::string path = dir / "out.pdf";
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  StringSink out;
   std::string error;
   PagePrinterSetup setup = smallSetup(DocumentFormat::Pdf);
   setup.encoding = TextEncoding::Utf8;
   auto printer = PagePrinter::open(out, setup, error);
   ASSERT_TRUE(printer) << error;
-  // A smiling face is in DejaVu Sans, not in the monospaced face; Thai ko kai in neither.
-  std::fputs(
-      "a\xf0\x9f\x98\x80"
-      "b \xe0\xb8\x81\r\n\f",
-      printer->stream());
+  // A smiling face is in DejaVu Sans, not in the monospaced face.
+  printer->write("a \xf0\x9f\x98\x80 b\r\n\f");
   EXPECT_TRUE(printer->close(error)) << error;
-  std::fclose(out);
+  std::string path = dir.write("out.pdf", out.bytes);
   auto fonts = testing::runProgram("/usr/bin/pdffonts", {.args = {path}});
   EXPECT_NE(fonts.out.find("+DejaVuSans "), std::string::npos) << fonts.out;
   EXPECT_NE(fonts.out.find("+DejaVuSansMono "), std::string::npos) << fonts.out;
   auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", path, "-"}});
   EXPECT_NE(text.out.find("\xf0\x9f\x98\x80"), std::string::npos)
       << text.out;  // searchable, drawn over its cell
-  // The face is wide: it covers two cells, so that b stands three cells after a.
+  // The face is wide: it covers two cells, so that b stands five cells after a.
   auto boxes = testing::runProgram("/usr/bin/pdftotext", {.args = {"-bbox", path, "-"}});
   auto left = [&](const std::string& word) {
     std::smatch m;
@@ -130,7 +131,7 @@ TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
     return m.empty() ? std::pair{0.0, 0.0} : std::pair{std::stod(m[1]), std::stod(m[2])};
   };
   auto [aLeft, aRight] = left("a");
-  EXPECT_NEAR(left("b").first - aLeft, 3 * (aRight - aLeft), 0.01) << boxes.out;
+  EXPECT_NEAR(left("b").first - aLeft, 5 * (aRight - aLeft), 0.05) << boxes.out;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/system.h"
+#include "text/cp437.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -41,15 +43,20 @@ const std::array<const char*, 3> StartFilesChoices = {"Continuous", "New column"
 const std::array<const char*, 2> FormfeedsChoices = {"Start new column", "Ignored"};
 const std::array<const char*, 3> PrintSidesChoices = {"Both", "Odd", "Even"};
 const std::array<const char*, 13> DividerChoices = {
-    "(blank)", "\xB3", "\xBA", "\xB0", "\xB1", "\xB2", "\xDB", "\xDD", "\xDE", "\x12", "|", ":", "!",
+    "(blank)", "│", "║", "░", "▒", "▓", "█", "▌", "▐", "↕", "|", ":", "!",
 };
 
 const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
 const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
 
 unsigned char dividerCharacter(int columnDivider) {
-  const char* entry = DividerChoices[columnDivider];
-  return std::strlen(entry) == 1 ? static_cast<unsigned char>(entry[0]) : ' ';
+  const std::string_view entry = DividerChoices[columnDivider];
+  const Utf8Char c = decodeUtf8(entry);
+  if (c.length != static_cast<int>(entry.size())) return ' ';
+  for (int byte = 1; byte < 256; ++byte) {  // the glyphs of control bytes are dividers too
+    if (cp437ToUnicode(static_cast<std::uint8_t>(byte)) == c.code) return static_cast<unsigned char>(byte);
+  }
+  return ' ';
 }
 
 std::vector<std::string> moreFiles;
@@ -61,17 +68,11 @@ std::vector<std::string> fileListTokens() {
   std::size_t at = list.find_first_not_of(FileListDelimiters);
   while (at != std::string::npos) {
     std::size_t end = list.find_first_of(FileListDelimiters, at);
-    tokens.push_back(nameOnDisk(list.substr(at, end - at)));
+    tokens.push_back(list.substr(at, end - at));
     at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
   }
   tokens.insert(tokens.end(), moreFiles.begin(), moreFiles.end());
   return tokens;
-}
-
-std::string nameOnDisk(const std::string& typed) {
-  std::string utf8 = cp437ToUtf8(typed);
-  if (utf8 == typed || !findFiles(utf8).empty() || findFiles(typed).empty()) return utf8;
-  return typed;
 }
 
 FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept) {
@@ -97,26 +98,47 @@ FileListMatches matchFileList(const std::vector<std::string>& names, std::string
   return matches;
 }
 
-bool outputIsInput(const char* outputPath, const std::vector<std::string>& files) {
-  if (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing) return false;
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files, bool standardStreams) {
+  constexpr int StandardInput = 0, StandardOutput = 1;
+  const bool toStandardOutput = standardStreams && std::strcmp(outputPath, "-") == 0;
+  if (!toStandardOutput && (isDeviceName(outputPath) || pathKind(outputPath) == PathKind::Missing))
+    return false;
+  const std::optional<FileId> output =
+      toStandardOutput ? regularFileOf(StandardOutput) : regularFileOf(outputPath);
   for (const std::string& file : files) {
-    if (sameFile(outputPath, file.c_str())) return true;
+    const bool fromStandardInput = standardStreams && file == "-";
+    if (!toStandardOutput && !fromStandardInput) {
+      if (sameFile(outputPath, file.c_str())) return true;
+      continue;
+    }
+    std::optional<FileId> input =
+        fromStandardInput ? regularFileOf(StandardInput) : regularFileOf(file.c_str());
+    if (output && input == output) return true;
   }
   return false;
 }
 
+bool outputReplaceable(const char* path) {
+  return !isDeviceName(path) && !descriptorNamed(path) && pathKind(path) == PathKind::RegularFile &&
+         testWriteAccess(path) == WriteAccess::Allowed;
+}
+
 std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
-                          OverwriteWording wording) {
-  const bool device = isDeviceName(path);
+                          RunFrom from) {
+  const bool batch = from == RunFrom::Batch;
+  if (batch && std::strcmp(path, "-") == 0)
+    return outputIsInput(path, files, true) ? OutputIsInputMessage : "";
+  // A device, or a descriptor of the program's: written through, never created or replaced.
+  const bool device = isDeviceName(path) || descriptorNamed(path);
   const PathKind kind = device ? PathKind::Other : pathKind(path);
   const WriteAccess access = device ? WriteAccess::Allowed : testWriteAccess(path);
   if (kind == PathKind::Directory) return "Can't create the output file.";  // no file can be made there
-  if (outputIsInput(path, files)) return OutputIsInputMessage;
+  if (outputIsInput(path, files, batch)) return OutputIsInputMessage;
   if (access == WriteAccess::Denied) return "Can't write to the output file specified.";
   if (kind == PathKind::Other) return {};
   if (access == WriteAccess::Allowed && !overwrite) {
-    return wording == OverwriteWording::Form ? "File exists.  Change name, or set 'Overwrite' to YES."
-                                             : "File exists.  Change name, or use --overwrite.";
+    return batch ? "File exists.  Change name, or use --overwrite."
+                 : "File exists.  Change name, or set 'Overwrite' to YES.";
   }
   if (access == WriteAccess::Allowed) return canWriteBeside(path) ? "" : "Can't create the output file.";
   if (std::FILE* file = std::fopen(path, "w")) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace vellip {
 
 // The program's name and version, as the title and the farewell show it.
@@ -19,7 +21,12 @@ enum StartFiles : std::int16_t { Continuous = 0, NewColumn = 1, NewSheet = 2 };
 enum PrintSides : std::int16_t { Both = 0, Odd = 1, Even = 2 };
 // How the files' text is read: as UTF-8 when a file's first block is UTF-8 (code page 437 from
 // the first invalid sequence on), always as UTF-8, or as code page 437 bytes.
-enum FileEncoding : std::int16_t { AutoEncoding = 0, Utf8Encoding = 1, Cp437Encoding = 2 };
+enum FileEncoding : std::int16_t {
+  AutoEncoding = 0,
+  Utf8Encoding = 1,
+  Cp437Encoding = 2,
+  Latin1Encoding = 3
+};
 // Where a long line that is split breaks: at the column width, or at its last blank when one
 // stands in the last third of the column.
 enum SplitAt : std::int16_t { AtWidth = 0, AtWords = 1 };
@@ -28,17 +35,20 @@ enum SplitAt : std::int16_t { AtWidth = 0, AtWords = 1 };
 enum WrapMark : std::int16_t { MarkWithNumbers = 0, MarkAlways = 1, MarkNever = 2 };
 
 constexpr int FileLineCount = 3;
-constexpr int FileLineLength = 72;       // characters a file-list line holds
-constexpr int OutputPathLength = 80;     // characters the output path holds
+constexpr int FileLineLength = 72;       // cells of characters a file-list line holds
+constexpr int OutputPathLength = 80;     // cells of characters the output path holds
 constexpr int OutputPathEditWidth = 57;  // of which the form edits this many
-constexpr int TitleLength = 72;          // bytes of UTF-8 the title holds
+// The room of their buffers: names are kept as they are on disk, in UTF-8 when they are UTF-8.
+constexpr int FileLineBytes = FileLineLength * Utf8MostBytes;
+constexpr int OutputPathBytes = OutputPathLength * Utf8MostBytes;
+constexpr int TitleLength = 72;  // bytes of UTF-8 the title holds
 constexpr int MinTabWidth = 1, MaxTabWidth = 16;
 
 // Yes/no fields hold 0 (No) or 1 (Yes).
 struct PrintSettings {
-  char fileLines[FileLineCount][FileLineLength + 1];
+  char fileLines[FileLineCount][FileLineBytes + 1];
   std::int16_t sendTo;
-  char outputPath[OutputPathLength + 1];
+  char outputPath[OutputPathBytes + 1];
   std::int16_t optionNumber;  // 0 to 9: the current printing option
   std::int16_t formfeeds;
   std::int16_t sheetHeadings;
@@ -72,15 +82,9 @@ inline constexpr const char* FileListDelimiters = " \t\n,";
 // more of them): the run takes them after the lines, and empties them with the lines.
 extern std::vector<std::string> moreFiles;
 
-// The names of the file list as on disk: its three lines joined with blanks, split at the
-// delimiters, each turned by nameOnDisk, then the names beyond them, which are names on disk
-// already.
+// The names of the file list, as typed and as on disk: its three lines joined with blanks, split
+// at the delimiters, then the names beyond them.
 std::vector<std::string> fileListTokens();
-
-// A name or pattern as the form holds it (code page 437) turned into the name on disk: UTF-8, or
-// the bytes as typed when only they match a file (a name on disk that is not UTF-8 shows as its
-// bytes in code page 437, and is typed back so).
-std::string nameOnDisk(const std::string& typed);
 
 // What the names of a file list match, found once at the start of a run, before anything of it
 // is opened: the run prints these files and matches nothing again.
@@ -95,13 +99,15 @@ struct FileListMatches {
 FileListMatches matchFileList(const std::vector<std::string>& names, std::string_view kept = {});
 
 // Whether the output path names one of the files (the same file, by device and inode): printing
-// would destroy it.
-bool outputIsInput(const char* outputPath, const std::vector<std::string>& files);
+// would destroy it. With `standardStreams`, "-" as the output is standard output and "-" among the
+// files standard input, compared when they are open on regular files.
+bool outputIsInput(const char* outputPath, const std::vector<std::string>& files,
+                   bool standardStreams = false);
 inline constexpr const char* OutputIsInputMessage = "The output file is one of the files to print.";
 
-// Who is told how to allow an existing output to be replaced: the form ("set 'Overwrite' to
-// YES") or the batch mode ("use --overwrite").
-enum class OverwriteWording { Form, Batch };
+// Where a run starts: on the form, whose message says "set 'Overwrite' to YES", or in the batch
+// mode, which says "use --overwrite" and where "-" names standard input and standard output.
+enum class RunFrom { Form, Batch };
 
 // The check of the output path before a run, over the files to print: the message that refuses
 // it, or empty. Only a new regular file is ever created and deleted here (to see that it can be):
@@ -109,7 +115,10 @@ enum class OverwriteWording { Form, Batch };
 // which the run replaces only once it has written the new one beside it. A read-only file is
 // never touched, also not by root.
 std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
-                          OverwriteWording wording);
+                          RunFrom from);
+
+// Whether the output path names an existing regular file that a run may replace (Overwrite).
+bool outputReplaceable(const char* path);
 
 extern const std::array<const char*, 2> SendToChoices;
 extern const std::array<const char*, 3> StartFilesChoices;

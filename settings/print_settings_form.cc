@@ -64,7 +64,7 @@ bool hasWildcard(const std::string& name) {
 void revealFileLines() {
   for (int line = 0; line < 2; ++line) {
     FormField& next = PrintSettingsForm[FileLine2 + line];
-    if (std::strlen(printSettings.fileLines[line]) > 20 && !next.visible) {
+    if (textWidth(printSettings.fileLines[line]) > 20 && !next.visible) {
       next.visible = 1;
       drawField(next, 0);
     }
@@ -103,7 +103,7 @@ void checkFileList(std::int16_t reason, char* buffer) {
   std::vector<std::string> names = fileListTokens();
   FileListMatches matches = matchFileList(names);
   if (!matches.unmatched.empty())
-    say(buffer, withName("Can't find file ", utf8ToCp437(matches.unmatched.front()), MessageRoom));
+    say(buffer, withName("Can't find file ", matches.unmatched.front(), MessageRoom));
   const std::size_t found = matches.foundBeforeUnmatched;
   showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
   drawField(field(StartFilesField), 0);
@@ -137,16 +137,13 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// Overwrite is offered for an existing regular file that may be written.
+// Overwrite is offered for an existing file that a run may replace.
 void checkOutputFile(char* buffer) {
-  const std::string onDisk = nameOnDisk(printSettings.outputPath);
-  const char* path = onDisk.c_str();
-  const bool replaceable = !isDeviceName(path) && pathKind(path) == PathKind::RegularFile &&
-                           testWriteAccess(path) == WriteAccess::Allowed;
-  showField(OverwriteField, replaceable);
+  const char* path = printSettings.outputPath;
+  showField(OverwriteField, outputReplaceable(path));
   drawField(field(OverwriteField), 0);
-  const std::string problem = outputProblem(path, matchFileList(fileListTokens()).files,
-                                            printSettings.overwrite != 0, OverwriteWording::Form);
+  const std::string problem =
+      outputProblem(path, matchFileList(fileListTokens()).files, printSettings.overwrite != 0, RunFrom::Form);
   if (!problem.empty()) say(buffer, problem);
 }
 
@@ -303,7 +300,8 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
      .column = 2,
      .width = 32,
      .lastChoice = 9,
-     .choices = OptionChoices.data()},
+     .choices = OptionChoices.data(),
+     .codePage437 = 1},  // the options' names, as VELLIP.CFG stores them
     {.label = "Start files ",
      .kind = ChoiceField,
      .value = &printSettings.startFiles,

@@ -81,16 +81,16 @@ TEST_F(SettingsForm, TableKeepsThePromisesOfAForm) {
 
 TEST_F(SettingsForm, FirstScreenShowsTheInitialSettings) {
   run({check([] {
-         EXPECT_EQ(row(1).substr(33, 12), "\xc4VELLIP 3.1\xc4");
-         EXPECT_EQ(row(2).substr(1, 6), "Print ");
-         EXPECT_EQ(row(5).substr(1, 15), "Send to Printer");
-         EXPECT_EQ(row(6).substr(1, 20), std::string(20, ' '));  // no output path while printing
-         EXPECT_EQ(row(7).substr(70, 8), "Sheet xx");
-         EXPECT_EQ(row(8).substr(1, 24), "Option FX, 2 pages/sheet");
-         EXPECT_EQ(row(10).substr(1, 20), std::string(20, ' '));  // Start files hidden
-         EXPECT_EQ(row(13).substr(32, 17), "First sheet 1    ");
-         EXPECT_EQ(row(14).substr(32, 17), "Last sheet  99999");
-         EXPECT_EQ(row(6).substr(63, 16), "\xc9" + std::string(14, '\xcd') + "\xbb");
+         EXPECT_EQ(rowPart(1, 33, 12), "─VELLIP 3.1─");
+         EXPECT_EQ(rowPart(2, 1, 6), "Print ");
+         EXPECT_EQ(rowPart(5, 1, 15), "Send to Printer");
+         EXPECT_EQ(rowPart(6, 1, 20), std::string(20, ' '));  // no output path while printing
+         EXPECT_EQ(rowPart(7, 70, 8), "Sheet xx");
+         EXPECT_EQ(rowPart(8, 1, 24), "Option FX, 2 pages/sheet");
+         EXPECT_EQ(rowPart(10, 1, 20), std::string(20, ' '));  // Start files hidden
+         EXPECT_EQ(rowPart(13, 32, 17), "First sheet 1    ");
+         EXPECT_EQ(rowPart(14, 32, 17), "Last sheet  99999");
+         EXPECT_EQ(rowPart(6, 63, 16), "╔" + repeated(14, "═") + "╗");
          EXPECT_EQ(row(25),
                    "F1 Help F2 Quit F3 View F5 SaveDefaults F6 EditOptions F9 Shell F10 PrintFiles  ");
          EXPECT_TRUE(isCurrent(0));
@@ -103,11 +103,11 @@ TEST_F(SettingsForm, NamesBeyondTheLinesAreCountedAndGoWithTheLines) {
   list("a.txt");
   moreFiles = {"b.txt", "a.txt"};
   run({check([] {
-         EXPECT_EQ(row(5).substr(1, 50), "Send to Printer     and 2 more files              ");
-         EXPECT_EQ(row(5).substr(71, 8), "Epson FX");
+         EXPECT_EQ(rowPart(5, 1, 50), "Send to Printer     and 2 more files              ");
+         EXPECT_EQ(rowPart(5, 71, 8), "Epson FX");
        }),
        key("C-Y"), key("Tab"), check([] {
-         EXPECT_EQ(row(5).substr(21, 30), std::string(30, ' '));
+         EXPECT_EQ(rowPart(5, 21, 30), std::string(30, ' '));
          EXPECT_TRUE(moreFiles.empty());
        }),
        key("F2")});
@@ -123,6 +123,19 @@ TEST_F(SettingsForm, TheTwentyFirstCharacterShowsTheNextLine) {
        check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 1); }), key("F2")});
 }
 
+// A name typed in any script names the file on disk; the next line shows after twenty cells.
+TEST_F(SettingsForm, ATypedNameFindsTheFileItNames) {
+  dir.write("日本.txt", "j\n");
+  dir.write("кириллица.txt", "k\n");
+  run({text("日本.txt кириллица.txt"), key("Tab"), check([] {
+         EXPECT_EQ(rowPart(24, 0, 5), "     ") << "no complaint";
+         EXPECT_EQ(rowPart(2, 7, 22), "日本.txt кириллица.txt");
+         EXPECT_EQ(PrintSettingsForm[1].visible, 1);
+       }),
+       key("F2")});
+  EXPECT_EQ(matchFileList(fileListTokens()).files, (std::vector<std::string>{"日本.txt", "кириллица.txt"}));
+}
+
 TEST_F(SettingsForm, TheFileListCheckNamesWhatItCannotFind) {
   struct Case {
     const char* names;
@@ -135,9 +148,8 @@ TEST_F(SettingsForm, TheFileListCheckNamesWhatItCannotFind) {
       {"a.txt", "", "", false},
       {"*.txt", "", "", true},
       {"a.txt,b.txt", "", "", true},
-      {"r\x82sum\x82.txt", "", "", false},  // typed as the screen shows it: résumé.txt
-      {"\x82t\x82.txt", "Hey! Can't find file \x82t\x82.txt", "Hey! Don't you want to print anything?",
-       false},
+      {"résumé.txt", "", "", false},
+      {"été.txt", "Hey! Can't find file été.txt", "Hey! Don't you want to print anything?", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
@@ -257,8 +269,8 @@ TEST_F(SettingsForm, AnUnusableOptionIsReportedAtOnceAndBlocksPrinting) {
   printSettings.optionNumber = 5;
   EXPECT_EQ(run({key("Tab"), key("Tab"), key("Right"), check([] {
                    EXPECT_EQ(message(), "Hey! Column length too small.");
-                   EXPECT_EQ(row(8).substr(1, 11), "Option Tiny");
-                   EXPECT_EQ(row(12).substr(51, 12), "   5 lines\xc4\xb4");
+                   EXPECT_EQ(rowPart(8, 1, 11), "Option Tiny");
+                   EXPECT_EQ(rowPart(12, 51, 12), "   5 lines─┤");
                  }),
                  key("F10"), check([] {
                    EXPECT_EQ(message(), "Hey! Column length too small.");
@@ -273,12 +285,12 @@ TEST_F(SettingsForm, HeadingsAndDividerShowInTheDiagramAtOnce) {
   Script script;
   for (int i = 0; i < 6; ++i) script.push_back(key("Tab"));
   script.push_back(text("n"));
-  script.push_back(check([] { EXPECT_EQ(row(7).substr(70, 8), "        "); }));
+  script.push_back(check([] { EXPECT_EQ(rowPart(7, 70, 8), "        "); }));
   script.push_back(text("y"));
-  script.push_back(check([] { EXPECT_EQ(row(7).substr(70, 8), "Sheet xx"); }));
+  script.push_back(check([] { EXPECT_EQ(rowPart(7, 70, 8), "Sheet xx"); }));
   script.push_back(key("Tab"));
   script.push_back(key("Right"));
-  script.push_back(check([] { EXPECT_EQ(row(9).substr(64, 14), "XXXXXX \xb3XXXXXX"); }));
+  script.push_back(check([] { EXPECT_EQ(rowPart(9, 64, 14), "XXXXXX │XXXXXX"); }));
   script.push_back(key("F2"));
   run(script);
   EXPECT_EQ(printSettings.columnDivider, 1);
@@ -286,8 +298,8 @@ TEST_F(SettingsForm, HeadingsAndDividerShowInTheDiagramAtOnce) {
 
 TEST_F(SettingsForm, HelpOfTheCurrentField) {
   run({key("F1"), check([] {
-         EXPECT_EQ(row(19).substr(1, 48), "Enter one or more files to be printed.  Separate");
-         EXPECT_EQ(row(21).substr(1, 46), "enter filenames.  Wildcards ('*', '?') are OK.");
+         EXPECT_EQ(rowPart(19, 1, 48), "Enter one or more files to be printed.  Separate");
+         EXPECT_EQ(rowPart(21, 1, 46), "enter filenames.  Wildcards ('*', '?') are OK.");
        }),
        key("F2")});
 }

@@ -29,8 +29,8 @@ TEST(PrintSettings, StartsWithTheInitialValues) {
   EXPECT_EQ(s.pauseBetweenSheets, 0);
   EXPECT_EQ(s.columnDivider, 0);
   EXPECT_EQ(s.overwrite, 0);
-  EXPECT_EQ(sizeof s.fileLines[0], 73u);
-  EXPECT_EQ(sizeof s.outputPath, 81u);
+  EXPECT_EQ(sizeof s.fileLines[0], 72u * 4 + 1) << "72 characters of up to four bytes";
+  EXPECT_EQ(sizeof s.outputPath, 80u * 4 + 1);
 }
 
 TEST(PrintSettings, ChoiceTablesHoldTheirTexts) {
@@ -43,15 +43,16 @@ TEST(PrintSettings, ChoiceTablesHoldTheirTexts) {
   EXPECT_STREQ(FileListDelimiters, " \t\n,");
 }
 
-TEST(PrintSettings, DividerChoicesAreSingleBytesAfterBlank) {
+// The form shows each divider as its character; the printer gets its code page 437 byte.
+TEST(PrintSettings, DividerChoicesAreSingleCharactersAfterBlank) {
+  const char* shown[] = {"│", "║", "░", "▒", "▓", "█", "▌", "▐", "↕", "|", ":", "!"};
   const unsigned char bytes[] = {0xB3, 0xBA, 0xB0, 0xB1, 0xB2, 0xDB, 0xDD, 0xDE, 0x12, '|', ':', '!'};
   ASSERT_EQ(DividerChoices.size(), 13u);
   EXPECT_STREQ(DividerChoices[0], "(blank)");
   EXPECT_EQ(dividerCharacter(0), ' ');
   for (int i = 1; i < 13; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(std::string(DividerChoices[i]).size(), 1u);
-    EXPECT_EQ(static_cast<unsigned char>(DividerChoices[i][0]), bytes[i - 1]);
+    EXPECT_STREQ(DividerChoices[i], shown[i - 1]);
     EXPECT_EQ(dividerCharacter(i), bytes[i - 1]);
   }
 }
@@ -62,21 +63,6 @@ TEST(PrintSettings, FileListTokensSplitAtEveryDelimiterRun) {
   std::strcpy(printSettings.fileLines[2], "dir/c?");
   EXPECT_EQ(fileListTokens(), (std::vector<std::string>{"a.txt", "b*.c", "dir/c?"}));
   printSettings = initialPrintSettings();
-}
-
-TEST(PrintSettings, NamesTypedOnTheScreenBecomeTheNamesOnDisk) {
-  testing::TempDir dir;
-  dir.write("r\xC3\xA9sum\xC3\xA9.txt", "x");
-  dir.write("caf\xE9.txt", "x");  // Latin-1: the screen shows its bytes, and they are typed back
-  char* here = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  EXPECT_EQ(nameOnDisk("r\x82sum\x82.txt"), "r\xC3\xA9sum\xC3\xA9.txt");
-  EXPECT_EQ(nameOnDisk("r\x82*"), "r\xC3\xA9*");
-  EXPECT_EQ(nameOnDisk("caf\xE9.txt"), "caf\xE9.txt");
-  EXPECT_EQ(nameOnDisk("new\x82.prn"), "new\xC3\xA9.prn");  // nothing there yet: UTF-8
-  EXPECT_EQ(nameOnDisk("*.txt"), "*.txt");
-  ASSERT_EQ(chdir(here), 0);
-  std::free(here);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -129,8 +131,9 @@ bool SocketPrinter::receive(int connection, std::string& bytes) {
   }
 }
 
-PrivateSpooler::PrivateSpooler(const std::optional<ServerFilter>& filter) {
-  unavailable_ = start(filter);
+PrivateSpooler::PrivateSpooler(const std::string& moreConfiguration,
+                               const std::optional<ServerFilter>& filter) {
+  unavailable_ = start(moreConfiguration, filter);
 }
 
 PrivateSpooler::~PrivateSpooler() {
@@ -157,7 +160,8 @@ std::string PrivateSpooler::installFilter(const ServerFilter& filter) {
   return "";
 }
 
-std::string PrivateSpooler::start(const std::optional<ServerFilter>& filter) {
+std::string PrivateSpooler::start(const std::string& moreConfiguration,
+                                  const std::optional<ServerFilter>& filter) {
   if (std::string missing = missingProgram(); !missing.empty()) return missing;
   // Filters run as the spooler's own user when cupsd runs as root: they must reach the spool.
   chmod(dir_.path().c_str(), 0755);
@@ -176,12 +180,15 @@ std::string PrivateSpooler::start(const std::optional<ServerFilter>& filter) {
   }
   dir_.write("cups-files.conf", files);
   // Only the private socket: no network port, no browsing, no authentication on it.
-  dir_.write("cupsd.conf",
-             "Listen " + server() +
-                 "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel debug\nMaxLogSize 0\n"
-                 "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
-                 "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                 "  </Limit>\n</Policy>\n");
+  dir_.write(
+      "cupsd.conf",
+      "Listen " + server() +
+          "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel debug\nMaxLogSize 0\n"
+          "PreserveJobFiles Yes\n"
+          "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+          "</Location>\n<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n"
+          "  </Limit>\n</Policy>\n" +
+          moreConfiguration);
   std::string conf = d + "cupsd.conf", filesConf = d + "cups-files.conf", out = d + "log/cupsd.out";
   daemon_ = fork();
   if (daemon_ == 0) {
@@ -243,6 +250,32 @@ bool PrivateSpooler::waitUntilIdle(const std::string& queue) {
     std::this_thread::sleep_for(PollStep);
   }
   return false;
+}
+
+// ipptool reaches the private socket through a URI that names it in place of a host.
+std::string PrivateSpooler::jobAttributes(int job) const {
+  std::string socket;
+  for (char c : server()) socket += c == '/' ? std::string("%2F") : std::string(1, c);
+  std::string test = dir_.write("get-job.test",
+                                "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                                " ATTR charset attributes-charset utf-8\n"
+                                " ATTR naturalLanguage attributes-natural-language en\n"
+                                " ATTR uri printer-uri $uri\n"
+                                " ATTR keyword requested-attributes all\n ATTR integer job-id " +
+                                    std::to_string(job) + "\n STATUS successful-ok\n}\n");
+  auto got = runProgram("/usr/bin/ipptool", {.args = {"-tv", "ipp://" + socket + "/", test}});
+  return got.status == 0 ? got.out : "";
+}
+
+int PrivateSpooler::jobCount() const {
+  auto jobs = client("/usr/bin/lpstat", {"-W", "all", "-o"});
+  return static_cast<int>(std::count(jobs.out.begin(), jobs.out.end(), '\n'));
+}
+
+std::string PrivateSpooler::document(int job) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "spool/d%05d-001", job);
+  return readFile(dir_ / name);
 }
 
 std::string PrivateSpooler::log() const {

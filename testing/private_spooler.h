@@ -52,10 +52,12 @@ struct ServerFilter {
 
 class PrivateSpooler {
  public:
-  // Starts cupsd, with the system's filters or those and one of the tests'; unavailable() tells
-  // why when it could not. The filters see none of the machine's settings (XDG_CONFIG_DIRS names
-  // an empty directory) and the sanitizers' settings of the tests.
-  explicit PrivateSpooler(const std::optional<ServerFilter>& filter = std::nullopt);
+  // Starts cupsd, with the lines given added to its cupsd.conf, and with the system's filters or
+  // those and one of the tests'; unavailable() tells why when it could not. The filters see none
+  // of the machine's settings (XDG_CONFIG_DIRS names an empty directory) and the sanitizers'
+  // settings of the tests.
+  explicit PrivateSpooler(const std::string& moreConfiguration = "",
+                          const std::optional<ServerFilter>& filter = std::nullopt);
   ~PrivateSpooler();
   PrivateSpooler(const PrivateSpooler&) = delete;
   PrivateSpooler& operator=(const PrivateSpooler&) = delete;
@@ -70,6 +72,13 @@ class PrivateSpooler {
   std::string addPdfQueue(const std::string& name, const SocketPrinter& printer);
   // Waits until the queue holds no job that is not completed; false within the guard otherwise.
   bool waitUntilIdle(const std::string& queue);
+  // The job's attributes as ipptool shows them, one "name (type) = value" a line; empty when the
+  // spooler does not know the job.
+  std::string jobAttributes(int job) const;
+  // How many jobs the spooler knows of, whatever their state.
+  int jobCount() const;
+  // The document of the job as the spooler received it, before its filters; kept after the job.
+  std::string document(int job) const;
   // The end of the scheduler's log, for a failure message; the whole of it.
   std::string log() const;
   std::string wholeLog() const;
@@ -79,7 +88,7 @@ class PrivateSpooler {
                        std::vector<std::string> env = {}) const;
 
  private:
-  std::string start(const std::optional<ServerFilter>& filter);
+  std::string start(const std::string& moreConfiguration, const std::optional<ServerFilter>& filter);
   std::string installFilter(const ServerFilter& filter);
   std::string addQueue(const std::string& name, const SocketPrinter& printer, const std::string& model);
 

@@ -63,11 +63,30 @@ ScriptStep bothClick(int row, int column) {
   return {.kind = ScriptStep::BothRelease, .row = row, .column = column};
 }
 
+std::string rowPart(int row, int from, int count) {
+  return textScreen().rowText(row, from + 1, count);
+}
+
+std::string repeated(int count, const std::string& text) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
 ScriptStep check(std::function<void()> check) {
   return {.kind = ScriptStep::Check, .check = std::move(check)};
 }
 
+void ScriptedBackend::pollInput() {
+  if (++polls_ <= MostPollsBetweenWaits) return;
+  polls_ = 0;
+  ADD_FAILURE() << "the program polled for input " << MostPollsBetweenWaits
+                << " times without waiting: a wait that spins";
+  throw WaitSpins();
+}
+
 void ScriptedBackend::waitForInput() {
+  polls_ = 0;
   if (finished()) {
     ADD_FAILURE() << "the script ran out while the program waited for input";
     throw ScriptExhausted();

@@ -1,6 +1,7 @@
 // A backend for tests that types a script of keys and mouse clicks, one step each time the
 // program waits for input. When the script runs out inside a wait the test fails and the wait
-// ends with ScriptExhausted instead of hanging.
+// ends with ScriptExhausted instead of hanging. Every session also shows that its waits block:
+// a loop that polls for input again and again without waiting fails the test with WaitSpins.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,14 @@ namespace vellip::testing {
 struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("the script ran out while the program waited") {}
 };
+
+struct WaitSpins : std::runtime_error {
+  WaitSpins() : std::runtime_error("the program polled for input again and again without waiting") {}
+};
+
+// Polls allowed between two waits. The busiest session polls some thirty times between waits
+// (a word typed in one step); a loop that never waits runs past the bound at once.
+constexpr long MostPollsBetweenWaits = 1000;
 
 struct ScriptStep {
   enum Kind { Keys, Click, Press, BothRelease, Check } kind = Keys;
@@ -41,21 +50,31 @@ ScriptStep check(std::function<void()> check);
 
 using Script = std::vector<ScriptStep>;
 
+// The characters of `count` cells of a row of the program's screen from the cell `from`, counted
+// from 0 as std::string::substr counts.
+std::string rowPart(int row, int from, int count = ScreenColumns);
+// The text `count` times over.
+std::string repeated(int count, const std::string& text);
+
 class ScriptedBackend : public ScreenBackend {
  public:
   explicit ScriptedBackend(Script script, bool mouse = true) : script_(std::move(script)), mouse_(mouse) {}
   void bell() override { ++bells; }
   void waitForInput() override;
+  void pollInput() override;
   bool hasMouse() override { return mouse_; }
   bool endPending() override { return ending; }
+  ScreenSize terminalSize() override { return terminal; }
   bool finished() const { return next_ == script_.size(); }
   int bells = 0;
-  bool ending = false;  // as after a stop signal or the loss of the terminal during a print run
+  ScreenSize terminal{};  // the terminal's size, which a check may change as a resize would
+  bool ending = false;    // as after a stop signal or the loss of the terminal during a print run
 
  private:
   Script script_;
   std::size_t next_ = 0;
   bool mouse_;
+  long polls_ = 0;  // since the last wait
 };
 
 // Puts a scripted backend under the program's screen for one test: a cleared screen, empty

@@ -10,7 +10,7 @@
 
 namespace vellip::testform {
 
-char name[21];
+char name[20 * Utf8MostBytes + 1];
 char countText[6];
 std::int32_t count;
 std::int16_t colour;

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "forms/form_model.h"
+#include "text/utf8.h"
 
 namespace vellip::testform {
 
 constexpr int FieldCount = 4;
 extern FormField fields[FieldCount];
 extern KeyBar keys;
-extern char name[21];
+extern char name[20 * Utf8MostBytes + 1];  // 20 cells of characters
 extern char countText[6];
 extern std::int32_t count;
 extern std::int16_t colour;

@@ -37,4 +37,8 @@ std::uint8_t unicodeToCp437(char32_t c) {
   return c < BackLimit ? UpperHalfByCharacter[c] : 0;
 }
 
+char32_t cp437Glyph(char32_t c) {
+  return c == U' ' || unicodeToCp437(c) != 0 ? c : U'?';
+}
+
 }  // namespace vellip

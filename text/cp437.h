@@ -9,5 +9,8 @@ namespace vellip {
 char32_t cp437ToUnicode(std::uint8_t c);
 // 0 when the character has no code page 437 form.
 std::uint8_t unicodeToCp437(char32_t c);
+// The character itself where code page 437 has it, "?" otherwise: what a terminal that shows
+// only code page 437 draws for it.
+char32_t cp437Glyph(char32_t c);
 
 }  // namespace vellip

@@ -15,5 +15,11 @@ TEST(Cp437, GlyphsRoundTrip) {
   }
 }
 
+// What a terminal limited to code page 437 draws.
+TEST(Cp437, GlyphsOfATerminalWithoutUnicode) {
+  for (char32_t c : {U'┌', U'é', U'A', U' ', U'░'}) EXPECT_EQ(cp437Glyph(c), c);
+  for (char32_t c : {U'Ε', U'и', U'漢', U'—'}) EXPECT_EQ(cp437Glyph(c), U'?');
+}
+
 }  // namespace
 }  // namespace vellip

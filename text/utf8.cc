@@ -85,6 +85,61 @@ int textWidth(std::string_view text) {
   return width;
 }
 
+namespace {
+
+// The length of the character at the start of the text: a valid sequence, or one byte.
+std::size_t characterLength(std::string_view text) {
+  if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
+  Utf8Char c = decodeUtf8(text);
+  return c.length > 0 ? static_cast<std::size_t>(c.length) : 1;
+}
+
+bool startsWithMark(std::string_view text) {
+  Utf8Char c = decodeUtf8(text);
+  return c.length > 0 && c.code >= 0x80 && isCombiningMark(c.code);
+}
+
+}  // namespace
+
+std::vector<std::string_view> textCharacters(std::string_view text) {
+  std::vector<std::string_view> characters;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = at + characterLength(text.substr(at));
+    while (end < text.size() && startsWithMark(text.substr(end))) end += characterLength(text.substr(end));
+    characters.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return characters;
+}
+
+std::string cutToWidth(std::string_view text, int width) {
+  std::string cut;
+  int used = 0;
+  for (std::string_view c : textCharacters(text)) {
+    used += textWidth(c);
+    if (used > width) break;
+    cut += c;
+  }
+  return cut;
+}
+
+std::string padToWidth(std::string_view text, int width) {
+  std::string cut = cutToWidth(text, width);
+  cut.append(static_cast<std::size_t>(width - textWidth(cut)), ' ');
+  return cut;
+}
+
+std::string_view cutToBytes(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t length = characterLength(text.substr(at));
+    if (at + length > bytes) break;
+    at += length;
+  }
+  return text.substr(0, at);
+}
+
 std::string nameAsUtf8(std::string_view name) {
   return isUtf8(name) ? std::string(name) : cp437ToUtf8(name);
 }

@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellip {
+
+// The most bytes one character takes in UTF-8.
+constexpr int Utf8MostBytes = 4;
 
 // The character set of the text in a byte stream: code page 437 (each byte a character), or UTF-8
 // (a valid sequence is one character; a byte of no valid sequence is taken as code page 437).
@@ -45,6 +49,17 @@ void appendUtf8(std::string& text, char32_t c);
 // How many positions a UTF-8 text takes; each byte that is not part of a valid sequence, and
 // each control byte, takes one.
 int textWidth(std::string_view text);
+
+// The characters of a text, each with the combining marks after it: the steps a cursor takes.
+// Every byte that is not part of a valid sequence is a character of its own.
+std::vector<std::string_view> textCharacters(std::string_view text);
+
+// The first characters of the text that take at most `width` positions.
+std::string cutToWidth(std::string_view text, int width);
+// Those characters, padded with blanks to `width` positions.
+std::string padToWidth(std::string_view text, int width);
+// The first characters of the text that take at most `bytes` bytes: no character is cut.
+std::string_view cutToBytes(std::string_view text, std::size_t bytes);
 
 // A name in UTF-8: itself when it is UTF-8, otherwise its bytes taken as code page 437.
 std::string nameAsUtf8(std::string_view name);

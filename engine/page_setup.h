@@ -1,0 +1,20 @@
+// What the page printer is told of the current option and settings, so that it reads the sheets a
+// run composes as a printer of that option would: the print run and the sheet view set it up
+// alike.
+#pragma once
+
+#include "render/page.h"
+#include "render/stream_interpreter.h"
+
+namespace vellip {
+
+struct PrintOption;
+
+// Every row the composer sends for a sheet, the heading included, and the widest of them.
+PageLimits sheetCells(const PrintOption& option);
+// Where the composer puts the heading and the columns on its sheets, in the order they read.
+SheetShape sheetShape(const PrintOption& option);
+// The printer's language, told by the bytes of the option's reset codes.
+PrinterLanguage optionLanguage(const PrintOption& option);
+
+}  // namespace vellip

@@ -1,0 +1,75 @@
+// The writer behind every output the program opens by descriptor: the bytes are gathered into
+// blocks, and each full block goes to a thread of its own while the next one fills, so that
+// composing and the kernel's copy overlap.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace vellip {
+
+class BlockWriter {
+ public:
+  static constexpr std::size_t BlockSize = std::size_t{1} << 16;
+  static constexpr int Blocks = 3;
+
+  // Writes to the descriptor, which stays the caller's to close. With `forcedToDisk`, the kernel
+  // is asked to start writing each block out as soon as it is written, so that the fsync at the
+  // end finds little left to do.
+  BlockWriter(int fd, bool forcedToDisk);
+  ~BlockWriter();
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // Asked now and then while a write waits for an output that takes no bytes (a FIFO, a pipe, a
+  // terminal or a device whose reader has stalled): whether the run is stopping. Once it is, the
+  // output is given up as soon as it takes nothing for a while.
+  void whileStalled(std::function<bool()> stopping) { askStopping_ = std::move(stopping); }
+  // False once a write has failed or was given up.
+  bool write(std::string_view bytes);
+  // Sends the last block and waits for the thread; then fsync when forced to disk. False, with
+  // errno set, when any write failed; an output given up is not written to any more.
+  bool finish();
+  int descriptor() const { return fd_; }
+  bool givenUp() const { return givenUp_; }
+
+ private:
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+  void handOver();
+  template <class Done>
+  void waitFor(std::unique_lock<std::mutex>& lock, Done done);
+  void giveUp();
+  void run();
+  bool send(const Block& block);
+  bool sendAsItDrains(const char* bytes, std::size_t size);
+
+  int fd_;
+  int wakeFd_;      // an eventfd that wakes the thread's wait for the output when the run gives up
+  bool mayStall_;   // the output may stop taking bytes for as long as its reader likes
+  bool syncAhead_;  // start writing each block to the disk at once
+  long long written_ = 0;
+  std::function<bool()> askStopping_;
+  bool stopping_ = false;
+  std::atomic<long long> taken_ = 0;  // bytes the output has taken
+  Block blocks_[Blocks];
+  int filling_ = 0;  // the block the caller fills
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int pending_ = 0;  // full blocks, in turn before filling_, that the thread has still to write
+  bool closing_ = false;
+  std::atomic<bool> failed_ = false;
+  int error_ = 0;  // errno of the failed write
+  std::atomic<bool> givenUp_ = false;
+  std::thread thread_;
+};
+
+}  // namespace vellip

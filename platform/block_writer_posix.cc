@@ -1,0 +1,190 @@
+// The writer thread of an output.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "platform/block_writer.h"
+#include "platform/posix_files.h"
+#include "platform/system.h"
+
+namespace vellip {
+namespace {
+
+// How long a write waits for a free block before it asks whether the run is stopping, and how long
+// an output may then take nothing before it is given up. The grace lets a reader that still reads
+// get the end of the sheet and the reset codes.
+constexpr auto StallLook = std::chrono::milliseconds(20);
+constexpr auto StallGrace = std::chrono::seconds(1);
+
+// Whether writes to the descriptor may wait for as long as someone else likes: a FIFO, a pipe, a
+// socket, a terminal or a device other than /dev/null. A regular file always takes its bytes.
+bool mayStall(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  if (S_ISCHR(st.st_mode)) return st.st_rdev != makedev(1, 3);
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
+BlockWriter::BlockWriter(int fd, bool forcedToDisk)
+    : fd_(fd), wakeFd_(eventfd(0, EFD_CLOEXEC)), mayStall_(mayStall(fd)), syncAhead_(forcedToDisk) {
+  for (Block& block : blocks_) block.bytes.reset(new char[BlockSize]);
+  thread_ = startBackgroundThread([this] { run(); });
+}
+
+BlockWriter::~BlockWriter() {
+  if (thread_.joinable()) giveUp();
+  if (thread_.joinable()) thread_.join();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool BlockWriter::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (failed_) return false;
+    Block& block = blocks_[filling_];
+    std::size_t part = std::min(bytes.size(), BlockSize - block.size);
+    std::memcpy(block.bytes.get() + block.size, bytes.data(), part);
+    block.size += part;
+    bytes.remove_prefix(part);
+    if (block.size == BlockSize) handOver();
+  }
+  return !failed_;
+}
+
+// The full block goes to the thread, and the caller waits for the next one to be free.
+void BlockWriter::handOver() {
+  std::unique_lock lock(mutex_);
+  ++pending_;
+  filling_ = (filling_ + 1) % Blocks;
+  changed_.notify_all();
+  waitFor(lock, [this] { return pending_ < Blocks; });
+}
+
+// Waits until `done`, or until a write fails. A wait for an output that may stall asks now and
+// then whether the run is stopping; once it is, an output that takes nothing for StallGrace is
+// given up.
+template <class Done>
+void BlockWriter::waitFor(std::unique_lock<std::mutex>& lock, Done done) {
+  using Clock = std::chrono::steady_clock;
+  long long seen = taken_;
+  Clock::time_point since = Clock::now();
+  while (!done() && !failed_) {
+    if (changed_.wait_for(lock, StallLook) != std::cv_status::timeout || done() || !mayStall_) continue;
+    if (!stopping_) {
+      lock.unlock();
+      stopping_ = askStopping_ && askStopping_();
+      lock.lock();
+      seen = taken_;
+      since = Clock::now();
+    } else if (taken_ != seen) {
+      seen = taken_;
+      since = Clock::now();
+    } else if (Clock::now() - since >= StallGrace) {
+      lock.unlock();
+      giveUp();
+      lock.lock();
+    }
+  }
+}
+
+// The bytes in flight are lost: the thread stops waiting for the output and ends.
+void BlockWriter::giveUp() {
+  {
+    std::lock_guard lock(mutex_);
+    givenUp_ = true;
+    failed_ = true;
+    closing_ = true;
+    changed_.notify_all();
+  }
+  std::uint64_t one = 1;
+  (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+bool BlockWriter::finish() {
+  if (!thread_.joinable()) return !failed_;
+  {
+    std::unique_lock lock(mutex_);
+    if (!failed_ && blocks_[filling_].size > 0) {
+      ++pending_;
+      filling_ = (filling_ + 1) % Blocks;
+    }
+    closing_ = true;
+    changed_.notify_all();
+    waitFor(lock, [this] { return pending_ == 0; });
+  }
+  thread_.join();
+  if (failed_) {
+    errno = error_;
+    return false;
+  }
+  if (syncAhead_ && fsync(fd_) != 0) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void BlockWriter::run() {
+  int next = 0;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return pending_ > 0 || closing_; });
+    if (givenUp_ || (pending_ == 0 && closing_)) return;
+    Block& block = blocks_[next];
+    lock.unlock();
+    bool sent = failed_ || send(block);
+    int sendErrno = errno;
+    lock.lock();
+    if (!sent && !failed_) {
+      failed_ = true;
+      error_ = sendErrno;
+    }
+    block.size = 0;
+    next = (next + 1) % Blocks;
+    --pending_;
+    changed_.notify_all();
+  }
+}
+
+bool BlockWriter::send(const Block& block) {
+  if (mayStall_) return sendAsItDrains(block.bytes.get(), block.size);
+  if (!writeAll(fd_, {reinterpret_cast<const std::uint8_t*>(block.bytes.get()), block.size})) return false;
+  if (syncAhead_) sync_file_range(fd_, written_, static_cast<off_t>(block.size), SYNC_FILE_RANGE_WRITE);
+  written_ += static_cast<long long>(block.size);
+  return true;
+}
+
+// To an output that may stall, the bytes go in pieces that it has room for, so that the wait for
+// room can end when the run gives up.
+bool BlockWriter::sendAsItDrains(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    pollfd waits[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (waits[1].revents != 0) {
+      errno = ECANCELED;
+      return false;
+    }
+    ssize_t n = ::write(fd_, bytes, std::min<std::size_t>(size, PIPE_BUF));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    taken_ += n;
+  }
+  return true;
+}
+
+}  // namespace vellip
