@@ -431,9 +431,17 @@ void Document::showText(const TextRun& run) {
     cairo_matrix_init(&shear, 1, 0, -Slant, 1, 0, 0);
     cairo_transform(parts_->cr, &shear);
   }
-  cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
-                         static_cast<int>(buffer.size()), clusters.data(), static_cast<int>(clusters.size()),
-                         cairo_text_cluster_flags_t{});
+  // ASCII in DejaVu Sans Mono, a glyph a character, reads back from the font itself: no glyph of
+  // an ASCII character stands for another character below it.
+  bool ascii = run.font <= 1 && run.text.size() == run.glyphs.size() &&
+               std::all_of(run.text.begin(), run.text.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  } else {
+    cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
+                           static_cast<int>(buffer.size()), clusters.data(),
+                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  }
   if (run.slanted) cairo_restore(parts_->cr);
   setColour({0, 0, 0});
 }

@@ -2,6 +2,7 @@
 #include "render/page_drawer.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "text/utf8.h"
@@ -73,45 +74,49 @@ void PageDrawer::flushRun() {
   run_.clear();
 }
 
-// One glyph with the text it stands for (none for a glyph struck over another), in a colour and
-// slant.
-void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, const std::string& text, const Rgb& colour,
-                          bool slanted) {
+// One glyph with the character it stands for (none, 0, for a glyph struck over another), in a
+// colour and slant.
+void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted) {
   if ((glyph.font != run_.font || colour != run_.colour || slanted != run_.slanted) && !run_.empty())
     flushRun();
   run_.font = glyph.font;
   run_.colour = colour;
   run_.slanted = slanted;
   run_.glyphs.push_back({glyph.index, x, y});
-  run_.text += text;
-  run_.clusters.push_back({static_cast<int>(text.size()), 1});
+  std::size_t before = run_.text.size();
+  if (c != 0) appendUtf8(run_.text, c);
+  run_.clusters.push_back({static_cast<int>(run_.text.size() - before), 1});
+}
+
+// The glyph of a character, those of ASCII looked up once.
+GlyphRef PageDrawer::glyphOf(bool bold, char32_t c) {
+  if (c >= 128) return document_.glyph(bold ? FontWeight::Bold : FontWeight::Regular, c);
+  std::optional<GlyphRef>& known = ascii_[bold ? 1 : 0][c];
+  if (!known) known = document_.glyph(bold ? FontWeight::Bold : FontWeight::Regular, c);
+  return *known;
 }
 
 // A blank as a space: in the face of the run when it is DejaVu Sans Mono, so that runs are not cut
 // for it.
 void PageDrawer::addSpace(bool bold, double x, double y) {
   bool ownFace = !run_.empty() && run_.font <= 1;
-  GlyphRef space = document_.glyph(ownFace ? (run_.font == 1 ? FontWeight::Bold : FontWeight::Regular)
-                                           : (bold ? FontWeight::Bold : FontWeight::Regular),
-                                   U' ');
   // A blank shows no colour: it takes the run's, so that the run goes on.
-  addGlyph(space, x, y, " ", run_.empty() ? Rgb{0, 0, 0} : run_.colour, !run_.empty() && run_.slanted);
+  addGlyph(glyphOf(ownFace ? run_.font == 1 : bold, U' '), x, y, U' ',
+           run_.empty() ? Rgb{0, 0, 0} : run_.colour, !run_.empty() && run_.slanted);
 }
 
 // A cell's glyph on the grid, with the text it stands for: one of another font, or of a
 // character that covers two cells, is centred in its cells; a character that no font draws is a
 // box of its cells.
 void PageDrawer::addCell(const Cell& cell, int index, int column, bool struck) {
-  GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
+  GlyphRef glyph = glyphOf(cell.bold, cell.character);
   if (glyph.box && cell.wide) ++glyph.index;
   double x = cellLeft(column), width = (cell.wide ? 2 : 1) * layout_.cellWidth;
   if (cell.wide || glyph.fromFallback()) {
     glyph = document_.fitted(glyph, width);
     x += (width - document_.advance(glyph)) / 2;
   }
-  text_.clear();
-  if (!struck) appendUtf8(text_, cell.character);
-  addGlyph(glyph, x, baseline(index), text_, paperColour(cell.colour), cell.italic);
+  addGlyph(glyph, x, baseline(index), struck ? 0 : cell.character, paperColour(cell.colour), cell.italic);
 }
 
 // The cells `from` to `to` of a row as text: blanks as spaces up to the last glyph, each
@@ -143,7 +148,6 @@ void PageDrawer::drawCells(const PageRow& row, int index, int from, int to) {
         (struck == overstrikes_.end() || struck->column != c + 1))
       ++c;
   }
-  flushRun();
 }
 
 // Cells that no block or gutter covers, row by row: all of them when the sheet's shape is not
@@ -219,8 +223,10 @@ void PageDrawer::pageDone(const Page& page) {
   for (const CellBlock& b : shape_.blocks) {
     for (int r = b.firstRow; r < std::min(b.firstRow + b.rows, page.rowCount()); ++r)
       drawCells(page.row(r), r, b.firstCell, b.firstCell + b.cells);
+    flushRun();
   }
   drawUncovered(page);
+  flushRun();
   drawDividers(page);
   for (int r = 0; r < page.rowCount(); ++r) drawUnderlines(page.row(r), r);
   document_.endPage();
