@@ -182,6 +182,8 @@ TEST_F(Filter, ThePagesTakeTheQueuesPaper) {
       {"vellip-paper=a4", {ppd}, "(A4)"},
       {"media=na_letter_8.5x11in", {"LC_PAPER=C"}, "792 x 612 pts (letter)"},
       {"vellip-paper=letter", {"LC_PAPER=C"}, "792 x 612 pts (letter)"},
+      {"media=iso_a5_148x210mm", {"LC_PAPER=C"}, "595.276 x 419.528 pts"},
+      {"vellip-paper=legal", {ppd}, "1008 x 612 pts"},
   };
   for (const Case& c : cases) {
     auto run = filter(c.options, "job.txt", {}, c.env);
@@ -207,7 +209,9 @@ TEST_F(Filter, AnUnknownOrUnusableOptionIsAWarningAndTheDefaultStands) {
       {"vellip-headings=maybe",
        "WARNING: Option vellip-headings=maybe ignored: vellip-headings takes yes|no.\n"},
       {"vellip-sides=left", "WARNING: Option vellip-sides=left ignored: vellip-sides takes both|odd|even.\n"},
-      {"vellip-paper=a3", "WARNING: Option vellip-paper=a3 ignored: vellip-paper takes a4|letter.\n"},
+      {"vellip-paper=huge",
+       "WARNING: Option vellip-paper=huge ignored: vellip-paper takes the name of a paper, "
+       "such as a4 or letter.\n"},
       {"vellip-split=maybe",
        "WARNING: Option vellip-split=maybe ignored: vellip-split takes yes|no|width|words.\n"},
       {"vellip-tab-width=17",

@@ -79,13 +79,12 @@ TEST_F(PrintServer, TheQueuesDefaultsApplyAndAJobsOptionsGoOverThem) {
                                                   "vellip-headings-default=no"});
   ASSERT_EQ(set.status, 0) << set.err;
   // A user's own default for the queue, which lp sends with each job.
-  auto own = spooler.client("/usr/bin/lpoptions", {"-p", "office", "-o", "vellip-divider=10"},
+  auto own = spooler.client("/usr/bin/lpoptions", {"-p", "office", "-o", "vellip-line-numbers=yes"},
                             {"HOME=" + dir.path()});
   ASSERT_EQ(own.status, 0) << own.err;
   std::string text = job({});
-  const std::string row = rowWith(text, "line 1 ");
-  EXPECT_NE(row.find("line 161"), std::string::npos) << text;  // three columns
-  EXPECT_NE(row.find("|"), std::string::npos) << text;         // the user's divider
+  EXPECT_NE(rowWith(text, "line 1 ").find("161 line 161"), std::string::npos)
+      << text;  // three columns, numbered
   EXPECT_EQ(text.find("Quarterly notes"), std::string::npos) << text;
   text = job({"vellip-option=0", "vellip-headings=yes"});
   EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;
