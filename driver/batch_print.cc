@@ -80,6 +80,9 @@ enum OptionKey {
   OptQuiet,
   OptFormat,
   OptPaper,
+  OptCopies,
+  OptDuplex,
+  OptJobOption,
   OptVersion,
   OptLineNumbers,
   OptNoLineNumbers,
@@ -113,6 +116,9 @@ const option LongOptions[] = {
     {"quiet", no_argument, nullptr, OptQuiet},
     {"format", required_argument, nullptr, OptFormat},
     {"paper", required_argument, nullptr, OptPaper},
+    {"copies", required_argument, nullptr, OptCopies},
+    {"duplex", required_argument, nullptr, OptDuplex},
+    {"job-option", required_argument, nullptr, OptJobOption},
     {"line-numbers", no_argument, nullptr, OptLineNumbers},
     {"no-line-numbers", no_argument, nullptr, OptNoLineNumbers},
     {"wrap-mark", no_argument, nullptr, OptWrapMark},
@@ -149,6 +155,22 @@ std::int16_t parseWord(const char* name, const char* text, std::initializer_list
     choices += (index++ == 0 ? "" : "|") + std::string(word);
   }
   throw UsageError{std::string("--") + name + " takes " + choices + ": " + messageName(text)};
+}
+
+// A paper by the name libpaper knows it by.
+PaperSize parsePaper(const char* text) {
+  std::optional<PaperPoints> paper = namedPaper(text);
+  if (!paper)
+    throw UsageError{"--paper takes the name of a paper, such as a4 or letter: " + messageName(text)};
+  return {paper->width, paper->height};
+}
+
+// NAME=VALUE, a job attribute for the spooler.
+std::pair<std::string, std::string> parseJobOption(const char* text) {
+  const char* equals = std::strchr(text, '=');
+  if (equals == nullptr || equals == text || equals[1] == '\0')
+    throw UsageError{"--job-option takes NAME=VALUE: " + messageName(text)};
+  return {std::string(text, equals), equals + 1};
 }
 
 // The screen cannot choose an option without a name, and neither can --option.
@@ -305,7 +327,18 @@ void takeOption(int key, const char* value, BatchCommand& command) {
       command.choices.format = static_cast<OutputFormat>(parseWord("format", value, {"raw", "pdf", "ps"}));
       break;
     case OptPaper:
-      command.choices.paper = static_cast<Paper>(parseWord("paper", value, {"a4", "letter"}));
+      command.choices.paper = parsePaper(value);
+      break;
+    case OptCopies:
+      command.choices.copies = parseNumber("copies", value, 1, 9999);
+      break;
+    case OptDuplex: {
+      static constexpr const char* Sides[] = {"two-sided-long-edge", "two-sided-short-edge", "one-sided"};
+      command.choices.sides = Sides[parseWord("duplex", value, {"long", "short", "off"})];
+      break;
+    }
+    case OptJobOption:
+      command.choices.jobOptions.push_back(parseJobOption(value));
       break;
     case '?':
       throw UsageError{unknownOption()};
@@ -367,20 +400,13 @@ std::string readStoredValues(const std::string& configFile) {
   LoadResult result = readConfiguration(path);
   if (!result.error.empty()) return result.error + "; the built-in values are used.";
   if (result.valuesReplaced) return path + " holds values out of range; built-in values replace them.";
+  if (result.listingCut) return listingCutWarning(path);
   return {};
 }
 
 // Whether the output itself goes to the terminal, where a progress line would break into it.
 bool printsOnTheTerminal() {
   return std::strcmp(printSettings.outputPath, StandardStreamName) == 0 && isTerminal(stdout);
-}
-
-// Where the output went, for the summary.
-std::string destination(const PrintRunChoices& choices) {
-  std::string where = printSettings.outputPath;
-  if (where == StandardStreamName) return "standard output";
-  if (!choices.printer.empty() && isPrinterName(where)) where += " (printer " + choices.printer + ")";
-  return where;
 }
 
 }  // namespace
@@ -436,15 +462,16 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   if (!command.quiet && isTerminal(stderr)) progress.emplace(stderr);
   BatchConsole console(progress && !printsOnTheTerminal() ? &*progress : nullptr);
   catchStopSignals();
-  const std::string where = destination(command.choices);
-  PrintRunReport report = runPrint(matches, printSettings.outputPath, console, command.choices);
-  if (progress) progress->finish(runSummary(report.sheetsSent, where, report.stopped));
+  const std::string output = printSettings.outputPath;
+  PrintRunReport report = runPrint(matches, output, console, command.choices);
+  if (progress)
+    progress->finish(sentReport(report, output == StandardStreamName ? "standard output" : output));
   if (report.notEnoughMemory || report.troubleReported) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }
 
 const char* helpText() {
-  return R"(Usage: vellip [FILES [OUTPUT]]
+  return R"help(Usage: vellip [FILES [OUTPUT]]
        vellip FILE FILE FILE...
        vellip --print [OPTION...] [FILE...]
        vellip -h | --help | --version
@@ -466,7 +493,15 @@ applies the options given. Options may also follow the file names.
 
   -o, --output=PATH        where the output goes (default PRN, the printer);
                            '-' is standard output
-  -P, --printer=DEST       the printer (lp -d DEST) for PRN, LPT1 to LPT3, PDF
+  -P, --printer=QUEUE      the spooler's queue for PRN, LPT1 to LPT3 and PDF
+                           (default LPDEST, PRINTER, then the default printer)
+      --copies=N           copies of the spooler's job (default the queue's)
+      --duplex=long|short|off
+                           both sides of the paper, turned on the long or the
+                           short edge, or one side (default the queue's)
+      --job-option=NAME=VALUE
+                           any other job attribute for the spooler, such as
+                           media=iso_a4_210x297mm or print-quality=5; repeatable
       --overwrite          replace an existing output file
       --option=N           printing option 0 to 9 with a name (default the stored
                            one, or 0)
@@ -505,9 +540,12 @@ applies the options given. Options may also follow the file names.
                            page 437; cp437 reads bytes; latin1 reads
                            ISO-8859-1 and Windows-1252
       --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
-                           PostScript pages (default: by the output's name)
-      --paper=a4|letter    the paper of PDF and PostScript pages (default: the
-                           locale's, LC_PAPER)
+                           PostScript pages (default: by the output's name, or
+                           what the printer's queue takes)
+      --paper=NAME         the paper of PDF and PostScript pages, by its libpaper
+                           name: a4, letter, legal, a5... (default: the queue's
+                           paper; for files PAPERSIZE, then /etc/papersize, then
+                           the locale's LC_PAPER)
       --config=FILE        read the stored values from FILE alone
       --quiet              no progress line and no summary on the terminal
   -h, --help               this text
@@ -515,23 +553,28 @@ applies the options given. Options may also follow the file names.
       --                   ends the options
 
 On a terminal, a run that takes longer than about a second shows its progress
-on one line of standard error, and every run ends with a summary line.
+on one line of standard error, and every run ends with a summary line, such as
+"12 sheets sent to office (job 42)".
 
 Output names: a file path, or a device name in any case, with or without a
-trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through lp), PDF (the
-printer through lp, as a PDF document), CON (the terminal), NUL (nowhere),
-AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). Devices, FIFOs and paths such as
-/dev/null are opened, never replaced; /dev/stdout, /dev/fd/N and
-/proc/self/fd/N are written through that descriptor. A regular file is
-replaced only once the run has written it whole beside it, and it may not be
-one of the files to print (nor standard input or output, by any name). A
-replaced output is a new file, with the old one's permission bits and, where
-the program may give them, its owner and group: hard links to the old file
-keep the old content. A path ending in .pdf or .ps (any case) gets the sheets
-as PDF or PostScript pages in DejaVu Sans Mono, looking as the printer would
-print them, scaled to fill the paper. SOURCE_DATE_EPOCH, when set, stands for
-the current time (universal time) in headings and documents, so that the same
-input gives the same bytes.
+trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through the spooler), PDF
+(the printer, always as a PDF document), CON (the terminal), NUL (nowhere),
+AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). The printer gets what its queue
+takes: a raw queue (no driver) the printer's bytes, every other queue the
+sheets as a PDF on the queue's default paper; --format overrides. The job's
+title is the file's name ("a.txt and 2 more", "(standard input)"). A run that
+sends no sheet submits no job and writes no PDF or PostScript document.
+Devices, FIFOs and paths such as /dev/null are opened, never replaced;
+/dev/stdout, /dev/fd/N and /proc/self/fd/N are written through that
+descriptor. A regular file is replaced only once the run has written it whole
+beside it, and it may not be one of the files to print (nor standard input or
+output, by any name). A replaced output is a new file, with the old one's
+permission bits and, where the program may give them, its owner and group:
+hard links to the old file keep the old content. A path ending in .pdf or .ps
+(any case) gets the sheets as PDF or PostScript pages in DejaVu Sans Mono,
+looking as the printer would print them, scaled to fill the paper.
+SOURCE_DATE_EPOCH, when set, stands for the current time (universal time) in
+headings and documents, so that the same input gives the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from vellip/VELLIP.CFG in the directories of
@@ -540,7 +583,7 @@ shared defaults; saves go to the user's file. VELLIP_CONFIG names another file.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
 signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).
-)";
+)help";
 }
 
 }  // namespace vellip

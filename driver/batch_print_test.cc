@@ -312,15 +312,6 @@ TEST(BatchPrint, AStopSignalEndsTheRunWhileTheReaderHasStalled) {
 TEST(BatchPrint, AReaderThatGoesAwayEndsTheRunWithAnError) {
   TempDir dir;
   dir.write("big.txt", bigText());
-  // A spooler that quits at once without reading.
-  dir.write("bin/lp", "#!/bin/sh\nexit 0\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
-  auto spooler = runVellip({.args = {"--print", "-o", "PRN", "big.txt"},
-                            .env = {"PATH=" + dir / "bin" + ":/usr/bin:/bin"},
-                            .directory = dir.path()});
-  EXPECT_EQ(spooler.status, 1);
-  EXPECT_EQ(spooler.err, "vellip: Error writing the output: Broken pipe\n");
-
   // A FIFO whose reader takes a little and closes it.
   int fifo = -1;
   pid_t pid = printIntoFifo(dir, "--headings", false, fifo);
@@ -647,27 +638,6 @@ TEST(BatchPrint, ReadsAndWritesPipes) {
                         std::regex(" \\(standard input\\), filed (\\S+ \\S+), printed (\\S+ \\S+), sheet 1")))
       << headed.out;
   EXPECT_EQ(stamps[1], stamps[2]);
-}
-
-// -P names the spooler's destination: lp gets it as -d, without a shell in between.
-TEST(BatchPrint, PrinterChoosesTheSpoolersDestination) {
-  TempDir dir;
-  dir.write("a.txt", "alpha\n");
-  dir.write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > args\ncat > job\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
-  const std::vector<std::string> env = {"PATH=" + dir / "bin" + ":/usr/bin:/bin"};
-  for (const std::vector<std::string>& choice :
-       {std::vector<std::string>{"-P", "office laser"}, {"--printer=office laser"}, {"-Poffice laser"}}) {
-    std::vector<std::string> args = {"--print", "a.txt", "-o", "lpt1"};
-    args.insert(args.end(), choice.begin(), choice.end());
-    auto run = runVellip({.args = args, .env = env, .directory = dir.path()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(dir / "args"), "[-s]\n[-o]\n[raw]\n[-d]\n[office laser]\n");
-    EXPECT_NE(readFile(dir / "job").find("alpha"), std::string::npos);
-  }
-  auto plain = runVellip({.args = {"--print", "a.txt"}, .env = env, .directory = dir.path()});
-  EXPECT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(readFile(dir / "args"), "[-s]\n[-o]\n[raw]\n");
 }
 
 TEST(BatchPrint, HelpDescribesBothModes) {

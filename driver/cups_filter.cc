@@ -178,12 +178,14 @@ const JobSetting JobSettings[] = {
     {"sgr", [](const char* v) { return setYesNo(printSettings.terminalLooks, v); }},
 };
 
+constexpr PaperSize A4Paper{72 / 25.4 * 210, 72 / 25.4 * 297}, LetterPaper{612, 792};
+
 // The paper a media or page size name stands for, when it is one the pages are drawn on.
-std::optional<Paper> paperNamed(const char* name) {
+std::optional<PaperSize> paperNamed(const char* name) {
   for (const char* a4 : {"a4", "iso_a4_210x297mm"})
-    if (sameWord(name, a4) || strncasecmp(name, "a4.", 3) == 0) return Paper::A4;
+    if (sameWord(name, a4) || strncasecmp(name, "a4.", 3) == 0) return A4Paper;
   for (const char* letter : {"letter", "na_letter_8.5x11in"})
-    if (sameWord(name, letter) || strncasecmp(name, "letter.", 7) == 0) return Paper::Letter;
+    if (sameWord(name, letter) || strncasecmp(name, "letter.", 7) == 0) return LetterPaper;
   return std::nullopt;
 }
 
@@ -191,14 +193,14 @@ std::optional<Paper> paperNamed(const char* name) {
 // media or PageSize chose), read with libcups as the spooler's filters read it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-std::optional<Paper> queuePaper(int count, cups_option_t* options) {
+std::optional<PaperSize> queuePaper(int count, cups_option_t* options) {
   const char* path = std::getenv("PPD");
   ppd_file_t* ppd = path == nullptr ? nullptr : ppdOpenFile(path);
   if (ppd == nullptr) return std::nullopt;
   ppdMarkDefaults(ppd);
   cupsMarkOptions(ppd, count, options);
   ppd_size_t* size = ppdPageSize(ppd, nullptr);
-  std::optional<Paper> paper = size == nullptr ? std::nullopt : paperNamed(size->name);
+  std::optional<PaperSize> paper = size == nullptr ? std::nullopt : paperNamed(size->name);
   ppdClose(ppd);
   return paper;
 }
@@ -206,12 +208,12 @@ std::optional<Paper> queuePaper(int count, cups_option_t* options) {
 
 // The paper of the pages: vellip-paper, else the queue's, else the job's media, else the
 // locale's.
-std::optional<Paper> jobPaper(int count, cups_option_t* options) {
+std::optional<PaperSize> jobPaper(int count, cups_option_t* options) {
   if (const char* chosen = cupsGetOption("vellip-paper", count, options)) {
-    if (sameWord(chosen, "a4")) return Paper::A4;
-    if (sameWord(chosen, "letter")) return Paper::Letter;
+    if (sameWord(chosen, "a4")) return A4Paper;
+    if (sameWord(chosen, "letter")) return LetterPaper;
   }
-  if (std::optional<Paper> paper = queuePaper(count, options)) return paper;
+  if (std::optional<PaperSize> paper = queuePaper(count, options)) return paper;
   for (const char* name : {"media", "PageSize"}) {
     const char* value = cupsGetOption(name, count, options);
     if (value != nullptr && paperNamed(value)) return paperNamed(value);
@@ -281,7 +283,8 @@ PrintRunChoices takeJob(const std::string& title, const std::string& optionText)
                           .paper = jobPaper(count, options),
                           .origin = {.title = title,
                                      .filed = jobTime("time-at-creation", count, options),
-                                     .printed = jobTime("time-at-processing", count, options)}};
+                                     .printed = jobTime("time-at-processing", count, options)},
+                          .documentWithoutSheets = true};
   cupsFreeOptions(count, options);
   return choices;
 }

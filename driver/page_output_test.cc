@@ -38,7 +38,9 @@ std::string tool(const std::string& program, std::vector<std::string> args) {
 class PageOutput : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("a.txt", numberedLines(150)); }
+  // A run of a.txt on A4 paper, unless `env` says otherwise ("NAME" alone unsets it).
   testing::ProgramResult print(std::vector<std::string> options, std::vector<std::string> env = {}) {
+    env.insert(env.begin(), "PAPERSIZE=a4");
     std::vector<std::string> args{"--print", "--divider=10"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("a.txt");
@@ -234,19 +236,88 @@ TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
   EXPECT_EQ(letter.status, 0) << letter.err;
   EXPECT_NE(tool("pdfinfo", {dir / "l.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
   EXPECT_EQ(print({"--format=png", "-o", "x"}).status, 2);
-  EXPECT_EQ(print({"--paper=a3", "-o", "x"}).status, 2);
+  EXPECT_EQ(print({"--paper=a3x", "-o", "x"}).status, 2);
+  // To standard output, as the format option asks.
+  auto piped = print({"--format=pdf", "-o", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
 }
 
-TEST_F(PageOutput, TheLocaleChoosesThePaper) {
+// A landscape sheet in PostScript lies turned on upright paper, so that a printer whose A4 paper
+// is fixed upright (ghostscript's -dFIXEDMEDIA) prints the whole of it.
+TEST_F(PageOutput, ALandscapeSheetInPostScriptLiesTurnedOnUprightPaper) {
+  ASSERT_EQ(print({"-o", "wide.ps"}).status, 0);
+  std::string ps = readFile(dir / "wide.ps");
+  EXPECT_NE(ps.find("%%DocumentMedia: A4 595 842 "), std::string::npos) << ps.substr(0, 400);
+  EXPECT_NE(ps.find("%%PageOrientation: Landscape"), std::string::npos);
+  tool("ps2pdf", {"-sPAPERSIZE=a4", "-dFIXEDMEDIA", dir / "wide.ps", dir / "printed.pdf"});
+  std::string text = tool("pdftotext", {"-layout", "-f", "1", "-l", "1", dir / "printed.pdf", "-"});
+  EXPECT_NE(text.find(", sheet 1"), std::string::npos) << text;  // the heading's end, right on the sheet
+  for (const char* row : {"line 1 ", "line 66 "}) {
+    std::size_t at = text.find(std::string("\n") + row);
+    ASSERT_NE(at, std::string::npos) << row << text;
+    std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(row == std::string("line 1 ") ? "line 67" : "line 132"), std::string::npos) << line;
+  }
+}
+
+// A run that sends no sheet (an empty file, a first sheet past the end) writes no document: an
+// existing file is left as it was, none is made, standard output gets nothing; raw bytes to a file
+// are the reset and setup codes as always.
+TEST_F(PageOutput, ARunOfNoSheetsWritesNoDocument) {
+  dir.write("empty.txt", "");
+  dir.write("old.pdf", "the old document");
+  for (const std::vector<std::string>& sheets : {std::vector<std::string>{}, {"--first=3"}}) {
+    const std::string file = sheets.empty() ? "empty.txt" : "a.txt";
+    auto run = [&](std::vector<std::string> options) {
+      options.insert(options.begin(), sheets.begin(), sheets.end());
+      options.insert(options.begin(), "--print");
+      options.push_back(file);
+      return runVellip({.args = options, .directory = dir.path()});
+    };
+    SCOPED_TRACE(file);
+    EXPECT_EQ(run({"--overwrite", "-o", "old.pdf"}).status, 0);
+    EXPECT_EQ(readFile(dir / "old.pdf"), "the old document");
+    EXPECT_EQ(run({"-o", "new.ps"}).status, 0);
+    struct stat st {};
+    EXPECT_NE(stat((dir / "new.ps").c_str(), &st), 0);
+    auto piped = run({"--format=pdf", "-o", "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(run({"--overwrite", "-o", "codes.prn"}).status, 0);
+    EXPECT_EQ(readFile(dir / "codes.prn"),
+              "\x1B@\x1B!\x05\x1B"
+              "3!\x1B@");  // reset, setup, reset
+  }
+}
+
+// The paper of a document: --paper, else PAPERSIZE, else the system's paper file (PAPERCONF stands
+// for /etc/papersize), else the locale's.
+TEST_F(PageOutput, TheOptionThenPapersizeThenTheSystemThenTheLocaleChooseThePaper) {
+  dir.write("papersize", "# the system's paper\nlegal\n");
+  const std::string none = "PAPERCONF=" + dir / "none", system = "PAPERCONF=" + dir / "papersize";
+  struct Case {
+    std::vector<std::string> options, env;
+    std::string size;
+  } cases[] = {
+      {{"--paper=A5"}, {"PAPERSIZE=letter", system}, "595.276 x 419.528 pts"},
+      {{}, {"PAPERSIZE=letter", system}, "792 x 612 pts (letter)"},
+      {{}, {"PAPERSIZE", system}, "1008 x 612 pts"},  // legal
+      {{}, {"PAPERSIZE", none, "LC_ALL=", "LC_PAPER=C"}, "841.89 x 595.276 pts (A4)"},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.size);
+    c.options.insert(c.options.end(), {"--overwrite", "-o", "out.pdf"});
+    ASSERT_EQ(print(c.options, c.env).status, 0);
+    EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find(c.size), std::string::npos);
+  }
   auto made = runProgram("/usr/bin/localedef", {.args = {"-i", "en_US", "-f", "UTF-8", dir / "en_US.UTF-8"}});
   if (made.status != 0) GTEST_SKIP() << "no en_US locale source to build from: " << made.err;
-  std::vector<std::string> env{"LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"};
-  ASSERT_EQ(print({"-o", "us.pdf"}, env).status, 0);
-  EXPECT_NE(tool("pdfinfo", {dir / "us.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
-  ASSERT_EQ(print({"--paper=a4", "-o", "a4.pdf"}, env).status, 0);  // the option wins
-  EXPECT_NE(tool("pdfinfo", {dir / "a4.pdf"}).find("(A4)"), std::string::npos);
-  ASSERT_EQ(print({"-o", "c.pdf"}, {"LC_ALL=", "LC_PAPER=C"}).status, 0);
-  EXPECT_NE(tool("pdfinfo", {dir / "c.pdf"}).find("(A4)"), std::string::npos);
+  ASSERT_EQ(print({"--overwrite", "-o", "out.pdf"},
+                  {"PAPERSIZE", none, "LOCPATH=" + dir.path(), "LC_ALL=", "LC_PAPER=en_US.UTF-8"})
+                .status,
+            0);
+  EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
 }
 
 TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
@@ -269,24 +340,6 @@ TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
   EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;
 }
 
-TEST_F(PageOutput, TheDevicePdfHandsADocumentToTheSpooler) {
-  dir.write("bin/lp", "#!/bin/sh\necho \"$@\" > args\ncat > job\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
-  for (const char* name : {"PDF", "pdf:"}) {
-    auto run = print({"-o", name}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(dir / "args"), "-s\n");  // not raw: the spooler's filters convert it
-    tool("qpdf", {"--check", dir / "job"});
-  }
-  auto named = print({"-P", "office", "-o", "PDF"}, {"PATH=" + dir / "bin" + ":/usr/bin:/bin"});
-  ASSERT_EQ(named.status, 0) << named.err;
-  EXPECT_EQ(readFile(dir / "args"), "-s -d office\n");
-  // To standard output, as the format option asks.
-  auto piped = print({"--format=pdf", "-o", "-"});
-  EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
-}
-
 TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   dir.write("a.txt", "plain \033Ebold\033F \033-1under\033-0\n");
   auto run = print({"-o", "look.pdf"});
@@ -295,6 +348,30 @@ TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   EXPECT_NE(fonts.find("+DejaVuSansMono-Bold "), std::string::npos) << fonts;
   std::string text = tool("pdftotext", {"-layout", dir / "look.pdf", "-"});
   EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
+}
+
+// Output of git log --color: the looks take no position and are drawn; --no-sgr prints the bytes.
+TEST_F(PageOutput, TerminalColoursAreDrawn) {
+  dir.write("a.txt",
+            "\x1B[33mcommit 7e50885\x1B[m\nAuthor: \x1B[1mA\x1B[m\n\n    \x1B[31;1m-old\x1B[m "
+            "\x1B[32m+new\x1B[m\n");
+  auto run = print({"-o", "log.pdf", "--no-headings"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = dir / "log.pdf";
+  std::string text = tool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_NE(text.find("commit 7e50885\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    -old +new\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("33m"), std::string::npos) << text;
+  EXPECT_NE(tool("pdffonts", {pdf}).find("+DejaVuSansMono-Bold "), std::string::npos);
+  // The colours of the text as mutool traces them: yellow, red, green and the black of the rest.
+  std::string trace = tool("mutool", {"draw", "-F", "trace", pdf, "1"});
+  for (const char* colour :
+       {R"(color=".6 .45 0")", R"(color=".75 0 0")", R"(color="0 .5 0")", R"(color="0 0 0")"})
+    EXPECT_NE(trace.find(std::string("<fill_text colorspace=\"DeviceRGB\" ") + colour), std::string::npos)
+        << colour;
+  auto bytes = print({"-o", "bytes.pdf", "--no-headings", "--no-sgr"});
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_NE(tool("pdftotext", {"-layout", dir / "bytes.pdf", "-"}).find("33mcommit"), std::string::npos);
 }
 
 TEST_F(PageOutput, PclOptionsAreReadByTheirOwnGrammar) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "driver/progress_line.h"
 #include "engine/file_reader.h"
 #include "engine/page_setup.h"
 #include "engine/print_all.h"
@@ -72,6 +73,33 @@ void clearFileList() {
   moreFiles.clear();
 }
 
+// Where the run goes: the spooler's queue for the printer's names, with the format it takes.
+struct Destination {
+  std::optional<PrintQueue> queue;
+  OutputFormat format;
+  PaperSize paper;
+};
+
+// Finds the queue for the printer's names; false, with `error` set, when there is none to send to.
+bool findDestination(const std::string& outputName, const PrintRunChoices& choices, Destination& where,
+                     std::string& error) {
+  if (isPrinterName(outputName)) {
+    where.queue = findPrintQueue(choices.printer, error);
+    if (!where.queue) return false;
+  }
+  bool driven = where.queue && !where.queue->raw;
+  where.format = choices.format.value_or(driven ? OutputFormat::Pdf : outputFormatFor(outputName.c_str()));
+  PaperPoints paper = where.queue && where.queue->paper ? *where.queue->paper : defaultPaper();
+  where.paper = choices.paper.value_or(PaperSize{paper.width, paper.height});
+  return true;
+}
+
+const char* documentFormat(OutputFormat format) {
+  if (format == OutputFormat::Pdf) return PdfFormat;
+  if (format == OutputFormat::PostScript) return PostScriptFormat;
+  return RawFormat;
+}
+
 // Once the engine is done, while the output takes no bytes (a reader or a spooler that has
 // stalled): whether F2 is confirmed or a stop signal has come. A stop is noted in `stopped`.
 bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
@@ -90,6 +118,7 @@ bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>&
   PrintJob job(sheetGeometry, store, pages != nullptr ? static_cast<ByteSink&>(*pages) : output, console,
                pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
   job.origin = choices.origin;
+  job.pagePrinter = pages != nullptr;
   if (pages != nullptr) {
     job.headingFitsSheet = true;
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
@@ -102,11 +131,20 @@ bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>&
   return job.troubleReported;
 }
 
-std::unique_ptr<Output> openOutput(const std::string& name, const PrintRunChoices& choices,
+std::unique_ptr<Output> openOutput(const std::string& name, const Destination& where,
+                                   const std::vector<std::string>& files, const PrintRunChoices& choices,
                                    PrintConsole& console, std::string& error) {
   const char* path = name.c_str();
+  if (where.queue) {
+    SpoolerJobRequest request{.title = jobTitle(files, choices.standardStreams),
+                              .format = documentFormat(where.format),
+                              .copies = choices.copies,
+                              .sides = choices.sides,
+                              .options = choices.jobOptions};
+    return Output::toSpooler(*where.queue, request);
+  }
   if (choices.standardStreams && name == StandardStreamName) return Output::standardOutput(error);
-  return Output::open(path, choices.printer, error, [&] { return waitForReader(path, console); });
+  return Output::open(path, error, [&] { return waitForReader(path, console); });
 }
 
 bool endsWith(const char* path, const char* suffix) {
@@ -114,37 +152,58 @@ bool endsWith(const char* path, const char* suffix) {
   return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
 }
 
-Paper localePaperChoice() {
-  PaperMillimetres paper = localePaper();
-  return paper.width == 216 && paper.height == 279 ? Paper::Letter : Paper::A4;
-}
-
-PagePrinterSetup pageSetup(OutputFormat format, const PrintRunChoices& choices) {
+PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choices) {
   const PrintOption& option = currentOption();
-  return {.format = format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
-          .paper = choices.paper.value_or(localePaperChoice()),
-          .language = optionLanguage(option),
-          .encoding = TextEncoding::Utf8,
-          .sheet = sheetCells(option),
-          .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
-          .shape = sheetShape(option),
-          .creator = ProgramName};
+  return {
+      .format = where.format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
+      .paper = where.paper,
+      .language = optionLanguage(option),
+      .encoding = TextEncoding::Utf8,
+      .sheet = sheetCells(option),
+      .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
+      .shape = sheetShape(option),
+      .creator = ProgramName,
+      .terminalLooks = printSettings.terminalLooks != 0};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
-// alert told of trouble. A page printer that cannot start or finish leaves its `error`.
-bool printToOutput(Output& output, OutputFormat format, const PrintRunChoices& choices,
+// alert told of trouble. Pages of a run that sends no sheet make no document. A page printer that
+// cannot start or finish leaves its `error`.
+bool printToOutput(Output& output, const Destination& where, const PrintRunChoices& choices,
                    const std::vector<std::string>& files, char* store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
-  if (format == OutputFormat::Raw) return printTo(output, nullptr, files, store, console, choices, report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(format, choices), error);
+  if (where.format == OutputFormat::Raw)
+    return printTo(output, nullptr, files, store, console, choices, report);
+  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(where, choices), error);
   if (!pages) return false;
   bool trouble = printTo(output, pages.get(), files, store, console, choices, report);
-  pages->close(error);
+  if (report.sheetsSent == 0 && !choices.documentWithoutSheets) {
+    pages->abandon();
+  } else {
+    pages->close(error);
+  }
   return trouble;
 }
 
 }  // namespace
+
+std::string jobTitle(const std::vector<std::string>& files, bool standardInput) {
+  if (files.empty()) return {};
+  const std::string& path = files.front();
+  std::string first = standardInput && path == StandardStreamName ? "(standard input)"
+                                                                  : path.substr(path.find_last_of('/') + 1);
+  if (files.size() == 1) return first;
+  return first + " and " + std::to_string(files.size() - 1) + " more";
+}
+
+std::string sentReport(const PrintRunReport& report, const std::string& outputName, std::size_t room) {
+  std::string where = report.queue.empty() ? outputName : report.queue;
+  std::string job = report.jobId > 0 ? " (job " + std::to_string(report.jobId) + ")" : "";
+  if (room > 0)
+    where =
+        withName("", where, room - std::min(room, runSummary(report.sheetsSent, job, report.stopped).size()));
+  return runSummary(report.sheetsSent, where + job, report.stopped);
+}
 
 OutputFormat outputFormatFor(const char* outputPath) {
   if (isPdfDevice(outputPath) || endsWith(outputPath, ".pdf")) return OutputFormat::Pdf;
@@ -170,8 +229,15 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
     report.troubleReported = true;
     return report;
   }
+  std::string error;
+  Destination where;
+  if (!findDestination(outputName, choices, where, error)) {
+    console.showAlert(error.c_str());
+    report.troubleReported = true;
+    return report;
+  }
   // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
-  OutputFormat format = choices.format.value_or(outputFormatFor(outputName.c_str()));
+  const OutputFormat format = where.format;
   MemoryBlock store = allocateBlock(
       charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
   if (!store) {
@@ -183,13 +249,12 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
     report.troubleReported = true;
     return report;
   }
-  std::string error;
   if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = openOutput(outputName, choices, console, error);
+  std::unique_ptr<Output> output = openOutput(outputName, where, files, choices, console, error);
   if (!output && console.stopSignalled()) {
     report.stopped = true;
   } else if (!output) {
@@ -199,11 +264,18 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   if (!output) return report;
   std::string pageError;
   report.troubleReported |=
-      printToOutput(*output, format, choices, files, store.get(), console, report, pageError);
-  bool closed = output->close(error);
+      printToOutput(*output, where, choices, files, store.get(), console, report, pageError);
+  // A run that sends no sheet keeps nothing that can be taken back: no job, no document, an old
+  // file as it was. Raw bytes to a file or a device stay as they always were.
+  bool keepNothing = report.sheetsSent == 0 && !choices.documentWithoutSheets && pageError.empty() &&
+                     (where.queue || format != OutputFormat::Raw);
+  if (keepNothing) output.reset();
+  bool closed = keepNothing || output->close(error);
+  if (where.queue) report.queue = where.queue->name;
+  report.jobId = keepNothing ? 0 : output->jobId();
   // One alert for the output: its own when it failed, since the page printer's writes went there
   // too; none when a stop gave it up. The file list stays, so that the user can print again.
-  if (!output->givenUp() && (!closed || !pageError.empty())) {
+  if (!keepNothing && !output->givenUp() && (!closed || !pageError.empty())) {
     console.showAlert((closed ? pageError : error).c_str());
     report.troubleReported = true;
     return report;

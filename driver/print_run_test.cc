@@ -165,18 +165,46 @@ TEST_F(PrintRun, AStopEndsTheRunWhileTheReaderHasStalled) {
       0);
 }
 
-TEST_F(PrintRun, ASpoolerThatRefusesTheJobIsQuotedAndTheFileListKept) {
-  std::string path = std::getenv("PATH");
-  std::string lp = dir.write("bin/lp", "#!/bin/sh\necho 'lp: Error - No default destination.' >&2\nexit 1\n");
-  chmod(lp.c_str(), 0755);
-  setenv("PATH", (dir / "bin").c_str(), 1);
+TEST_F(PrintRun, ASpoolerThatCannotBeReachedIsQuotedAndTheFileListKept) {
+  const char* saved = std::getenv("CUPS_SERVER");
+  std::string server = saved == nullptr ? "" : saved;
+  setenv("CUPS_SERVER", (dir / "none.sock").c_str(), 1);  // no spooler listens there
   std::strcpy(printSettings.outputPath, "PRN");
   std::strcpy(printSettings.fileLines[0], "a.txt");
   print({"x\n"});
-  setenv("PATH", path.c_str(), 1);
+  if (saved == nullptr) unsetenv("CUPS_SERVER");
+  if (saved != nullptr) setenv("CUPS_SERVER", server.c_str(), 1);
   EXPECT_TRUE(report.troubleReported);
-  EXPECT_EQ(console.log.back(), "alert: lp: Error - No default destination.");
+  EXPECT_EQ(console.log.back(), "alert: The printer spooler at " + dir / "none.sock" +
+                                    " does not answer (Host is down); nothing was sent to the printer.");
   EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the user may print again
+}
+
+// The message row and the batch summary: the spooler's queue and job in place of the device name,
+// the name cut from the left when the row is short, the job never cut.
+TEST(SentReport, NamesTheQueueAndTheJob) {
+  struct Case {
+    int sheets;
+    bool stopped;
+    std::string queue;
+    int job;
+    std::string output;
+    std::size_t room;
+    std::string expected;
+  } cases[] = {
+      {12, false, "office", 42, "PRN", 0, "12 sheets sent to office (job 42)"},
+      {0, false, "office", 0, "PRN", 0, "No sheet was sent to office"},
+      {1, true, "", 0, "out.prn", 0, "1 sheet sent to out.prn (stopped)"},
+      {3, false, "a-queue-with-a-long-name", 9, "PRN", 40, "3 sheets sent to ...-a-long-name (job 9)"},
+  };
+  for (const Case& c : cases) {
+    PrintRunReport report;
+    report.sheetsSent = c.sheets;
+    report.stopped = c.stopped;
+    report.queue = c.queue;
+    report.jobId = c.job;
+    EXPECT_EQ(sentReport(report, c.output, c.room), c.expected);
+  }
 }
 
 TEST_F(PrintRun, EveryBuiltInOptionPrintsItsSheetFormat) {

@@ -74,12 +74,6 @@ bool askYesNo(const char* question) {
   }
 }
 
-// "3 sheets sent to out.prn", the path cut from the left to fit the message row.
-std::string sentReport(const PrintRunReport& report, const std::string& where) {
-  std::size_t room = 79 - runSummary(report.sheetsSent, "", report.stopped).size();
-  return runSummary(report.sheetsSent, withName("", where, room), report.stopped);
-}
-
 // One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
 // the program must end (the line store could not be had).
 bool printFromForm() {
@@ -96,7 +90,7 @@ bool printFromForm() {
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
   if (!report.troubleReported && !report.notEnoughMemory)
-    runReport = sentReport(report, printSettings.outputPath);
+    runReport = sentReport(report, printSettings.outputPath, 79);  // the message row
   return !report.notEnoughMemory;
 }
 

@@ -41,8 +41,9 @@ void ProgressLine::finish(const std::string& summary) {
 }
 
 std::string runSummary(std::int32_t sheetsSent, const std::string& where, bool stopped) {
-  std::string text =
-      std::to_string(sheetsSent) + (sheetsSent == 1 ? " sheet" : " sheets") + " sent to " + where;
+  std::string text = sheetsSent == 0 ? "No sheet was sent to " + where
+                                     : std::to_string(sheetsSent) + (sheetsSent == 1 ? " sheet" : " sheets") +
+                                           " sent to " + where;
   return stopped ? text + " (stopped)" : text;
 }
 

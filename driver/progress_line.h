@@ -37,7 +37,8 @@ class ProgressLine {
   std::size_t shown_ = 0;  // characters of the line on the terminal now
 };
 
-// "N sheets sent to WHERE", WHERE being the output's name as given, or "standard output".
+// "N sheets sent to WHERE" ("No sheet was sent to WHERE"), WHERE being the output's name as given,
+// "standard output", or the spooler's queue and job.
 std::string runSummary(std::int32_t sheetsSent, const std::string& where, bool stopped);
 
 }  // namespace vellip

@@ -53,14 +53,15 @@ TEST_F(Progress, TheSummaryReplacesTheLineAndALongNameIsCutToFit) {
   EXPECT_EQ(drawn.size(), 1 + ProgressLine::Width);
   EXPECT_TRUE(drawn.ends_with("xx/end.txt, sheet 12, 11 sent")) << drawn;
   EXPECT_NE(drawn.find("vellip: ..."), std::string::npos) << drawn;
-  line.finish(runSummary(12, "PRN (printer laser)", false));
-  EXPECT_EQ(written().substr(drawn.size()), "\r" + std::string(ProgressLine::Width, ' ') +
-                                                "\rvellip: 12 sheets sent to PRN (printer laser)\n");
+  line.finish(runSummary(12, "laser (job 7)", false));
+  EXPECT_EQ(written().substr(drawn.size()),
+            "\r" + std::string(ProgressLine::Width, ' ') + "\rvellip: 12 sheets sent to laser (job 7)\n");
 }
 
 TEST(RunSummary, CountsSheetsAndTellsOfAStop) {
   EXPECT_EQ(runSummary(1, "out.prn", false), "1 sheet sent to out.prn");
-  EXPECT_EQ(runSummary(0, "standard output", true), "0 sheets sent to standard output (stopped)");
+  EXPECT_EQ(runSummary(2, "standard output", true), "2 sheets sent to standard output (stopped)");
+  EXPECT_EQ(runSummary(0, "out.pdf", false), "No sheet was sent to out.pdf");
 }
 
 TEST_F(Progress, ANamesControlBytesAreShownVisibly) {

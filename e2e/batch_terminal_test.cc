@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/private_spooler.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
@@ -60,6 +61,27 @@ TEST_F(BatchTerminal, ALongRunShowsItsProgressOnOneLineThenASummary) {
   const std::string sheets = std::to_string((1 << 20) / 132 + 1);
   EXPECT_TRUE(tmux.screen().starts_with("vellip: " + sheets + " sheets sent to out\nexit status 0"))
       << tmux.screen();
+}
+
+// The summary names the spooler's queue and the job it took, or says that no sheet was sent.
+TEST_F(BatchTerminal, TheSummaryNamesTheQueueAndTheJobOrThatNoSheetWasSent) {
+  testing::SocketPrinter printer;
+  testing::PrivateSpooler spooler;
+  if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+  ASSERT_EQ(spooler.addRawQueue("office", printer), "");
+  dir.write("a.txt", "one sheet\n");
+  dir.write("empty.txt", "");
+  tmux.start("cd " + testing::shellQuote(dir.path()) + " && export CUPS_SERVER=" +
+             testing::shellQuote(spooler.server()) + " && " + VELLIP_BINARY + " --print -P office a.txt; " +
+             VELLIP_BINARY + " --print -P office empty.txt; echo exit status $?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+  EXPECT_TRUE(
+      tmux.screen().starts_with("vellip: 1 sheet sent to office (job 1)\n"
+                                "vellip: No sheet was sent to office\nexit status 0"))
+      << tmux.screen();
+  std::string job;
+  EXPECT_TRUE(printer.waitForJob(job));
+  EXPECT_EQ(spooler.jobCount(), 1);
 }
 
 TEST_F(BatchTerminal, QuietShowsNothing) {

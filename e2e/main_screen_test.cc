@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/private_spooler.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
@@ -330,16 +331,19 @@ TEST_F(MainScreen, AUtf8NameTypedIntoTheFileListIsFoundShownAndPrinted) {
 }
 
 // As the shell expands "vellip *.txt": every name is a file, none of them the output, and the
-// run takes them all, also those beyond what the lines hold.
+// run takes them all, also those beyond what the lines hold, to the printer's raw queue; the
+// message row names the queue and the job.
 TEST_F(MainScreen, ShellExpandedNamesAreAllFilesAndAllPrinted) {
+  testing::SocketPrinter printer;
+  testing::PrivateSpooler spooler;
+  if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+  ASSERT_EQ(spooler.addRawQueue("raw", printer), "");
   dir.write("c.txt", "third file\n");
-  dir.write("bin/lp", "#!/bin/sh\ncat > " + dir / "spooled" + "\n");
-  ASSERT_EQ(chmod((dir / "bin/lp").c_str(), 0755), 0);
   std::string names = "a.txt b.txt c.txt";
   for (int i = 0; i < 30; ++i) names += " a.txt";  // 33 names of 5 characters: 12 to a line, 36 in all
   for (int i = 0; i < 6; ++i) names += " c.txt";
-  tmux.start("cd " + testing::shellQuote(dir.path()) + " && PATH=" + testing::shellQuote(dir / "bin") +
-             ":$PATH " + program + " " + names + "; sleep 60");
+  tmux.start("cd " + testing::shellQuote(dir.path()) + " && CUPS_SERVER=" +
+             testing::shellQuote(spooler.server()) + " PRINTER=raw " + program + " " + names + "; sleep 60");
   ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   const std::string screen = tmux.screen();
   EXPECT_NE(screen.find("Print a.txt b.txt c.txt a.txt"), std::string::npos) << screen;
@@ -348,13 +352,15 @@ TEST_F(MainScreen, ShellExpandedNamesAreAllFilesAndAllPrinted) {
   tmux.literal(testing::leftClick(14, 22));  // Sheet headings
   tmux.keys("n F10");
   ASSERT_TRUE(runEnded()) << tmux.screen();
-  EXPECT_TRUE(waitForFile(dir / "spooled", "\x1b@"));
+  EXPECT_TRUE(tmux.waitFor("sheets sent to raw (job 1)")) << tmux.screen();
+  std::string spooled;
+  ASSERT_TRUE(printer.waitForJob(spooled)) << spooler.log();
   std::vector<std::string> all = {"a.txt", "b.txt", "c.txt"};
   for (int i = 0; i < 30; ++i) all.push_back("a.txt");
   for (int i = 0; i < 6; ++i) all.push_back("c.txt");
   std::vector<std::string> args = {"--no-headings"};
   args.insert(args.end(), all.begin(), all.end());
-  EXPECT_EQ(readFile(dir / "spooled"), batch(args));
+  EXPECT_EQ(spooled, batch(args));
   EXPECT_EQ(tmux.screen().find("more files"), std::string::npos) << "the list is empty after the run";
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
@@ -30,6 +31,8 @@ constexpr std::size_t InputBufferSize = 1 << 16;
 constexpr std::uint32_t InterpretedBytes = controlBit(0) | controlBit('\b') | controlBit('\t') |
                                            controlBit('\n') | controlBit('\f') | controlBit('\r') |
                                            controlBit(26);
+
+constexpr unsigned char Escape = 27;
 
 // How many of the `count` bytes from `p` are zero.
 std::size_t zeroRun(const unsigned char* p, std::size_t count) {
@@ -51,6 +54,8 @@ bool makeRoom(PrintJob& job, const PrintOption& option) {
   const int prefixBytes = job.prefixBytes, textStart = job.textStart;
   const std::ptrdiff_t blankEnd = job.blankEnd;
   const std::int32_t blankPos = job.blankPos;
+  const TextLook rowLook = job.rowLook;
+  const bool holdsLooks = job.storeHoldsLooks;
   job.lineTable[job.lineIndex] = EmptyLine;
   job.storeHoldsPasses = true;  // the last line printed ends at its 0 byte, not where this one starts
   printSheet(job, option);
@@ -63,6 +68,8 @@ bool makeRoom(PrintJob& job, const PrintOption& option) {
   job.storeHoldsPasses = true;  // the line carried over may hold passes
   job.prefixBytes = std::min(prefixBytes, static_cast<int>(keep));
   job.textStart = textStart;
+  job.rowLook = rowLook;
+  job.storeHoldsLooks = holdsLooks;
   if (blankEnd <= static_cast<std::ptrdiff_t>(keep)) {
     job.blankEnd = blankEnd;
     job.blankPos = blankPos;
@@ -90,6 +97,19 @@ void markStored(PrintJob& job, std::int32_t from, int width) {
   if (job.wideStarts.empty()) job.wideStarts.resize(static_cast<std::size_t>(job.columnWidth));
   job.wideStarts[static_cast<std::size_t>(from)] = 1;
   job.wideMarked = true;
+}
+
+void storeLook(PrintJob& job, const PrintOption& option, const TextLook& look) {
+  char bytes[LookMarkBytes];
+  encodeLook(look, bytes);
+  for (char byte : bytes) storeByte(job, option, byte);
+  job.rowLook = look;
+  job.storeHoldsLooks = true;
+}
+
+// Before text is stored on the row: the look of the text, when the row has another.
+void openLook(PrintJob& job, const PrintOption& option) {
+  if (job.rowLook != job.look) storeLook(job, option, job.look);
 }
 
 // Stores bytes that take `width` positions in front of the row's text.
@@ -145,6 +165,7 @@ std::string takeLastWord(PrintJob& job, int room, std::int32_t& width) {
 void noteBlank(PrintJob& job) {
   job.blankEnd = job.writePos - job.lineTable[job.lineIndex];
   job.blankPos = job.linePos;
+  job.blankLook = job.rowLook;
 }
 
 // Stores the bytes of one character of `width` positions under the column width rule: a
@@ -157,6 +178,7 @@ void storeCharacter(std::string_view bytes, int width, PrintJob& job, const Prin
   const std::int32_t from = job.linePos;
   job.linePos = job.linePos <= Last - width ? job.linePos + width : Last;
   if (job.linePos <= job.columnWidth) {
+    openLook(job, option);
     markStored(job, from, width);
     for (char byte : bytes) storeByte(job, option, byte);
     if (bytes.size() == 1 && bytes[0] == ' ' && printSettings.splitAt == AtWords) noteBlank(job);
@@ -165,6 +187,7 @@ void storeCharacter(std::string_view bytes, int width, PrintJob& job, const Prin
   const int continuation = job.numberWidth > 0 ? job.numberWidth + 1 : job.wrapMark.empty() ? 0 : 1;
   if (!printSettings.splitLongLines || width > job.columnWidth - continuation) return;
   job.linePos = from;
+  const TextLook lookAtEnd = job.rowLook, wordLook = job.blankLook;
   std::int32_t wordWidth;
   const std::string word = takeLastWord(job, job.columnWidth - continuation - width, wordWidth);
   endLine(job);
@@ -176,7 +199,12 @@ void storeCharacter(std::string_view bytes, int width, PrintJob& job, const Prin
   startContinuation(job, option);
   // Split at words, a blank past the edge is where the row breaks: it is not carried.
   if (printSettings.splitAt == AtWords && bytes == " ") return;
-  for (char byte : word) storeByte(job, option, byte);
+  if (!word.empty()) {
+    if (wordLook != TextLook{}) storeLook(job, option, wordLook);
+    for (char byte : word) storeByte(job, option, byte);
+    job.rowLook = lookAtEnd;
+  }
+  openLook(job, option);
   markStored(job, job.linePos + wordWidth, width);
   for (char byte : bytes) storeByte(job, option, byte);
   job.linePos += wordWidth + width;
@@ -220,6 +248,7 @@ void storeZero(PrintJob& job, const PrintOption& option) {
 void storeTab(PrintJob& job, const PrintOption& option) {
   storeLineNumber(job, option);
   const int blanks = printSettings.tabWidth - (job.linePos - job.textStart) % printSettings.tabWidth;
+  if (job.linePos <= job.columnWidth - blanks) openLook(job, option);
   if (job.stopRequested != StopState::DuringOutput && job.linePos <= job.columnWidth - blanks &&
       storeRoom(job) >= blanks) {
     coverWideStarts(job, job.linePos, blanks);
@@ -332,6 +361,7 @@ void carriageReturn(InputFile& in, PrintJob& job, const PrintOption& option) {
   job.linePos = 0;
   clearWideStarts(job);
   job.blankEnd = -1;
+  job.rowLook = {};  // the composer ends each pass's look
   storeByte(job, option, '\r');
   if (job.textStart == 0) return;
   for (int i = 0; i < job.textStart; ++i) storeByte(job, option, ' ');
@@ -348,6 +378,103 @@ void backspace(PrintJob& job, const PrintOption& option) {
   for (int step = wide ? 2 : 1; step > 0 && job.linePos > job.textStart && storeByte(job, option, '\b');
        --step)
     --job.linePos;
+}
+
+// The select graphic rendition parameters of one ESC [ ... m sequence applied to a look: bold,
+// italic, underline, the eight colours and their bright forms (also as 38;5;N); everything else
+// (backgrounds, other colours, blinking) changes nothing.
+void applyRendition(const std::vector<int>& params, TextLook& look) {
+  if (params.empty()) look = {};
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int p = params[i];
+    if (p == 0)
+      look = {};
+    else if (p == 1)
+      look.bold = true;
+    else if (p == 22)
+      look.bold = false;
+    else if (p == 3)
+      look.italic = true;
+    else if (p == 23)
+      look.italic = false;
+    else if (p == 4 || p == 21)
+      look.underline = true;
+    else if (p == 24)
+      look.underline = false;
+    else if (p >= 30 && p <= 37)
+      look.colour = static_cast<std::int8_t>(p - 30);
+    else if (p >= 90 && p <= 97)
+      look.colour = static_cast<std::int8_t>(p - 90 + 8);
+    else if (p == 39)
+      look.colour = -1;
+    else if ((p == 38 || p == 48) && i + 1 < params.size()) {
+      const bool indexed = params[i + 1] == 5;
+      if (p == 38 && indexed && i + 2 < params.size())
+        look.colour = params[i + 2] < 16 ? static_cast<std::int8_t>(params[i + 2]) : -1;
+      i += indexed ? 2 : params[i + 1] == 2 ? 4 : 1;
+    }
+  }
+}
+
+// A control sequence after ESC [: parameter bytes, intermediate bytes, a final byte. It takes no
+// position; a rendition (final m) changes the look. A byte that cannot stand in it ends it and is
+// read again.
+void readControlSequence(InputFile& in, PrintJob& job) {
+  constexpr std::size_t MostParams = 32;
+  std::vector<int> params;
+  int value = 0;
+  bool rendition = true;
+  for (;;) {
+    const int byte = in.next();
+    if (byte == -1) return;
+    if (byte >= '0' && byte <= '9') {
+      value = std::min(value * 10 + (byte - '0'), 9999);
+    } else if (byte == ';' || byte == ':') {
+      if (params.size() < MostParams) params.push_back(value);
+      value = 0;
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+      rendition = false;  // private parameters and intermediates: not a rendition
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+      if (byte != 'm' || !rendition) return;
+      if (params.size() < MostParams) params.push_back(value);
+      if (params.size() == 1 && params[0] == 0) params.clear();
+      return applyRendition(params, job.look);
+    } else {
+      in.pushBack();
+      return;
+    }
+  }
+}
+
+// An operating system command after ESC ] (a window title, a link) ends at BEL or ESC \; it
+// prints nothing. A line feed ends it too, so that a broken one takes at most its line.
+void skipOperatingSystemCommand(InputFile& in) {
+  for (;;) {
+    const int byte = in.next();
+    if (byte == -1 || byte == 7) return;
+    if (byte == '\n') return in.pushBack();
+    if (byte == Escape) {
+      const int terminator = in.next();
+      if (terminator != -1 && terminator != '\\') in.pushBack();
+      return;
+    }
+  }
+}
+
+// With terminal looks read, the sequences of a terminal take no position: control sequences
+// (looks, cursor moves), operating system commands and the character set choices ESC ( and ESC )
+// (tput sgr0 writes ESC ( B). Any other escape prints as before, the ESC as a character.
+void readEscape(InputFile& in, PrintJob& job, const PrintOption& option) {
+  const int next = in.next();
+  if (next == '[') return readControlSequence(in, job);
+  if (next == ']') return skipOperatingSystemCommand(in);
+  if (next == '(' || next == ')') {
+    const int final = in.next();
+    if (final != -1 && (final < 0x30 || final > 0x7E)) in.pushBack();
+    return;
+  }
+  if (next != -1) in.pushBack();
+  storeChar(Escape, job, option);
 }
 
 // Handles one byte of the file; answers false at the end-of-text mark.
@@ -376,6 +503,13 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
     case 0:
       storeZero(job, option);
       break;
+    case Escape:
+      if (!printSettings.terminalLooks) {
+        storeChar(Escape, job, option);
+        break;
+      }
+      readEscape(in, job, option);
+      break;
     default:
       if (byte >= 0x80 && in.utf8()) {
         readUtf8Char(byte, in, job, option);
@@ -400,8 +534,9 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 // How many of the `count` bytes from `p` are ordinary and each one character of one position that
 // is stored as it is: in a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is.
 std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
+  const std::uint32_t interpreted = InterpretedBytes | (printSettings.terminalLooks ? controlBit(Escape) : 0);
   return spanOutside(p, count, static_cast<std::size_t>(in.end() - p),
-                     {InterpretedBytes, in.utf8() || in.latin1() || job.printerText == TextEncoding::Utf8});
+                     {interpreted, in.utf8() || in.latin1() || job.printerText == TextEncoding::Utf8});
 }
 
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block
@@ -423,6 +558,7 @@ void noteLastBlank(PrintJob& job, const unsigned char* p, std::size_t count) {
   const auto offset = static_cast<const unsigned char*>(blank) + 1 - p;
   job.blankEnd = job.writePos - job.lineTable[job.lineIndex] + offset;
   job.blankPos = job.linePos + static_cast<std::int32_t>(offset);
+  job.blankLook = job.rowLook;
 }
 
 // Stores the run of ordinary bytes at the start of the block that fits on the current line
@@ -433,7 +569,10 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
   std::ptrdiff_t fit = std::min<std::ptrdiff_t>(in.end() - p, job.pollCountdown - 1);
   if (fit <= 0) return;
   if (*p == 0) return storeZeroRun(in, job, option, fit);
-  if (job.numberPending && plainRun(in, job, p, 1) == 1) storeLineNumber(job, option);
+  if ((job.numberPending || job.rowLook != job.look) && plainRun(in, job, p, 1) == 1) {
+    storeLineNumber(job, option);
+    if (job.linePos < job.columnWidth) openLook(job, option);
+  }
   if (job.linePos >= job.columnWidth && !printSettings.splitLongLines) return skipCutBytes(in, job, fit);
   fit = std::min<std::ptrdiff_t>({fit, storeRoom(job), job.columnWidth - job.linePos});
   if (fit <= 0) return;
@@ -517,6 +656,7 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
     job.fileStarts(job.filePath);
   }
   if (job.numberWidth > 0) startNumbering(job, option);
+  job.look = {};  // every file starts in the printer's own look
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
   *job.writePos = '\0';

@@ -34,6 +34,7 @@ struct Case {
   std::string expected;
 };
 
+void none() {}
 void numbers() {
   printSettings.lineNumbers = 1;
 }
@@ -172,6 +173,101 @@ TEST_F(Listing, ATitleReplacesTheNameInEveryHeading) {
   const std::string out = print({"a\n", "b\n"});
   EXPECT_EQ(out.find("f0"), std::string::npos) << out;
   EXPECT_NE(out.find("Build \x82, filed "), std::string::npos) << out;
+}
+
+// Terminal looks, on a sheet of two columns of 12: colours and italic are dropped on a raw printer,
+// bold and underline become its own codes, and every cell ends in the printer's own look.
+void noTerminalLooks() {
+  printSettings.terminalLooks = 0;
+}
+void pclPrinter() {
+  std::strcpy(printOptions[6].resetCodes, R"(\027E)");
+}
+void looksWithoutBlankLines() {
+  printSettings.printBlankLines = 0;
+}
+
+TEST_F(Listing, TerminalLooksTakeNoPosition) {
+  const std::string logLine = "\x1B[33mcommit 7e5\x1B[m\n";  // as git log --color writes it
+  const Case cases[] = {
+      {"a colour is dropped", none, {logLine}, sheet({row("commit 7e5"), Empty, Empty})},
+      {"bold and underline in ESC/P",
+       none,
+       {"\x1B[1mab\x1B[0m \x1B[4mc\x1B[24md\n"},
+       sheet({"\x1B"
+              "Eab\x1B"
+              "F \x1B-1c\x1B-0d       |",
+              Empty, Empty})},
+      {"in PCL",
+       pclPrinter,
+       {"\x1B[1;4mab\x1B[m\n"},
+       "\x1B"
+       "E" +
+           sheet({"\x1B(s3B\x1B&dDab\x1B(s0B\x1B&d@          |", Empty, Empty}) +
+           "\x1B"
+           "E"},
+      {"a look goes on over line ends and splits, each row standing alone",
+       none,
+       {"\x1B[1m" + std::string(14, 'a') + "\nb\x1B[22m\n"},
+       sheet({"\x1B"
+              "E" +
+                  std::string(12, 'a') +
+                  "\x1B"
+                  "F|",
+              "\x1B"
+              "Eaa\x1B"
+              "F          |",
+              "\x1B"
+              "Eb\x1B"
+              "F           |"})},
+      {"the look ends before the next column",
+       none,
+       {"\x1B[4ma\n\n\nb\n"},
+       sheet({"\x1B-1a\x1B-0           |\x1B-1b\x1B-0", Empty, Empty})},
+      {"cursor moves, links and character sets print nothing",
+       none,
+       {"\x1B[2K\x1B[1G\x1B]8;;http://x/\x1B\\ab\x1B]8;;\x07\x1B(B\x1B[m\n"},
+       sheet({row("ab"), Empty, Empty})},
+      {"a broken link ends at its line", none, {"\x1B]8;;http://x/\nab\n"}, sheet({Empty, row("ab"), Empty})},
+      {"an escape of another kind prints as before",
+       none,
+       {"\x1B"
+        "7ab\n"},
+       sheet({row("\x1B"
+                  "7ab"),
+              Empty, Empty})},
+      {"a line of looks alone is blank",
+       looksWithoutBlankLines,
+       {"\x1B[1m\n\x1B[0mx\n"},
+       sheet({row("x"), Empty, Empty})},
+      {"with numbers, the number keeps the printer's own look",
+       numbers,
+       {"\x1B[1mab\n"},
+       sheet({"   1 \x1B"
+              "Eab\x1B"
+              "F     |",
+              Empty, Empty})},
+      {"words: the look of a word carried to the next row",
+       words,
+       {"aaaaaaaaa \x1B[4mbbbbbb\n"},
+       sheet({row("aaaaaaaaa "), "\x1B-1bbbbbb\x1B-0      |", Empty})},
+      {"without terminal looks the bytes print as before",
+       noTerminalLooks,
+       {"\x1B[1mabcdefghi\n"},
+       sheet({"\x1B[1mabcdefgh|", row("i"), Empty})},
+  };
+  for (int pollBytes : {1, 1000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
+      SetUp();
+      console.rate.bytes = pollBytes;
+      c.setup();
+      std::vector<std::string> tokens;
+      for (const std::string& text : c.files)
+        tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
+      EXPECT_EQ(printTokens(tokens), c.expected);
+    }
+  }
 }
 
 }  // namespace

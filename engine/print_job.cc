@@ -12,9 +12,9 @@ char EmptyLine[1] = {'\0'};
 
 namespace {
 
-// Empty, or blanks only: a carriage return or a backspace makes a line non-blank.
+// Empty, or blanks and looks only: a carriage return or a backspace makes a line non-blank.
 bool isBlankLine(const char* text) {
-  while (*text == ' ') ++text;
+  while (*text == ' ' || *text == LookMark) text += *text == LookMark ? LookMarkBytes : 1;
   return *text == '\0';
 }
 
@@ -76,6 +76,7 @@ void resetStore(PrintJob& job) {
   job.linePos = 0;
   job.writePos = job.charStore;
   job.storeHoldsPasses = false;
+  job.storeHoldsLooks = false;
   startRow(job);
 }
 
@@ -89,6 +90,7 @@ void startRow(PrintJob& job) {
   job.prefixBytes = 0;
   job.textStart = 0;
   job.blankEnd = -1;
+  job.rowLook = {};
 }
 
 void endLine(PrintJob& job) {

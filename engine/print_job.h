@@ -14,6 +14,7 @@
 
 #include "engine/print_console.h"
 #include "platform/byte_sink.h"
+#include "render/stream_interpreter.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -68,6 +69,31 @@ class OutputWriter {
   std::size_t used_ = 0;
   bool failed_ = false;
 };
+
+// The look of text as terminal sequences (ESC [ ... m) set it.
+struct TextLook {
+  bool bold = false, underline = false, italic = false;
+  std::int8_t colour = -1;  // 0 to 7 and their bright forms 8 to 15; -1 the printer's own
+
+  bool operator==(const TextLook&) const = default;
+};
+
+// A change of look stands in the store as three bytes: LookMark, then the flags and the colour,
+// each offset so that neither is a 0 byte, a backspace or a carriage return. Ctrl-Z ends the text
+// it is read from, so LookMark is never stored otherwise.
+inline constexpr char LookMark = 26;
+inline constexpr int LookMarkBytes = 3;
+inline void encodeLook(const TextLook& look, char* bytes) {
+  bytes[0] = LookMark;
+  bytes[1] = static_cast<char>(0x40 | (look.bold ? 1 : 0) | (look.underline ? 2 : 0) | (look.italic ? 4 : 0));
+  bytes[2] = static_cast<char>(0x40 + look.colour + 1);
+}
+inline TextLook decodeLook(const char* bytes) {
+  return {.bold = (bytes[1] & 1) != 0,
+          .underline = (bytes[1] & 2) != 0,
+          .italic = (bytes[1] & 4) != 0,
+          .colour = static_cast<std::int8_t>(bytes[2] - 0x40 - 1)};
+}
 
 // What standard input stands for when a print server hands the run a job: its title names it in
 // headings and messages, the job's times are its date and the date of printing. Empty, standard
@@ -151,6 +177,15 @@ struct PrintJob {
   // start (-1 when none) and as its position.
   std::ptrdiff_t blankEnd = -1;
   std::int32_t blankPos = 0;
+
+  // Terminal looks: the look of the text being read, the look the stored row has at its end (each
+  // row starts without one, so that every cell stands alone), and the row's look at its last blank.
+  // The composer turns the marks into the printer's codes: the page printer's look sequences, or
+  // bold and underline in the printer's language.
+  TextLook look, rowLook, blankLook;
+  bool storeHoldsLooks = false;  // whether a look has been stored since the store was emptied
+  PrinterLanguage printerLanguage = PrinterLanguage::Escp;
+  bool pagePrinter = false;  // the output goes to the page printer
 
   PrintConsole& console;
   int pollCountdown;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/byte_scan.h"
@@ -107,6 +108,50 @@ void measureLines(PrintJob& job) {
   }
 }
 
+// The codes that turn one look into another: the page printer takes the look whole, as a
+// terminal sequence; a printer bold and underline alone, in its own language.
+void putLookChange(PrintJob& job, const TextLook& from, const TextLook& to) {
+  if (job.pagePrinter) {
+    std::string codes = "\x1B[0";
+    if (to.bold) codes += ";1";
+    if (to.italic) codes += ";3";
+    if (to.underline) codes += ";4";
+    if (to.colour >= 0) codes += ";" + std::to_string(to.colour < 8 ? 30 + to.colour : 90 + to.colour - 8);
+    job.output.put(codes + "m");
+    return;
+  }
+  const bool pcl = job.printerLanguage == PrinterLanguage::Pcl;
+  if (from.bold != to.bold) {
+    job.output.put(pcl ? (to.bold ? "\x1B(s3B" : "\x1B(s0B")
+                       : (to.bold ? "\x1B"
+                                    "E"
+                                  : "\x1B"
+                                    "F"));
+  }
+  if (from.underline != to.underline) {
+    job.output.put(pcl ? (to.underline ? "\x1B&dD" : "\x1B&d@") : (to.underline ? "\x1B-1" : "\x1B-0"));
+  }
+}
+
+// Sends a pass that holds looks: its text with each look's codes, then back to the printer's own
+// look, so that the padding and the next cell have none. Answers the positions it takes on paper.
+int putPassWithLooks(PrintJob& job, std::string_view pass, int backspaces) {
+  TextLook look;
+  int positions = 0;
+  for (std::size_t at = 0; at < pass.size();) {
+    const std::size_t mark = std::min(pass.find(LookMark, at), pass.size());
+    job.output.put(pass.data() + at, mark - at);
+    positions += paperWidth(job, pass.substr(at, mark - at), 0);
+    if (mark + LookMarkBytes > pass.size()) break;
+    const TextLook next = decodeLook(pass.data() + mark);
+    if (next != look) putLookChange(job, look, next);
+    look = next;
+    at = mark + LookMarkBytes;
+  }
+  if (look != TextLook{}) putLookChange(job, look, {});
+  return positions - 2 * backspaces;
+}
+
 // One stored line as cell k of a row: each pass after the first goes back with a carriage return
 // and blanks to the column; every cell but the last is padded to the column width.
 void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
@@ -123,10 +168,13 @@ void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
       job.output.put('\r');
       job.output.putBlanks(column);
     }
-    job.output.put(pass, static_cast<std::size_t>(length));
-    if (!last) {
-      job.output.putBlanks(job.columnWidth -
-                           paperWidth(job, {pass, static_cast<std::size_t>(length)}, backspaces));
+    const std::string_view passText(pass, static_cast<std::size_t>(length));
+    if (job.storeHoldsLooks) {
+      const int positions = putPassWithLooks(job, passText, backspaces);
+      if (!last) job.output.putBlanks(job.columnWidth - positions);
+    } else {
+      job.output.put(passText);
+      if (!last) job.output.putBlanks(job.columnWidth - paperWidth(job, passText, backspaces));
     }
     pass = next;
   }

@@ -18,7 +18,8 @@ constexpr std::uint16_t HiddenCursorShape = 0x2020;
 constexpr std::uint16_t NormalCursorShape = 0x0607;
 
 // The DOS colours the screens are drawn in; a text colour 16 higher blinks.
-constexpr int Black = 0, Cyan = 3, White = 7, DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
+constexpr int Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, White = 7,
+              DarkGray = 8, BrightCyan = 11, BrightWhite = 15;
 constexpr int BlinkingGreen = 18;
 
 struct ScreenCell {

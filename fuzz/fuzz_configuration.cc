@@ -38,6 +38,7 @@ std::string readFile(const std::string& path) {
 
 void checkRanges() {
   if (printSettings.optionNumber < 0 || printSettings.optionNumber >= OptionCount) std::abort();
+  if (printSettings.tabWidth < MinTabWidth || printSettings.tabWidth > MaxTabWidth) std::abort();
   if (printSettings.columnDivider < 0 ||
       printSettings.columnDivider >= static_cast<int>(DividerChoices.size()))
     std::abort();
@@ -48,10 +49,11 @@ void checkRanges() {
   }
 }
 
-// The values a file stores: the option records byte for byte and the eight settings.
+// The values a file stores: the option records byte for byte, the eight settings and the listing
+// settings.
 std::string storedValues() {
   ConfigurationImage image = configurationImage(1, 1);
-  return std::string(image.begin() + 6, image.end());
+  return std::string(image.begin() + 6, image.end()) + listingBlock();
 }
 
 void startFromBuiltIns() {
@@ -70,14 +72,19 @@ void checkRoundTrip() {
   if (storedValues() != loaded) std::abort();
 }
 
-// Saves one block into the fuzzed file: only the format word, that block and its flag change.
+// Saves one block into the fuzzed file: only the format word, that block and its flag change, and
+// with the settings the listing block after the layout; bytes of another kind there are kept.
 void checkOneBlockSave(const std::string& path, const std::string& before, bool options) {
   saveOptionsRequest = options;
   saveSettingsRequest = !options;
   if (writeConfiguration(path).rfind("Saved in ", 0) != 0) std::abort();
   const std::string after = readFile(path);
-  if (after.size() != std::max(before.size(), ConfigurationFileSize)) std::abort();
-  const std::size_t flagAt = options ? 2 : 4, blockAt = options ? 6 : 2686, blockEnd = options ? 2686 : 2702;
+  const bool listing =
+      !options && (before.size() <= ConfigurationFileSize || before.substr(2702, 4) == "VLST");
+  if (!listing && after.size() != std::max(before.size(), ConfigurationFileSize)) std::abort();
+  if (listing && after.size() < ConfigurationFileSize + ListingBlockSize) std::abort();
+  const std::size_t flagAt = options ? 2 : 4, blockAt = options ? 6 : 2686;
+  const std::size_t blockEnd = options ? 2686 : listing ? after.size() : 2702;
   for (std::size_t at = 0; at < before.size(); ++at) {
     bool saved = at < 2 || (at >= flagAt && at < flagAt + 2) || (at >= blockAt && at < blockEnd);
     if (!saved && after[at] != before[at]) std::abort();

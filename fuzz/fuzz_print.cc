@@ -79,6 +79,12 @@ void chooseFormat(const std::uint8_t* b) {
   printSettings.firstSheet = b[6] % 8 - 2;
   printSettings.lastSheet = b[7] == 255 ? 99999 : printSettings.firstSheet + b[7] % 8 - 1;
   printSettings.pauseBetweenSheets = b[8] & 1;
+  // The listing settings: numbers, marks, splits at words, tab widths of 1 to 15, terminal looks.
+  printSettings.lineNumbers = (b[8] >> 1) & 1;
+  printSettings.wrapMark = static_cast<std::int16_t>((b[8] >> 2) & 3) % 3;
+  printSettings.splitAt = (b[8] >> 4) & 1;
+  printSettings.tabWidth = static_cast<std::int16_t>(1 + 2 * (b[8] >> 5));
+  printSettings.terminalLooks = b[5] / 39 % 2;
   char ignored[MessageLength + 1];
   computeSheetGeometry(ignored);
 }
@@ -165,7 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool bytePerPosition = printSettings.fileEncoding == Cp437Encoding ||
                                printSettings.fileEncoding == Latin1Encoding ||
                                std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
-  if (text.find_first_of("\r\b") == std::string_view::npos && bytePerPosition)
+  // Terminal looks put the printer's codes into the rows.
+  const bool looks = printSettings.terminalLooks && text.find('\x1B') != std::string_view::npos;
+  if (text.find_first_of("\r\b") == std::string_view::npos && bytePerPosition && !looks)
     checkShape(readAll(output), report.stopped);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "forms/screen_output.h"
 #include "options/configuration_places.h"
@@ -30,6 +31,10 @@ constexpr std::int16_t FormatWord = 30;
 constexpr std::size_t OptionsFlagAt = 2, SettingsFlagAt = 4, OptionsAt = 6;
 constexpr std::size_t SettingsAt = OptionsAt + OptionCount * PrintOptionSize;  // 2686
 constexpr std::size_t SettingsSize = 16;
+constexpr char ListingTag[] = "VLST";
+constexpr std::size_t ListingTagSize = 4, ListingHeaderSize = 8;
+// What is read of a file: the layout, a listing block of any later version, and no more.
+constexpr std::size_t MostBytesRead = ConfigurationFileSize + ListingHeaderSize + 0xFFFF;
 // A directory made for the file is the user's alone.
 constexpr unsigned ConfigurationDirectoryMode = 0700;
 
@@ -56,6 +61,61 @@ void put16(std::uint8_t* at, std::int16_t value) {
 
 std::int16_t get16(const std::uint8_t* at) {
   return static_cast<std::int16_t>(at[0] | at[1] << 8);
+}
+
+// The listing settings in block order, with their ranges.
+struct ListingSetting {
+  std::int16_t PrintSettings::*field;
+  std::int16_t smallest, largest;
+};
+constexpr ListingSetting ListingSettings[] = {
+    {&PrintSettings::lineNumbers, 0, 1},         {&PrintSettings::wrapMark, MarkWithNumbers, MarkNever},
+    {&PrintSettings::splitAt, AtWidth, AtWords}, {&PrintSettings::tabWidth, MinTabWidth, MaxTabWidth},
+    {&PrintSettings::terminalLooks, 0, 1},
+};
+
+// Whether the bytes hold a listing block after the layout (perhaps cut short).
+bool holdsListingBlock(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= ConfigurationFileSize + ListingTagSize &&
+         std::memcmp(&bytes[ConfigurationFileSize], ListingTag, ListingTagSize) == 0;
+}
+
+// Takes the listing settings of the block; answers false when the block is cut short, and then
+// leaves the values as they were.
+bool takeListingBlock(std::span<const std::uint8_t> bytes) {
+  const std::size_t at = ConfigurationFileSize + ListingHeaderSize;
+  if (bytes.size() < at) return false;
+  const auto length = static_cast<std::uint16_t>(get16(&bytes[ConfigurationFileSize + 6]));
+  if (bytes.size() < at + length) return false;
+  for (std::size_t i = 0; i < std::size(ListingSettings) && 2 * i + 2 <= length; ++i)
+    printSettings.*ListingSettings[i].field = get16(&bytes[at + 2 * i]);
+  return true;
+}
+
+// A listing block written into the bytes after the layout: over a block there, keeping a later
+// version's fields after ours, or at their end. Bytes of another kind there are kept as they are.
+void putListingBlock(std::string& bytes) {
+  const std::string block = listingBlock();
+  const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const bool holds = holdsListingBlock(data);
+  if (bytes.size() == ConfigurationFileSize ||
+      (holds && bytes.size() < ConfigurationFileSize + ListingHeaderSize)) {
+    bytes.resize(ConfigurationFileSize);
+    bytes += block;
+  } else if (holds) {
+    const std::int16_t version = std::max(get16(&data[ConfigurationFileSize + 4]), ListingVersion);
+    std::string fields = block.substr(ListingHeaderSize);
+    std::string kept = bytes.substr(ConfigurationFileSize + ListingHeaderSize);
+    if (kept.size() > fields.size()) fields += kept.substr(fields.size());
+    auto length = static_cast<std::int16_t>(std::max<std::size_t>(
+        static_cast<std::uint16_t>(get16(&data[ConfigurationFileSize + 6])), fields.size()));
+    std::uint8_t header[4];
+    put16(&header[0], version);
+    put16(&header[2], length);
+    bytes.resize(ConfigurationFileSize + ListingTagSize);
+    bytes.append(reinterpret_cast<const char*>(header), sizeof header);
+    bytes += fields;
+  }
 }
 
 template <std::size_t N>
@@ -92,11 +152,19 @@ bool repairValues() {
       replaced = true;
     }
   }
+  for (const ListingSetting& s : ListingSettings) {
+    std::int16_t& value = printSettings.*s.field;
+    if (value < s.smallest || value > s.largest) {
+      value = initial.*s.field;
+      replaced = true;
+    }
+  }
   return replaced;
 }
 
-// Takes the file's bytes over the values, as far as they reach.
-void takeBytes(std::span<const std::uint8_t> bytes) {
+// Takes the file's bytes over the values, as far as they reach; answers false when a listing
+// block is cut short.
+bool takeBytes(std::span<const std::uint8_t> bytes) {
   auto complete = [&](std::size_t at, std::size_t size) { return at + size <= bytes.size(); };
   std::int16_t optionsStored = complete(OptionsFlagAt, 2) ? get16(&bytes[OptionsFlagAt]) : 0;
   std::int16_t settingsStored = complete(SettingsFlagAt, 2) ? get16(&bytes[SettingsFlagAt]) : 0;
@@ -115,7 +183,9 @@ void takeBytes(std::span<const std::uint8_t> bytes) {
       if (complete(at, 2)) printSettings.*s.field = get16(&bytes[at]);
       at += 2;
     }
+    if (holdsListingBlock(bytes)) return takeListingBlock(bytes);
   }
+  return true;
 }
 
 // The bytes of the file after a save: the existing file's bytes (a short one filled up from the
@@ -135,6 +205,7 @@ std::string savedBytes(const std::string& existing, bool created) {
   take(SettingsFlagAt, 2, settings);
   take(OptionsAt, SettingsAt - OptionsAt, options);
   take(SettingsAt, SettingsSize, settings);
+  if (settings) putListingBlock(bytes);
   return bytes;
 }
 
@@ -178,6 +249,23 @@ std::string storedConfiguration(const ConfigurationPlaces& places) {
   return {};
 }
 
+std::string listingCutWarning(const std::string& path) {
+  return path + " ends within its listing settings; their built-in values are used.";
+}
+
+std::string listingBlock() {
+  std::string block(ListingTag, ListingTagSize);
+  std::uint8_t field[2];
+  auto append = [&](std::int16_t value) {
+    put16(field, value);
+    block.append(reinterpret_cast<const char*>(field), 2);
+  };
+  append(ListingVersion);
+  append(static_cast<std::int16_t>(2 * std::size(ListingSettings)));
+  for (const ListingSetting& s : ListingSettings) append(printSettings.*s.field);
+  return block;
+}
+
 ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag) {
   ConfigurationImage image{};
   put16(&image[0], FormatWord);
@@ -204,7 +292,7 @@ LoadResult readConfiguration(const std::string& path) {
     result.error = "Cannot read " + path + ": " + problem;
     return result;
   }
-  ConfigurationImage bytes{};
+  std::vector<std::uint8_t> bytes(MostBytesRead);
   errno = 0;
   std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
   int readErrno = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
@@ -213,7 +301,11 @@ LoadResult readConfiguration(const std::string& path) {
     result.error = "Cannot read " + path + ": " + std::strerror(readErrno);
     return result;
   }
-  takeBytes(std::span(bytes.data(), got));
+  if (!takeBytes(std::span(bytes.data(), got))) {
+    result.listingCut = true;
+    const PrintSettings initial = initialPrintSettings();
+    for (const ListingSetting& s : ListingSettings) printSettings.*s.field = initial.*s.field;
+  }
   result.valuesReplaced = repairValues();
   return result;
 }
@@ -239,7 +331,8 @@ void loadFile(const std::string& path) {
   if (!result.error.empty()) consoleWrite(result.error + "; the built-in values are used.\n");
   if (result.valuesReplaced)
     consoleWrite(path + " holds values out of range; built-in values replace them.\n");
-  if (!result.error.empty() || result.valuesReplaced) {
+  if (result.listingCut) consoleWrite(listingCutWarning(path) + "\n");
+  if (!result.error.empty() || result.valuesReplaced || result.listingCut) {
     consoleWrite("Press ENTER to continue.\n");
     consoleReadLine();
   }

@@ -3,6 +3,12 @@
 // the options flag, the settings flag, the ten 268-byte option records, then optionNumber, startFiles,
 // formfeeds, splitLongLines, printBlankLines, sheetHeadings, pauseBetweenSheets and columnDivider as 16-bit
 // values.
+//
+// After those bytes, which a reader of that layout ignores and a save of it keeps, the listing block
+// holds the listing settings with the settings block's flag: the tag "VLST", a 16-bit version
+// (ListingVersion) and the 16-bit length of what follows, then lineNumbers, wrapMark, splitAt,
+// tabWidth and terminalLooks as 16-bit values. A later version adds fields at the end and a larger
+// length; a reader takes the fields it knows and a save keeps the rest, with the larger version.
 #pragma once
 
 #include <array>
@@ -16,6 +22,8 @@ struct ConfigurationPlaces;
 inline constexpr const char* ConfigurationFileName = "VELLIP.CFG";
 constexpr std::size_t ConfigurationFileSize = 2702;
 using ConfigurationImage = std::array<std::uint8_t, ConfigurationFileSize>;
+constexpr std::int16_t ListingVersion = 1;
+constexpr std::size_t ListingBlockSize = 18;  // of version 1: tag, version, length, five values
 
 // The file every save writes: set by the loader (the user's file, or the one in a directory
 // typed at the console question).
@@ -41,7 +49,11 @@ void loadConfiguration(const ConfigurationPlaces& places);
 struct LoadResult {
   std::string error;            // the file could not be read: the values stay as they were
   bool valuesReplaced = false;  // values out of range were replaced by built-in ones
+  bool listingCut = false;      // the listing block ends early: its built-in values stand
 };
+// The warning for a file whose listing block is cut short.
+std::string listingCutWarning(const std::string& path);
+
 // Reads the file at the path into the options and settings, as far as it reaches.
 LoadResult readConfiguration(const std::string& path);
 
@@ -57,5 +69,7 @@ void saveConfiguration();
 
 // The whole layout as the program's values stand, with the given presence flags.
 ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag);
+// The listing block as the program's values stand.
+std::string listingBlock();
 
 }  // namespace vellip

@@ -64,7 +64,7 @@ TEST_F(ConfigurationFile, FirstSettingsSaveCreatesTheWholeLayoutWithOnlyTheSetti
   EXPECT_EQ(writeConfiguration(configurationPath()), "Saved in " + dir.path() + "VELLIP.CFG");
   EXPECT_EQ(saveSettingsRequest, 0);
   std::string file = readFile(dir / "VELLIP.CFG");
-  ASSERT_EQ(file.size(), 2702u);
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
   EXPECT_EQ(at16(file, 0), 30);
   EXPECT_EQ(at16(file, 2), 0);
   EXPECT_EQ(at16(file, 4), 1);
@@ -84,7 +84,7 @@ TEST_F(ConfigurationFile, ASaveRewritesOnlyItsBlockAndFlagInAnExistingFile) {
   saveOptionsRequest = 1;
   writeConfiguration(configurationPath());
   std::string after = readFile(dir / "VELLIP.CFG");
-  ASSERT_EQ(after.size(), 2702u);
+  ASSERT_EQ(after.size(), ConfigurationFileSize + ListingBlockSize);
   EXPECT_EQ(at16(after, 2), 1);
   EXPECT_EQ(at16(after, 4), 1);
   EXPECT_EQ(after.substr(2686), before.substr(2686));
@@ -285,10 +285,94 @@ TEST_F(ConfigurationFile, SavingIntoAShortFileFillsWhatItLacksFromMemory) {
   saveSettingsRequest = 1;
   writeConfiguration(configurationPath());
   std::string file = readFile(path);
-  ASSERT_EQ(file.size(), 2702u);
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
   EXPECT_EQ(at16(file, 2), 0);
   EXPECT_EQ(at16(file, 4), 1);
   EXPECT_EQ(file.substr(6 + 268 * 2, 9), "Shown now");  // no hole of zeros behind a kept flag
+}
+
+void setListing(std::int16_t numbers, std::int16_t mark, std::int16_t split, std::int16_t tabs,
+                std::int16_t looks) {
+  printSettings.lineNumbers = numbers;
+  printSettings.wrapMark = mark;
+  printSettings.splitAt = split;
+  printSettings.tabWidth = tabs;
+  printSettings.terminalLooks = looks;
+}
+
+TEST_F(ConfigurationFile, TheListingBlockFollowsTheLayoutAndIsReadBack) {
+  setListing(1, MarkNever, AtWords, 4, 0);
+  saveSettingsRequest = 1;
+  writeConfiguration(configurationPath());
+  const std::string file = readFile(dir / "VELLIP.CFG");
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
+  EXPECT_EQ(file.substr(0, 2702), imageText(configurationImage(0, 1)));  // what a reader of the layout reads
+  EXPECT_EQ(file.substr(2702, 4), "VLST");
+  const std::int16_t block[] = {ListingVersion, 10, 1, MarkNever, AtWords, 4, 0};
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(at16(file, 2706 + 2 * k), block[k]) << k;
+
+  printSettings = initialPrintSettings();
+  LoadResult result = readConfiguration(dir / "VELLIP.CFG");
+  EXPECT_FALSE(result.valuesReplaced || result.listingCut);
+  EXPECT_EQ(printSettings.lineNumbers, 1);
+  EXPECT_EQ(printSettings.wrapMark, MarkNever);
+  EXPECT_EQ(printSettings.splitAt, AtWords);
+  EXPECT_EQ(printSettings.tabWidth, 4);
+  EXPECT_EQ(printSettings.terminalLooks, 0);
+
+  // A save of the options alone keeps the block as it is.
+  setListing(0, MarkAlways, AtWidth, 8, 1);
+  saveOptionsRequest = 1;
+  writeConfiguration(configurationPath());
+  EXPECT_EQ(readFile(dir / "VELLIP.CFG").substr(2702), file.substr(2702));
+}
+
+TEST_F(ConfigurationFile, AFileOfTheLayoutAloneLoadsAndGetsTheBlockWithItsSettings) {
+  setListing(1, MarkAlways, AtWords, 2, 0);
+  const std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(1, 1)));
+  LoadResult result = readConfiguration(path);
+  EXPECT_TRUE(result.error.empty() && !result.valuesReplaced && !result.listingCut);
+  EXPECT_EQ(printSettings.tabWidth, 2);  // nothing stored: the values stay as they were
+  saveOptionsRequest = 1;
+  writeConfiguration(path);
+  EXPECT_EQ(readFile(path).size(), 2702u);  // the options alone add no block
+  saveSettingsRequest = 1;
+  writeConfiguration(path);
+  EXPECT_EQ(readFile(path).size(), ConfigurationFileSize + ListingBlockSize);
+}
+
+TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheBuiltInValues) {
+  std::string later = imageText(configurationImage(1, 1)) + "VLST" + std::string("\x02\x00\x0e\x00", 4) +
+                      std::string("\x01\x00\x02\x00\x01\x00\x03\x00\x00\x00", 10) + "more";
+  const std::string path = dir.write("VELLIP.CFG", later);
+  EXPECT_FALSE(readConfiguration(path).listingCut);
+  EXPECT_EQ(printSettings.wrapMark, MarkNever);
+  EXPECT_EQ(printSettings.tabWidth, 3);
+  printSettings.tabWidth = 5;
+  saveSettingsRequest = 1;
+  writeConfiguration(path);
+  const std::string saved = readFile(path);
+  EXPECT_EQ(at16(saved, 2706), 2);   // the later version
+  EXPECT_EQ(at16(saved, 2708), 14);  // and its length
+  EXPECT_EQ(at16(saved, 2716), 5);
+  EXPECT_EQ(saved.substr(2720), "more");
+
+  setListing(1, MarkAlways, AtWords, 2, 0);
+  printSettings.columnDivider = 3;
+  dir.write("VELLIP.CFG", later.substr(0, 2714));  // the block ends after two of its values
+  LoadResult cut = readConfiguration(path);
+  EXPECT_TRUE(cut.listingCut);
+  const PrintSettings initial = initialPrintSettings();
+  EXPECT_EQ(printSettings.lineNumbers, initial.lineNumbers);
+  EXPECT_EQ(printSettings.wrapMark, initial.wrapMark);
+  EXPECT_EQ(printSettings.tabWidth, initial.tabWidth);
+  EXPECT_EQ(printSettings.columnDivider, initial.columnDivider);  // the layout's settings are read
+  EXPECT_EQ(listingCutWarning(path),
+            path + " ends within its listing settings; their built-in values are used.");
+
+  dir.write("VELLIP.CFG", later.substr(0, 2716) + std::string("\x28\x00", 2) + later.substr(2718));
+  EXPECT_TRUE(readConfiguration(path).valuesReplaced);  // a tab width of 40
+  EXPECT_EQ(printSettings.tabWidth, 8);
 }
 
 TEST_F(ConfigurationFile, ASaveKeepsEveryOtherByteAndThePermissionBits) {
@@ -365,7 +449,7 @@ TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {
                                   testing::key("Enter")});
   saveConfiguration();
   EXPECT_TRUE(screen.backend.finished());
-  EXPECT_EQ(readFile(configurationFile).size(), 2702u);
+  EXPECT_EQ(readFile(configurationFile).size(), ConfigurationFileSize + ListingBlockSize);
 }
 
 // Two programs that save at once, one its options, the other its settings: each save reads the
@@ -411,7 +495,7 @@ TEST_F(ConfigurationFile, SavesAtTheSameTimeFromTwoProgramsKeepBothChanges) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     std::string after = readFile(dir / "VELLIP.CFG");
-    ASSERT_EQ(after.size(), 2702u);
+    ASSERT_EQ(after.size(), ConfigurationFileSize + ListingBlockSize);
     bool options = after.substr(6 + 268 * 7, 5) == std::string("Mine\0", 5);
     bool settings = at16(after, 2686 + 2 * 7) == 5;
     if (!options || !settings) ++lost;

@@ -290,7 +290,7 @@ TEST_F(OptionEditor, SaveKeepsTheOptionShownLastAndAbortTheOneBefore) {
            key("Enter")});
   EXPECT_EQ(printSettings.optionNumber, 2);
   std::string file = readFile(dir / "VELLIP.CFG");
-  ASSERT_EQ(file.size(), 2702u);
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
   EXPECT_EQ(file[2], 1);  // the options are stored
   EXPECT_EQ(file[4], 0);
   EXPECT_EQ(saveOptionsRequest, 0);

@@ -1,4 +1,4 @@
-// Outputs on POSIX: regular files replaced whole, devices, FIFOs and the spooler.
+// Outputs on POSIX: regular files replaced whole, devices and FIFOs.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -7,7 +7,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,66 +45,6 @@ const char* deviceFile(const std::string& device) {
   return "/dev/ttyS0";  // AUX, COM1
 }
 
-// The spooler's command line: "lp -s -o raw" (or "lp -s" for a document the spooler converts), with
-// "-d" and the destination when one is named.
-std::vector<std::string> spoolerCommand(const std::string& printer, bool raw) {
-  std::vector<std::string> command{"lp", "-s"};
-  if (raw) command.insert(command.end(), {"-o", "raw"});
-  if (!printer.empty()) command.insert(command.end(), {"-d", printer});
-  return command;
-}
-
-// Starts the spooler reading from a pipe, its error output going to `errors`; answers the pipe's
-// writing end, or -1 with errno set when lp could not be started. The child's exec error comes
-// back through a second pipe that closes by itself when exec succeeds.
-int startSpooler(const std::string& printer, bool raw, pid_t& pid, int errors) {
-  std::vector<std::string> command = spoolerCommand(printer, raw);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int data[2], report[2];
-  if (pipe2(data, O_CLOEXEC) != 0) return -1;
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    ::close(data[0]);
-    ::close(data[1]);
-    return -1;
-  }
-  pid = fork();
-  if (pid == 0) {
-    dup2(data[0], STDIN_FILENO);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(errors, STDERR_FILENO);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    execvp("lp", argv.data());
-    int err = errno;
-    (void)!write(report[1], &err, sizeof err);
-    _exit(127);
-  }
-  int forkErrno = errno;
-  ::close(data[0]);
-  ::close(report[1]);
-  if (pid < 0) {
-    ::close(data[1]);
-    ::close(report[0]);
-    errno = forkErrno;
-    return -1;
-  }
-  int execErrno = 0;
-  ssize_t got;
-  do got = read(report[0], &execErrno, sizeof execErrno);
-  while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == sizeof execErrno) {
-    ::close(data[1]);
-    waitpid(pid, nullptr, 0);
-    errno = execErrno;
-    return -1;
-  }
-  return data[1];
-}
-
 bool isFifo(const char* path) {
   struct stat st {};
   return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -128,15 +67,6 @@ int openForWriting(const char* path, const Output::WaitForReader& waitForReader)
       return -1;
     }
   }
-}
-
-// The first line the spooler wrote on its error output, without its line end.
-std::string firstLine(std::FILE* text) {
-  char line[200] = "";
-  std::rewind(text);
-  if (std::fgets(line, sizeof line, text) == nullptr) return {};
-  line[std::strcspn(line, "\r\n")] = '\0';
-  return line;
 }
 
 // The regular file an output path stands for, its link followed, so that a link keeps pointing
@@ -168,11 +98,9 @@ bool isPdfDevice(std::string_view name) {
   return deviceName(name) == "PDF";
 }
 
-std::unique_ptr<Output> Output::open(const char* name, const std::string& printer, std::string& error,
+std::unique_ptr<Output> Output::open(const char* name, std::string& error,
                                      const WaitForReader& waitForReader) {
   std::string device = deviceName(name);
-  std::FILE* spoolerErrors = nullptr;
-  pid_t pid = 0;
   std::string target, newFile;
   int fd = -1;
   // A path of one of the program's own descriptors is written through it: the file behind it
@@ -186,18 +114,13 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
     }
     return throughDescriptor(*descriptor, name, error);
   }
-  // A spooler or a FIFO reader that quits early makes writes fail, not the program die.
+  // A FIFO reader that quits early makes writes fail, not the program die.
   signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
-    spoolerErrors = std::tmpfile();
-    bool raw = device != "PDF";
-    fd = spoolerErrors == nullptr ? -1 : startSpooler(printer, raw, pid, fileno(spoolerErrors));
-    if (fd < 0) {
-      error = std::string("Cannot start the printer spooler lp: ") + std::strerror(errno);
-      if (spoolerErrors != nullptr) std::fclose(spoolerErrors);
-      return nullptr;
-    }
-  } else if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
+    error = std::string("The printer ") + name + " is reached through the spooler.";
+    return nullptr;
+  }
+  if (target = device.empty() ? regularTarget(name) : std::string(); !target.empty()) {
     fd = testWriteAccess(target.c_str()) == WriteAccess::Denied ? (errno = EACCES, -1)
                                                                 : createBeside(target, newFile);
     if (fd < 0) {
@@ -215,7 +138,7 @@ std::unique_ptr<Output> Output::open(const char* name, const std::string& printe
       return nullptr;
     }
   }
-  return std::unique_ptr<Output>(new Output(fd, pid, spoolerErrors, target, newFile));
+  return std::unique_ptr<Output>(new Output(fd, target, newFile));
 }
 
 // Writes through a copy of one of the program's descriptors, which stays open as it was.
@@ -228,19 +151,18 @@ std::unique_ptr<Output> Output::throughDescriptor(int descriptor, const std::str
     error = "Cannot write to " + what + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::unique_ptr<Output>(new Output(fd, 0, nullptr, {}, {}));
+  return std::unique_ptr<Output>(new Output(fd, {}, {}));
 }
 
-Output::Output(int fd, int spoolerPid, std::FILE* spoolerErrors, std::string target, std::string newFile)
-    : writer_(std::make_unique<BlockWriter>(fd, !newFile.empty())),
+Output::Output(int fd, std::string target, std::string newFile)
+    : writer_(fd >= 0 ? std::make_unique<BlockWriter>(fd, !newFile.empty()) : nullptr),
       fd_(fd),
-      spoolerPid_(spoolerPid),
-      spoolerErrors_(spoolerErrors),
       target_(std::move(target)),
       newFile_(std::move(newFile)) {}
 
+// The spooler's job is written as it comes: libcups sends it on the spooler's connection.
 void Output::whileStalled(std::function<bool()> stopping) {
-  writer_->whileStalled(std::move(stopping));
+  if (writer_) writer_->whileStalled(std::move(stopping));
 }
 
 bool Output::givenUp() const {
@@ -248,7 +170,7 @@ bool Output::givenUp() const {
 }
 
 bool Output::write(std::string_view bytes) {
-  return writer_->write(bytes);
+  return spoolerJob_ ? writeSpoolerJob(bytes) : writer_->write(bytes);
 }
 
 std::unique_ptr<Output> Output::standardOutput(std::string& error) {
@@ -256,6 +178,7 @@ std::unique_ptr<Output> Output::standardOutput(std::string& error) {
 }
 
 bool Output::close(std::string& error) {
+  if (spoolerJob_) return finishSpoolerJob(error);
   if (fd_ < 0) return true;
   bool written = writer_->finish();
   int writeErrno = errno;
@@ -266,20 +189,6 @@ bool Output::close(std::string& error) {
   fd_ = -1;
   if ((!written || !closed) && !givenUp_)
     error = std::string("Error writing the output: ") + std::strerror(writeErrno);
-  if (spoolerPid_ > 0) {
-    int status = 0;
-    while (waitpid(spoolerPid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    spoolerPid_ = 0;
-    std::string said = firstLine(spoolerErrors_);
-    std::fclose(spoolerErrors_);
-    spoolerErrors_ = nullptr;
-    // What the spooler says of a job it refused tells more than the pipe it left.
-    bool refused = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    if (refused && !said.empty() && !givenUp_) error = said;
-    if (refused && said.empty() && written && closed) error = "The printer spooler lp did not take the job.";
-    if (refused) return false;
-  }
   return finish(written && closed, error);
 }
 
@@ -298,17 +207,12 @@ bool Output::finish(bool written, std::string& error) {
 }
 
 // An output dropped without its close (the run ended on the way): what it still held is lost, a
-// regular file is left as it was, and the spooler gets what came before.
+// regular file is left as it was, and the spooler is left without the job.
 Output::~Output() {
   if (fd_ < 0) return;
   writer_.reset();
   ::close(fd_);
   if (!newFile_.empty()) unlink(newFile_.c_str());
-  if (spoolerPid_ > 0) {
-    while (waitpid(spoolerPid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    std::fclose(spoolerErrors_);
-  }
 }
 
 }  // namespace vellip

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/byte_sink.h"
@@ -65,6 +66,16 @@ struct PaperMillimetres {
   int width, height;
 };
 PaperMillimetres localePaper();
+
+// A paper upright, in points.
+struct PaperPoints {
+  double width, height;
+};
+// The paper of a name libpaper knows (a4, letter, legal, ...), in any case.
+std::optional<PaperPoints> namedPaper(const std::string& name);
+// The paper for documents the user did not choose one for: PAPERSIZE, else the system's paper
+// (/etc/papersize, or the file PAPERCONF names), both through libpaper; else the locale's.
+PaperPoints defaultPaper();
 
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
@@ -189,27 +200,58 @@ void releaseTerminal();
 // a FIFO) go on instead of failing; waits for input still wake up.
 void restartWritesAfterResize();
 
-// An output opened by name for binary writing. Device names reach their devices: PRN and LPT1 to
-// LPT3 the printer through the spooler (lp, raw), PDF the same printer through the spooler as a
-// document that its filters convert, CON the terminal, NUL nowhere, AUX and COM1 /dev/ttyS0,
-// COM2 /dev/ttyS1. Every other name is a path; one that names a descriptor of the program's
+// A queue of the print spooler, as it describes itself.
+struct PrintQueue {
+  std::string name;
+  bool raw = false;                  // no driver: the bytes reach the device unchanged
+  std::optional<PaperPoints> paper;  // its default media, when the spooler knows its size
+};
+// The spooler's destination: the one named, else LPDEST, PRINTER, the user's default, the
+// spooler's. Nothing, with `error` naming the queue or the spooler, when the spooler does not
+// answer or knows no such queue.
+std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& error);
+
+// What a job asks of the spooler besides its document.
+struct SpoolerJobRequest {
+  std::string title;
+  std::string format;  // the document's MIME type
+  int copies = 0;      // 0: the queue's default
+  std::string sides;   // one-sided, two-sided-long-edge, two-sided-short-edge; empty: the queue's
+  std::vector<std::pair<std::string, std::string>> options;  // further job attributes by name
+};
+// The MIME types of the documents a job carries.
+constexpr const char *RawFormat = "application/vnd.cups-raw", *PdfFormat = "application/pdf",
+                     *PostScriptFormat = "application/postscript";
+
+class SpoolerJob;
+struct SpoolerJobDeleter {
+  void operator()(SpoolerJob* job) const;
+};
+
+// An output opened by name for binary writing. Device names reach their devices: CON the
+// terminal, NUL nowhere, AUX and COM1 /dev/ttyS0, COM2 /dev/ttyS1; the printer's names (PRN, LPT1
+// to LPT3, PDF) reach the spooler through toSpooler. Every other name is a path; one that names a descriptor
+// of the program's
 // (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor. A regular file (or a new one)
 // is written to a new file beside it, which replaces it, with its permission bits (and its owner and group
 // where the process may give them), only when the output closes after every byte was written: a run that dies
 // leaves the old file as it was. Anything else (a FIFO, a device, /dev/null) is written directly. The bytes
-// are written on a thread of the output's own, a block behind the caller. An output dropped without its
-// close sends nothing more and leaves a regular file as it was.
+// are written on a thread of the output's own, a block behind the caller (the spooler's job as they come).
+// An output dropped without its close sends nothing more and leaves a regular file as it was.
 class Output final : public ByteSink {
  public:
   // Called again and again while the output is a FIFO that nobody reads yet; answers false to
   // give up waiting.
   using WaitForReader = std::function<bool()>;
   // Opens the output; on failure answers nothing and sets `error` to a message for the user.
-  // `printer` names the spooler's destination (lp -d); empty, lp chooses (LPDEST, PRINTER, the
-  // default printer). Without a waiter, the open of a FIFO that nobody reads waits until a reader
-  // comes, as a shell's would.
-  static std::unique_ptr<Output> open(const char* name, const std::string& printer, std::string& error,
+  // Without a waiter, the open of a FIFO that nobody reads waits until a reader comes, as a
+  // shell's would.
+  static std::unique_ptr<Output> open(const char* name, std::string& error,
                                       const WaitForReader& waitForReader = {});
+  // A job on the spooler's queue. It is created once the output holds more than what a run writes
+  // before its first sheet, or when it closes: an output dropped before then leaves no job, and
+  // one dropped later has its job cancelled.
+  static std::unique_ptr<Output> toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request);
   // The program's standard output; closing it leaves the program's own descriptor open.
   static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output() override;
@@ -224,22 +266,26 @@ class Output final : public ByteSink {
   // Whether the output was given up after a stop.
   bool givenUp() const;
   bool write(std::string_view bytes) override;
-  // Sends the rest and closes, and waits for the spooler; false with `error` set when any write
-  // failed or the spooler did not take the job (then the first line it wrote on its error output,
-  // when it wrote one). An output given up closes false with `error` left empty.
+  // Sends the rest and closes, and finishes the spooler's job; false with `error` set when any
+  // write failed or the spooler did not take the job (then in the spooler's own words). An output
+  // given up closes false with `error` left empty.
   bool close(std::string& error) override;
+  // The spooler's number for the job once it has taken it whole, or 0.
+  int jobId() const { return jobId_; }
 
  private:
   static std::unique_ptr<Output> throughDescriptor(int descriptor, const std::string& what,
                                                    std::string& error);
-  Output(int fd, int spoolerPid, std::FILE* spoolerErrors, std::string target, std::string newFile);
+  Output(int fd, std::string target, std::string newFile);
   bool finish(bool written, std::string& error);
+  bool writeSpoolerJob(std::string_view bytes);
+  bool finishSpoolerJob(std::string& error);
   std::unique_ptr<BlockWriter> writer_;
   int fd_;
-  int spoolerPid_;            // 0 when the output is not the spooler
-  std::FILE* spoolerErrors_;  // what the spooler writes on its error output, or null
-  std::string target_;        // the regular file the new one replaces at the end, or empty
-  std::string newFile_;       // the new file being written beside it
+  std::unique_ptr<SpoolerJob, SpoolerJobDeleter> spoolerJob_;  // when the output is the spooler
+  int jobId_ = 0;
+  std::string target_;   // the regular file the new one replaces at the end, or empty
+  std::string newFile_;  // the new file being written beside it
   bool givenUp_ = false;
 };
 

@@ -211,7 +211,7 @@ TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
   TempDir dir;
   std::string path = dir.write("out.prn", "old contents that are longer");
   std::string error;
-  auto out = Output::open(path.c_str(), "", error);
+  auto out = Output::open(path.c_str(), error);
   ASSERT_TRUE(out) << error;
   out->write({"a\r\nb\x1a\x00\x0c", 7});
   EXPECT_TRUE(out->close(error)) << error;
@@ -225,7 +225,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   std::string path = dir.write("out.prn", "old");
   chmod(path.c_str(), 0604);
   std::string error;
-  auto out = Output::open(path.c_str(), "", error);
+  auto out = Output::open(path.c_str(), error);
   ASSERT_TRUE(out) << error;
   out->write("new");
   EXPECT_EQ(readFile(path), "old");
@@ -238,7 +238,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   // Through a link the file it points at is replaced; the link stays.
   std::string link = dir / "link.prn";
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-  auto linked = Output::open(link.c_str(), "", error);
+  auto linked = Output::open(link.c_str(), error);
   ASSERT_TRUE(linked) << error;
   linked->write("linked");
   EXPECT_TRUE(linked->close(error)) << error;
@@ -251,7 +251,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
   getrlimit(RLIMIT_FSIZE, &saved);
   const rlimit small{1000, saved.rlim_max};  // the hard limit kept, so that the old one comes back
   std::signal(SIGXFSZ, SIG_IGN);
-  auto cut = Output::open(path.c_str(), "", error);
+  auto cut = Output::open(path.c_str(), error);
   ASSERT_TRUE(cut) << error;
   setrlimit(RLIMIT_FSIZE, &small);
   cut->write(std::string(5000, 'x'));
@@ -264,7 +264,7 @@ TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {
 
   // A read-only file is never replaced, also not by root.
   chmod(path.c_str(), 0444);
-  EXPECT_FALSE(Output::open(path.c_str(), "", error));
+  EXPECT_FALSE(Output::open(path.c_str(), error));
   EXPECT_EQ(error, "Cannot open " + path + ": Permission denied");
 }
 
@@ -305,17 +305,17 @@ TEST(RegularFiles, AFifoOrALinkIsRefusedWithoutWaiting) {
 TEST(Output, FailuresToOpenAndToWriteAreReported) {
   TempDir dir;
   std::string error;
-  EXPECT_FALSE(Output::open((dir / "no/such/dir/out").c_str(), "", error));
+  EXPECT_FALSE(Output::open((dir / "no/such/dir/out").c_str(), error));
   EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
 
   error.clear();
-  auto full = Output::open("/dev/full", "", error);
+  auto full = Output::open("/dev/full", error);
   ASSERT_TRUE(full) << error;
   full->write("more than nothing");
   EXPECT_FALSE(full->close(error));
   EXPECT_NE(error.find("No space"), std::string::npos) << error;
 
-  auto nul = Output::open("nul:", "", error);
+  auto nul = Output::open("nul:", error);
   ASSERT_TRUE(nul);
   nul->write("discarded");
   error.clear();
@@ -323,78 +323,6 @@ TEST(Output, FailuresToOpenAndToWriteAreReported) {
 }
 
 // A stand-in for the spooler's lp, first on PATH: it records its arguments and the bytes it got.
-class Spooler : public ::testing::Test {
- protected:
-  void SetUp() override { savedPath_ = std::getenv("PATH"); }
-  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
-  void installLp(const std::string& script) {
-    std::string lp = bin_.write("lp", "#!/bin/sh\n" + script);
-    chmod(lp.c_str(), 0755);
-    setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
-  }
-  TempDir bin_, spool_;
-  std::string savedPath_;
-};
-
-TEST_F(Spooler, PrinterNamesPipeExactBytesToLpRaw) {
-  installLp("echo \"$@\" > " + spool_ / "args" + "\ncat > " + spool_ / "data" + "\n");
-  std::string bytes(
-      "\x1b@\x1b!\x05text\r\n\x0c\xb3\x00"
-      "end",
-      17);
-  struct Case {
-    const char* name;
-    const char* printer;
-    const char* args;
-  } cases[] = {{"PRN", "", "-s -o raw\n"},
-               {"lpt2:", "", "-s -o raw\n"},
-               {"LPT1", "big laser", "-s -o raw -d big laser\n"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string error;
-    auto out = Output::open(c.name, c.printer, error);
-    ASSERT_TRUE(out) << error;
-    out->write(bytes);
-    EXPECT_TRUE(out->close(error)) << error;
-    EXPECT_EQ(readFile(spool_ / "args"), c.args);
-    EXPECT_EQ(readFile(spool_ / "data"), bytes);
-  }
-  // The device PDF hands a document to the spooler, which converts it for the printer.
-  std::string error;
-  auto out = Output::open("pdf", "", error);
-  ASSERT_TRUE(out) << error;
-  out->write("%PDF-1.5");
-  EXPECT_TRUE(out->close(error)) << error;
-  EXPECT_EQ(readFile(spool_ / "args"), "-s\n");
-  EXPECT_EQ(readFile(spool_ / "data"), "%PDF-1.5");
-}
-
-TEST_F(Spooler, ASpoolerThatFailsOrQuitsEarlyIsReported) {
-  installLp("exit 3\n");
-  std::string error;
-  auto out = Output::open("PRN", "", error);
-  ASSERT_TRUE(out) << error;
-  std::string sheet(1 << 20, 'x');  // more than a pipe holds: the writes meet a closed pipe
-  out->write(sheet);
-  EXPECT_FALSE(out->close(error));
-  EXPECT_FALSE(error.empty());
-
-  installLp("cat > /dev/null; exit 1\n");
-  out = Output::open("PRN", "", error);
-  ASSERT_TRUE(out) << error;
-  out->write("short job");
-  error.clear();
-  EXPECT_FALSE(out->close(error));
-  EXPECT_EQ(error, "The printer spooler lp did not take the job.");
-}
-
-TEST_F(Spooler, AMissingLpIsReportedWhenOpening) {
-  setenv("PATH", bin_.path().c_str(), 1);  // an empty directory: no lp anywhere
-  std::string error;
-  EXPECT_FALSE(Output::open("PRN", "", error));
-  EXPECT_EQ(error, "Cannot start the printer spooler lp: No such file or directory");
-}
-
 TEST(CommandInterpreter, RunsComspecElseTheShellDirectly) {
   TempDir dir;
   std::string script = dir.write("interp", "#!/bin/sh\necho \"$0 $#\" >> " + dir / "ran" + "\n");

@@ -103,9 +103,11 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
     MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Utf8));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
     // The characters themselves, as the PDF draws them.
-    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this);
+    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this,
+                                  printSettings.terminalLooks != 0);
     PrintJob job(sheetGeometry, store.get(), interpreter, *this, TextEncoding::Utf8);
     job.headingFitsSheet = true;
+    job.pagePrinter = true;
     job_ = &job;
     printAll(job, option, tokens_);
     std::string ignored;

@@ -103,6 +103,16 @@ struct View {
                  viewKey("PrintFiles")};
 };
 
+// Text in a terminal colour shows in that colour (bright when bold), black as dark grey on the black
+// screen; other text white, bold text bright white.
+int cellColor(const Cell& cell) {
+  if (cell.colour < 0) return cell.bold ? BrightWhite : White;
+  // The terminal's order (black, red, green, yellow, blue, magenta, cyan, white) in the screen's.
+  constexpr int ScreenColors[8] = {Black, Red, Green, Brown, Blue, Magenta, Cyan, White};
+  const int color = ScreenColors[cell.colour % 8] + (cell.colour >= 8 || cell.bold ? 8 : 0);
+  return color == Black ? DarkGray : color;
+}
+
 // The cell of the sheet as the page shows it: the last glyph struck into it, with the combining
 // mark struck over it.
 ScreenCell screenCell(const Page& page, int row, int column) {
@@ -120,8 +130,8 @@ ScreenCell screenCell(const Page& page, int row, int column) {
       }
     }
   }
-  const std::uint8_t color = cell.bold ? BrightWhite : White;
-  return {cell.character, color, Black, false, mark, cell.underline, cell.bold};
+  return {cell.character, static_cast<std::uint8_t>(cellColor(cell)), Black, false, mark, cell.underline,
+          cell.bold};
 }
 
 // Each cell of the sheet in a cell of the screen; a wide character takes the next one too, and

@@ -146,6 +146,19 @@ TEST_F(SheetView, UnderlineBoldAndOverprintLookAsTheyPrint) {
                                   key("F2")});
 }
 
+TEST_F(SheetView, TerminalColoursShowInTheirColours) {
+  view({"\x1B[31mr\x1B[1;34mb\x1B[0;30mk\x1B[4mu\x1B[m_\n"},
+       {check([] {
+          EXPECT_EQ(row(1).substr(0, 5), "rbku_");
+          EXPECT_EQ(colorAt(1, 1), 4);  // red
+          EXPECT_EQ(colorAt(1, 2), 9);  // bold blue: bright blue
+          EXPECT_EQ(colorAt(1, 3), 8);  // black shows dark grey on the black screen
+          EXPECT_EQ(colorAt(1, 4), 8);  // underlined black: still its colour
+          EXPECT_EQ(colorAt(1, 5), 7);  // the look ended: as any text
+        }),
+        key("F2")});
+}
+
 TEST_F(SheetView, ScrollsOverASheetLargerThanTheScreen) {
   useFormat({.sheetWidth = 201, .sheetLength = 40, .gutterWidth = 1});  // two columns of 100
   std::string wide = std::string(99, '.') + "L\n";

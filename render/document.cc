@@ -23,32 +23,48 @@ constexpr const char* FontFamily = "DejaVu Sans Mono";
 constexpr const char* FontPackage = "fonts-dejavu-core";
 
 // Where cairo's bytes go. A PostScript header carries the time of creation in a comment that
-// cairo always fills with the clock: with a document time given, that line is written anew.
+// cairo always fills with the clock: with a document time given, that line is written anew. The
+// start of the document is held until the first page has ended, so that a document given up
+// before then writes nothing.
 struct Sink {
   ByteSink* output;
   std::string creationDate;  // the replacement line's text, or empty
   std::string head;          // the start of the document, held until the date line has passed
+  bool pageEnded = false;
   bool failed = false;
+  bool abandoned = false;
 
   bool write(const char* bytes, std::size_t count) {
     failed = failed || !output->write({bytes, count});
     return !failed;
   }
   bool take(const char* bytes, std::size_t count) {
-    if (creationDate.empty()) return write(bytes, count);
+    if (abandoned) return true;
+    if (pageEnded && creationDate.empty() && head.empty()) return write(bytes, count);
     head.append(bytes, count);
-    constexpr std::string_view Key = "%%CreationDate: ";
-    std::size_t at = head.find(Key);
-    std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
-    if (end == std::string::npos && head.size() < 4096) return true;
-    if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
-    creationDate.clear();
-    return write(head.data(), head.size());
+    return release();
+  }
+  // Writes what is held once nothing keeps it back: the first page has ended, and the date line
+  // to be written anew has passed (or the header ended without one).
+  bool release() {
+    if (!pageEnded) return true;
+    if (!creationDate.empty()) {
+      constexpr std::string_view Key = "%%CreationDate: ";
+      std::size_t at = head.find(Key);
+      std::size_t end = at == std::string::npos ? std::string::npos : head.find('\n', at);
+      if (end == std::string::npos && head.size() < 4096) return true;
+      if (end != std::string::npos) head.replace(at + Key.size(), end - at - Key.size(), creationDate);
+      creationDate.clear();
+    }
+    std::string held = std::exchange(head, {});
+    return held.empty() || write(held.data(), held.size());
   }
   // Whatever is still held when the document ends.
   bool flush() {
-    creationDate.clear();
-    return head.empty() || write(head.data(), head.size());
+    pageEnded = true;
+    if (!release()) return false;
+    creationDate.clear();  // a header without the date line is written as it is
+    return release();
   }
 };
 
@@ -188,11 +204,20 @@ struct Document::Parts {
   std::vector<int> weights;                      // of the fallbacks; -1 for the others
   std::map<std::pair<int, long>, int> refitted;  // a font and its width in 1/256 to that font
   double size = 1000, horizontalScale = 1;
+  bool landscape = false;  // a PostScript page turned onto upright paper
+
+  // The DSC comments of the page to come.
+  void beginPage() {
+    if (!landscape) return;
+    cairo_ps_surface_dsc_begin_page_setup(surface);
+    cairo_ps_surface_dsc_comment(surface, "%%PageOrientation: Landscape");
+  }
   // Per weight, the glyph of each character below U+10000 (font << 16 | index, or NoGlyph), -1
   // before the first look; those above in a map.
   std::vector<std::int32_t> glyphs[2];
   std::unordered_map<char32_t, std::int32_t> farGlyphs[2];
   std::vector<cairo_glyph_t> buffer;
+  Rgb colour = {0, 0, 0};  // the source's, black as cairo starts
   std::vector<cairo_text_cluster_t> clusters;
 
   ~Parts() {
@@ -404,9 +429,35 @@ void Document::showText(const TextRun& run) {
   for (std::size_t i = 0; i < run.clusters.size(); ++i)
     clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
-  cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
-                         static_cast<int>(buffer.size()), clusters.data(), static_cast<int>(clusters.size()),
-                         cairo_text_cluster_flags_t{});
+  setColour(run.colour);
+  // A slant shears the drawing: x moves by -Slant * y, which the glyphs' positions make up for.
+  constexpr double Slant = 0.2;
+  if (run.slanted) {
+    for (cairo_glyph_t& g : buffer) g.x += Slant * g.y;
+    cairo_save(parts_->cr);
+    cairo_matrix_t shear;
+    cairo_matrix_init(&shear, 1, 0, -Slant, 1, 0, 0);
+    cairo_transform(parts_->cr, &shear);
+  }
+  // ASCII in DejaVu Sans Mono, a glyph a character, reads back from the font itself: no glyph of
+  // an ASCII character stands for another character below it.
+  bool ascii = run.font <= 1 && run.text.size() == run.glyphs.size() &&
+               std::all_of(run.text.begin(), run.text.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  } else {
+    cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
+                           static_cast<int>(buffer.size()), clusters.data(),
+                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  }
+  if (run.slanted) cairo_restore(parts_->cr);
+  setColour({0, 0, 0});
+}
+
+void Document::setColour(const Rgb& colour) {
+  if (colour == parts_->colour) return;
+  cairo_set_source_rgb(parts_->cr, colour.red, colour.green, colour.blue);
+  parts_->colour = colour;
 }
 
 void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
@@ -436,16 +487,35 @@ void Document::setTitle(const std::string& title) {
   cairo_pdf_surface_set_metadata(parts_->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
 }
 
+// A PostScript page wider than high asks no landscape paper, which a printer with fixed portrait
+// paper would clip: the page lies on the paper upright, turned a quarter to the left, and its DSC
+// comments say so, as enscript's landscape pages do.
 void Document::setPageSize(double width, double height) {
   if (cairo_surface_get_type(parts_->surface) == CAIRO_SURFACE_TYPE_PDF) {
     cairo_pdf_surface_set_size(parts_->surface, width, height);
-  } else {
-    cairo_ps_surface_set_size(parts_->surface, width, height);
+    return;
   }
+  parts_->landscape = width > height;
+  cairo_ps_surface_set_size(parts_->surface, std::min(width, height), std::max(width, height));
+  cairo_identity_matrix(parts_->cr);
+  if (parts_->landscape) {
+    cairo_ps_surface_dsc_comment(parts_->surface, "%%Orientation: Landscape");
+    cairo_translate(parts_->cr, 0, width);
+    cairo_rotate(parts_->cr, -M_PI / 2);
+  }
+  parts_->beginPage();
 }
 
 void Document::endPage() {
   cairo_show_page(parts_->cr);
+  parts_->sink.pageEnded = true;
+  parts_->sink.release();
+  parts_->beginPage();
+}
+
+void Document::abandon() {
+  parts_->sink.abandoned = true;
+  cairo_surface_finish(parts_->surface);
 }
 
 bool Document::failed() const {

@@ -41,8 +41,16 @@ struct PlacedGlyph {
 struct TextCluster {
   int bytes, glyphs;
 };
+// A colour, each part from 0 to 1.
+struct Rgb {
+  double red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
 struct TextRun {
   int font = 0;
+  Rgb colour = {0, 0, 0};
+  bool slanted = false;  // leaning forward about the baseline, as an oblique face does
   std::vector<PlacedGlyph> glyphs;
   std::string text;
   std::vector<TextCluster> clusters;
@@ -95,13 +103,18 @@ class Document {
   // Glyphs as filled shapes, which read as no text.
   void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
   void fillRectangle(double x, double y, double width, double height);
+  // The colour of what is drawn from now on; black at the start.
+  void setColour(const Rgb& colour);
   // An outline entry that leads to a page (1 for the first); PDF only.
   void addOutlineEntry(const std::string& title, int page);
   // The document's title; PDF only.
   void setTitle(const std::string& title);
   void endPage();
-  // Ends the document; false with `error` set when anything could not be written.
+  // Ends the document; false with `error` set when anything could not be written. Nothing is
+  // written before the first page has ended.
   bool finish(std::string& error);
+  // Ends without writing what is still held: before the first page has ended, nothing at all.
+  void abandon();
   // Whether a write has failed: nothing more can be drawn.
   bool failed() const;
 

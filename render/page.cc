@@ -32,6 +32,8 @@ void Page::print(int row, int column, Cell cell) {
     held.character = cell.character;
     held.bold = cell.bold;
     held.wide = cell.wide;
+    held.italic = cell.italic;
+    held.colour = cell.colour;
   } else if (cell.character == U'_') {
     held.underline = true;
   } else if (cell.character == held.character) {
@@ -54,7 +56,7 @@ void Page::join(int row, int column, char32_t mark) {
   if (joined != 0 && stored) {
     rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)].character = joined;
   } else {
-    print(row, column, Cell{mark, held.underline, held.bold, held.wide});
+    print(row, column, Cell{mark, held.underline, held.bold, held.wide, held.italic, held.colour});
   }
 }
 

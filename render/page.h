@@ -1,9 +1,10 @@
 // A printed page as the page printer sees it: rows of character cells, each a Unicode character
-// with its underline and bold, and the glyphs struck over cells that already held one. The
+// with its underline, bold, italic and colour, and the glyphs struck over cells that already held one. The
 // stream interpreter fills a page; the drawers and the screen view only read finished pages.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vellip {
@@ -13,6 +14,8 @@ struct Cell {
   bool underline = false;
   bool bold = false;
   bool wide = false;  // the character covers the next cell too
+  bool italic = false;
+  std::int8_t colour = -1;  // 0 to 15 in the terminal's order (black, red, ... white, then bright); -1 black
 
   bool operator==(const Cell&) const = default;
 };

@@ -2,6 +2,7 @@
 #include "render/page_drawer.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "text/utf8.h"
@@ -22,12 +23,18 @@ Fit fitGrid(double width, double height, double columns, double rows, double adv
           std::min(MostRowHeight, height / (rows * size))};
 }
 
-}  // namespace
-
-PaperSize paperSize(Paper paper) {
-  if (paper == Paper::Letter) return {612, 792};
-  return {72 / 25.4 * 210, 72 / 25.4 * 297};
+// The sixteen terminal colours as they read on white paper (white itself a light grey); black for
+// text without one.
+Rgb paperColour(int colour) {
+  constexpr Rgb Palette[16] = {
+      {0, 0, 0},      {0.75, 0, 0},       {0, 0.5, 0},     {0.6, 0.45, 0},  {0, 0, 0.75},    {0.65, 0, 0.65},
+      {0, 0.5, 0.55}, {0.55, 0.55, 0.55}, {0.4, 0.4, 0.4}, {1, 0.2, 0.2},   {0.1, 0.7, 0.1}, {0.8, 0.65, 0},
+      {0.2, 0.3, 1},  {0.85, 0.2, 0.85},  {0, 0.65, 0.7},  {0.7, 0.7, 0.7},
+  };
+  return colour < 0 ? Rgb{0, 0, 0} : Palette[colour];
 }
+
+}  // namespace
 
 SheetLayout layOutSheet(PaperSize paper, PageLimits sheet, double advance) {
   double columns = std::max(sheet.columns, 1), rows = std::max(sheet.rows, 1);
@@ -67,39 +74,49 @@ void PageDrawer::flushRun() {
   run_.clear();
 }
 
-// One glyph with the text it stands for (none for a glyph struck over another).
-void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, const std::string& text) {
-  if (glyph.font != run_.font && !run_.empty()) flushRun();
+// One glyph with the character it stands for (none, 0, for a glyph struck over another), in a
+// colour and slant.
+void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted) {
+  if ((glyph.font != run_.font || colour != run_.colour || slanted != run_.slanted) && !run_.empty())
+    flushRun();
   run_.font = glyph.font;
+  run_.colour = colour;
+  run_.slanted = slanted;
   run_.glyphs.push_back({glyph.index, x, y});
-  run_.text += text;
-  run_.clusters.push_back({static_cast<int>(text.size()), 1});
+  std::size_t before = run_.text.size();
+  if (c != 0) appendUtf8(run_.text, c);
+  run_.clusters.push_back({static_cast<int>(run_.text.size() - before), 1});
+}
+
+// The glyph of a character, those of ASCII looked up once.
+GlyphRef PageDrawer::glyphOf(bool bold, char32_t c) {
+  if (c >= 128) return document_.glyph(bold ? FontWeight::Bold : FontWeight::Regular, c);
+  std::optional<GlyphRef>& known = ascii_[bold ? 1 : 0][c];
+  if (!known) known = document_.glyph(bold ? FontWeight::Bold : FontWeight::Regular, c);
+  return *known;
 }
 
 // A blank as a space: in the face of the run when it is DejaVu Sans Mono, so that runs are not cut
 // for it.
 void PageDrawer::addSpace(bool bold, double x, double y) {
   bool ownFace = !run_.empty() && run_.font <= 1;
-  GlyphRef space = document_.glyph(ownFace ? (run_.font == 1 ? FontWeight::Bold : FontWeight::Regular)
-                                           : (bold ? FontWeight::Bold : FontWeight::Regular),
-                                   U' ');
-  addGlyph(space, x, y, " ");
+  // A blank shows no colour: it takes the run's, so that the run goes on.
+  addGlyph(glyphOf(ownFace ? run_.font == 1 : bold, U' '), x, y, U' ',
+           run_.empty() ? Rgb{0, 0, 0} : run_.colour, !run_.empty() && run_.slanted);
 }
 
 // A cell's glyph on the grid, with the text it stands for: one of another font, or of a
 // character that covers two cells, is centred in its cells; a character that no font draws is a
 // box of its cells.
 void PageDrawer::addCell(const Cell& cell, int index, int column, bool struck) {
-  GlyphRef glyph = document_.glyph(cell.bold ? FontWeight::Bold : FontWeight::Regular, cell.character);
+  GlyphRef glyph = glyphOf(cell.bold, cell.character);
   if (glyph.box && cell.wide) ++glyph.index;
   double x = cellLeft(column), width = (cell.wide ? 2 : 1) * layout_.cellWidth;
   if (cell.wide || glyph.fromFallback()) {
     glyph = document_.fitted(glyph, width);
     x += (width - document_.advance(glyph)) / 2;
   }
-  text_.clear();
-  if (!struck) appendUtf8(text_, cell.character);
-  addGlyph(glyph, x, baseline(index), text_);
+  addGlyph(glyph, x, baseline(index), struck ? 0 : cell.character, paperColour(cell.colour), cell.italic);
 }
 
 // The cells `from` to `to` of a row as text: blanks as spaces up to the last glyph, each
@@ -131,7 +148,6 @@ void PageDrawer::drawCells(const PageRow& row, int index, int from, int to) {
         (struck == overstrikes_.end() || struck->column != c + 1))
       ++c;
   }
-  flushRun();
 }
 
 // Cells that no block or gutter covers, row by row: all of them when the sheet's shape is not
@@ -178,20 +194,25 @@ void PageDrawer::drawDividers(const Page& page) {
   }
 }
 
-// One rule under each run of underlined cells.
+// One rule under each run of underlined cells of one colour, in that colour.
 void PageDrawer::drawUnderlines(const PageRow& row, int index) {
   double y = baseline(index) + underlineOffset_ - underlineThickness_ / 2;
   int count = static_cast<int>(row.cells.size());
   for (int start = 0; start < count;) {
-    if (!row.cells[static_cast<std::size_t>(start)].underline) {
+    const Cell& first = row.cells[static_cast<std::size_t>(start)];
+    if (!first.underline) {
       ++start;
       continue;
     }
     int end = start;
-    while (end < count && row.cells[static_cast<std::size_t>(end)].underline) ++end;
+    while (end < count && row.cells[static_cast<std::size_t>(end)].underline &&
+           row.cells[static_cast<std::size_t>(end)].colour == first.colour)
+      ++end;
+    document_.setColour(paperColour(first.colour));
     document_.fillRectangle(cellLeft(start), y, (end - start) * layout_.cellWidth, underlineThickness_);
     start = end;
   }
+  document_.setColour({0, 0, 0});
 }
 
 void PageDrawer::pageDone(const Page& page) {
@@ -202,8 +223,10 @@ void PageDrawer::pageDone(const Page& page) {
   for (const CellBlock& b : shape_.blocks) {
     for (int r = b.firstRow; r < std::min(b.firstRow + b.rows, page.rowCount()); ++r)
       drawCells(page.row(r), r, b.firstCell, b.firstCell + b.cells);
+    flushRun();
   }
   drawUncovered(page);
+  flushRun();
   drawDividers(page);
   for (int r = 0; r < page.rowCount(); ++r) drawUnderlines(page.row(r), r);
   document_.endPage();

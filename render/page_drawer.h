@@ -7,6 +7,7 @@
 // area of the paper, at one font size for the whole document.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,10 @@
 
 namespace vellip {
 
-enum class Paper { A4, Letter };
-
 // The paper upright, in points.
 struct PaperSize {
   double width, height;
 };
-PaperSize paperSize(Paper paper);
 
 // Where a sheet of cells lies on the page, in points from the page's top left.
 struct SheetLayout {
@@ -54,7 +52,8 @@ class PageDrawer : public PageSink {
  private:
   void drawCells(const PageRow& row, int index, int from, int to);
   void addCell(const Cell& cell, int index, int column, bool struck);
-  void addGlyph(GlyphRef glyph, double x, double y, const std::string& text);
+  void addGlyph(GlyphRef glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted);
+  GlyphRef glyphOf(bool bold, char32_t c);
   void addSpace(bool bold, double x, double y);
   void flushRun();
   void drawUncovered(const Page& page);
@@ -71,7 +70,7 @@ class PageDrawer : public PageSink {
   TextRun run_;                                     // the text being gathered, all of one font
   std::vector<std::vector<PlacedGlyph>> dividers_;  // the page's dividers, by font
   std::vector<Overstrike> overstrikes_;             // those of the cells being drawn
-  std::string text_;                                // a cell's character
+  std::optional<GlyphRef> ascii_[2][128];           // by weight
   std::vector<std::string> filesStarting_;          // on the next page
   int pagesDrawn_ = 0;
 };

@@ -5,7 +5,7 @@ namespace vellip {
 
 std::unique_ptr<PagePrinter> PagePrinter::open(ByteSink& output, const PagePrinterSetup& setup,
                                                std::string& error) {
-  PaperSize paper = paperSize(setup.paper);
+  PaperSize paper = setup.paper;
   std::unique_ptr<Document> document = Document::create(output, setup.format, paper.width, paper.height,
                                                         setup.documentTime, setup.creator, error);
   if (!document) return nullptr;
@@ -19,7 +19,7 @@ PagePrinter::PagePrinter(std::unique_ptr<Document> document, const PagePrinterSe
                          const SheetLayout& layout)
     : document_(std::move(document)),
       drawer_(*document_, layout, setup.shape),
-      interpreter_(setup.language, setup.encoding, setup.sheet, drawer_) {}
+      interpreter_(setup.language, setup.encoding, setup.sheet, drawer_, setup.terminalLooks) {}
 
 PagePrinter::~PagePrinter() {
   std::string ignored;
@@ -45,6 +45,12 @@ bool PagePrinter::close(std::string& error) {
     document_->setTitle(files_ == 1 ? firstFile_
                                     : firstFile_ + " and " + std::to_string(files_ - 1) + " more");
   return document_->finish(error);
+}
+
+void PagePrinter::abandon() {
+  if (closed_) return;
+  closed_ = true;
+  document_->abandon();
 }
 
 }  // namespace vellip

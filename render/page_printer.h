@@ -18,13 +18,14 @@ namespace vellip {
 
 struct PagePrinterSetup {
   DocumentFormat format;
-  Paper paper;
+  PaperSize paper;
   PrinterLanguage language;
   TextEncoding encoding;
   PageLimits sheet;                          // every row of a sheet and its widest row, in cells
   std::optional<std::int64_t> documentTime;  // the time of creation, seconds since 1970, or now
   SheetShape shape = {};                     // the heading and the columns of a sheet
   std::string creator = {};                  // the program that makes the document
+  bool terminalLooks = false;                // the stream's ESC [ ... m sequences set looks
 };
 
 class PagePrinter final : public ByteSink {
@@ -44,6 +45,8 @@ class PagePrinter final : public ByteSink {
   void fileStarts(const std::string& name);
   // Ends the last page and the document; false with `error` set when anything failed.
   bool close(std::string& error) override;
+  // Ends without a document: nothing is written when no page has ended yet.
+  void abandon();
 
  private:
   PagePrinter(std::unique_ptr<Document> document, const PagePrinterSetup& setup, const SheetLayout& layout);

@@ -13,23 +13,25 @@
 namespace vellip {
 namespace {
 
+constexpr PaperSize A4Paper{72 / 25.4 * 210, 72 / 25.4 * 297}, LetterPaper{612, 792};
+
 // The font grows until one direction is full; the row spacing (1.15 to 1.3) and the narrowing of
 // the glyphs (to 0.85) then fill the other as far as they go.
 TEST(SheetLayout, TheSheetFillsThePrintableAreaWithinTheLimitsOfItsRowsAndGlyphs) {
   struct Case {
-    Paper paper;
+    PaperSize paper;
     PageLimits sheet;
     double pageWidth, fontSize, rowHeight, horizontalScale;
   } cases[] = {
-      {Paper::A4, {160, 67}, 841.89, 6.990, 1.15, 1},      // two columns of 80 and a heading: on its side
-      {Paper::Letter, {160, 67}, 792, 7.207, 1.15, 1},     // the side margins stay
-      {Paper::A4, {80, 200}, 595.28, 3.414, 1.15, 1},      // a long narrow sheet stands upright
-      {Paper::A4, {200, 60}, 841.89, 7.672, 1.170, 0.85},  // narrowed and spaced: full both ways
-      {Paper::A4, {250, 40}, 841.89, 6.138, 1.3, 0.85},    // both at their limits: room above and below
-      {Paper::A4, {1, 1}, 595.28, 682.780, 1.15, 1},       // one cell
+      {A4Paper, {160, 67}, 841.89, 6.990, 1.15, 1},      // two columns of 80 and a heading: on its side
+      {LetterPaper, {160, 67}, 792, 7.207, 1.15, 1},     // the side margins stay
+      {A4Paper, {80, 200}, 595.28, 3.414, 1.15, 1},      // a long narrow sheet stands upright
+      {A4Paper, {200, 60}, 841.89, 7.672, 1.170, 0.85},  // narrowed and spaced: full both ways
+      {A4Paper, {250, 40}, 841.89, 6.138, 1.3, 0.85},    // both at their limits: room above and below
+      {A4Paper, {1, 1}, 595.28, 682.780, 1.15, 1},       // one cell
   };
   for (const Case& c : cases) {
-    SheetLayout layout = layOutSheet(paperSize(c.paper), c.sheet, 0.602);
+    SheetLayout layout = layOutSheet(c.paper, c.sheet, 0.602);
     SCOPED_TRACE(c.sheet.columns);
     EXPECT_NEAR(layout.pageWidth, c.pageWidth, 0.01);
     EXPECT_NEAR(layout.fontSize, c.fontSize, 0.001);
@@ -48,7 +50,7 @@ TEST(SheetLayout, TheSheetFillsThePrintableAreaWithinTheLimitsOfItsRowsAndGlyphs
 }
 
 PagePrinterSetup smallSetup(DocumentFormat format) {
-  return {format, Paper::A4, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 3}, 1700000000};
+  return {format, A4Paper, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 3}, 1700000000};
 }
 
 // An output whose every write fails, as a full disk's does.

@@ -2,6 +2,7 @@
 // it knows and the PCL grammar of parameterized sequences.
 #include "render/stream_interpreter.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "text/cp437.h"
@@ -168,8 +169,8 @@ bool isPclTerminator(std::uint8_t b) {
 }  // namespace
 
 StreamInterpreter::StreamInterpreter(PrinterLanguage language, TextEncoding encoding, PageLimits limits,
-                                     PageSink& sink)
-    : language_(language), encoding_(encoding), sink_(sink), page_(limits) {}
+                                     PageSink& sink, bool terminalLooks)
+    : language_(language), encoding_(encoding), sink_(sink), terminalLooks_(terminalLooks), page_(limits) {}
 
 void StreamInterpreter::feed(const char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -200,6 +201,9 @@ void StreamInterpreter::feed(const char* bytes, std::size_t count) {
         printCharacter(cp437ToUnicode(byte));
         if (--remaining_ <= 0) state_ = State::Ground;
         break;
+      case State::Rendition:
+        rendition(byte);
+        break;
     }
   }
 }
@@ -220,8 +224,12 @@ void StreamInterpreter::ground(std::uint8_t byte) {
   }
 }
 
+Cell StreamInterpreter::cellFor(char32_t c, bool wide) const {
+  return Cell{c, look_.underlined(), look_.bold(), wide, look_.italic, look_.colour};
+}
+
 void StreamInterpreter::printCharacter(char32_t c) {
-  page_.print(row_, column_, Cell{c, look_.underline, look_.bold()});
+  page_.print(row_, column_, cellFor(c, false));
   if (column_ < INT_MAX) ++column_;
 }
 
@@ -234,7 +242,7 @@ void StreamInterpreter::printUnicode(char32_t c) {
       if (column_ > 0 && isCombiningMark(c)) page_.join(row_, column_ - 1, c);
       break;
     case 2:
-      page_.print(row_, column_, Cell{c, look_.underline, look_.bold(), true});
+      page_.print(row_, column_, cellFor(c, true));
       if (column_ < INT_MAX) ++column_;
       printCharacter(U' ');
       break;
@@ -316,6 +324,11 @@ void StreamInterpreter::flushUtf8() {
 void StreamInterpreter::escape(std::uint8_t byte) {
   state_ = State::Ground;
   paramCount_ = 0;
+  if (terminalLooks_ && byte == '[') {
+    state_ = State::Rendition;
+    renditionValue_ = 0;
+    return;
+  }
   if (language_ == PrinterLanguage::Escp) {
     escpCommand_ = findEscpCommand(byte);
     if (escpCommand_ == nullptr) return;  // ESC and one byte
@@ -333,6 +346,37 @@ void StreamInterpreter::escape(std::uint8_t byte) {
   } else if (byte == 'E') {
     look_ = Look{};  // the printer's reset; every other two-byte sequence changes nothing here
   }
+}
+
+// The parameters of a rendition, each applied as it ends: 0 (every look off), 1 bold, 3 italic,
+// 4 underline, 30 to 37 and 90 to 97 the colours. A byte that cannot stand in the sequence ends it.
+void StreamInterpreter::rendition(std::uint8_t byte) {
+  if (byte >= '0' && byte <= '9') {
+    renditionValue_ = std::min(renditionValue_ * 10 + (byte - '0'), 999);
+    return;
+  }
+  const int p = renditionValue_;
+  renditionValue_ = 0;
+  if (byte != ';' && byte != 'm') {
+    state_ = State::Ground;
+    if (byte < 0x20 || byte > 0x7E) ground(byte);
+    return;
+  }
+  if (p == 0) {
+    look_.terminalBold = look_.terminalUnderline = look_.italic = false;
+    look_.colour = -1;
+  } else if (p == 1) {
+    look_.terminalBold = true;
+  } else if (p == 3) {
+    look_.italic = true;
+  } else if (p == 4) {
+    look_.terminalUnderline = true;
+  } else if (p >= 30 && p <= 37) {
+    look_.colour = static_cast<std::int8_t>(p - 30);
+  } else if (p >= 90 && p <= 97) {
+    look_.colour = static_cast<std::int8_t>(p - 90 + 8);
+  }
+  if (byte == 'm') state_ = State::Ground;
 }
 
 void StreamInterpreter::escpParam(std::uint8_t byte) {

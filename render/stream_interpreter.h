@@ -28,7 +28,10 @@ class PageSink {
 // As a byte sink, the interpreter takes every write, and its close is the end of the stream.
 class StreamInterpreter final : public ByteSink {
  public:
-  StreamInterpreter(PrinterLanguage language, TextEncoding encoding, PageLimits limits, PageSink& sink);
+  // With `terminalLooks`, ESC [ ... m sequences set bold, italic, underline and colours, as the
+  // print engine sends them for text that held them.
+  StreamInterpreter(PrinterLanguage language, TextEncoding encoding, PageLimits limits, PageSink& sink,
+                    bool terminalLooks = false);
 
   void feed(const char* bytes, std::size_t count);
   // The end of the stream: a page that anything was printed on goes to the sink.
@@ -48,7 +51,11 @@ class StreamInterpreter final : public ByteSink {
     bool emphasized = false;    // ESC/P emphasized
     bool doubleStrike = false;  // ESC/P double-strike
     int strokeWeight = 0;       // PCL stroke weight of the primary font; bold above 0
-    bool bold() const { return emphasized || doubleStrike || strokeWeight > 0; }
+    // What the terminal sequences set, beside the printer's own codes.
+    bool terminalBold = false, terminalUnderline = false, italic = false;
+    std::int8_t colour = -1;
+    bool bold() const { return emphasized || doubleStrike || strokeWeight > 0 || terminalBold; }
+    bool underlined() const { return underline || terminalUnderline; }
   };
   const Look& look() const { return look_; }
 
@@ -64,6 +71,7 @@ class StreamInterpreter final : public ByteSink {
     Skip,            // data bytes that never print
     PclParams,       // a parameterized PCL sequence, up to its upper-case terminator
     PclTransparent,  // PCL transparent data: every byte prints
+    Rendition,       // the parameters of ESC [ ... m, up to its final byte
   };
 
   void ground(std::uint8_t byte);
@@ -81,10 +89,13 @@ class StreamInterpreter final : public ByteSink {
   void pclParam(std::uint8_t byte);
   void pclParameter(std::uint8_t parameter);
   void skip(long count, State then);
+  void rendition(std::uint8_t byte);
+  Cell cellFor(char32_t c, bool wide) const;
 
   PrinterLanguage language_;
   TextEncoding encoding_;
   PageSink& sink_;
+  bool terminalLooks_;
   Page page_;
   State state_ = State::Ground;
   int row_ = 0, column_ = 0;
@@ -98,6 +109,7 @@ class StreamInterpreter final : public ByteSink {
   std::uint8_t pclParameterized_ = 0, pclGroup_ = 0;
   bool pclNegative_ = false, pclInValue_ = false, pclFraction_ = false;
   long pclValue_ = 0;
+  int renditionValue_ = 0;
 
   // The UTF-8 sequence being read.
   std::uint8_t utf8Bytes_[4] = {};

@@ -145,6 +145,30 @@ TEST(StreamInterpreter, PclLookAndSkippedSequences) {
   for (const Case& c : cases) check(c, PrinterLanguage::Pcl);
 }
 
+TEST(StreamInterpreter, TerminalLooksSetBoldItalicUnderlineAndColours) {
+  struct Looks : PageSink {
+    std::vector<Cell> cells;
+    void pageDone(const Page& page) override { cells = page.row(0).cells; }
+  };
+  for (PrinterLanguage language : {PrinterLanguage::Escp, PrinterLanguage::Pcl}) {
+    Looks looks;
+    StreamInterpreter interpreter(language, TextEncoding::Utf8, {20, 5}, looks, true);
+    const std::string stream = "\x1B[0;1;3;4;31ma\x1B[0;93mb\x1B[0mc\x1B[0;4m \x1B[0m\f";
+    interpreter.feed(stream.data(), stream.size());
+    ASSERT_EQ(looks.cells.size(), 4u);
+    EXPECT_EQ(looks.cells[0], (Cell{U'a', true, true, false, true, 1}));
+    EXPECT_EQ(looks.cells[1], (Cell{U'b', false, false, false, false, 11}));
+    EXPECT_EQ(looks.cells[2], Cell{U'c'});
+    EXPECT_EQ(looks.cells[3], (Cell{U' ', true}));  // an underlined blank
+  }
+  // Without, the sequence is the printer's: ESC [ is not a look of ESC/P, and "31m" prints.
+  Collector plain;
+  StreamInterpreter interpreter(PrinterLanguage::Escp, TextEncoding::Utf8, {20, 5}, plain);
+  interpreter.feed("\x1B[31ma\f", 7);
+  ASSERT_EQ(plain.pages.size(), 1u);
+  EXPECT_NE(plain.pages[0].rows[0].find("31ma"), std::string::npos) << plain.pages[0].rows[0];
+}
+
 TEST(StreamInterpreter, FormfeedsEndPages) {
   EXPECT_EQ(interpret("a\fb\f"), (std::vector<PageText>{page({"a"}), page({"b"})}));
   EXPECT_EQ(interpret("a\fb"), (std::vector<PageText>{page({"a"}), page({"b"})}));  // the end ends it

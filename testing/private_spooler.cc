@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -127,15 +129,15 @@ bool SocketPrinter::receive(int connection, std::string& bytes) {
   }
 }
 
-PrivateSpooler::PrivateSpooler() {
-  unavailable_ = start();
+PrivateSpooler::PrivateSpooler(const std::string& moreConfiguration) {
+  unavailable_ = start(moreConfiguration);
 }
 
 PrivateSpooler::~PrivateSpooler() {
   if (daemon_ > 0) stopChild(daemon_);
 }
 
-std::string PrivateSpooler::start() {
+std::string PrivateSpooler::start(const std::string& moreConfiguration) {
   if (std::string missing = missingProgram(); !missing.empty()) return missing;
   // Filters run as the spooler's own user when cupsd runs as root: they must reach the spool.
   chmod(dir_.path().c_str(), 0755);
@@ -146,11 +148,15 @@ std::string PrivateSpooler::start() {
                                     d + "log/error_log\nAccessLog " + d + "log/access_log\nPageLog " + d +
                                     "log/page_log\nPrintcap " + d + "etc/printcap\nFileDevice No\n");
   // Only the private socket: no network port, no browsing, no authentication on it.
-  dir_.write("cupsd.conf", "Listen " + server() +
-                               "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel debug\n"
-                               "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
-                               "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                               "  </Limit>\n</Policy>\n");
+  dir_.write(
+      "cupsd.conf",
+      "Listen " + server() +
+          "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel debug\n"
+          "PreserveJobFiles Yes\n"
+          "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+          "</Location>\n<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n"
+          "  </Limit>\n</Policy>\n" +
+          moreConfiguration);
   std::string conf = d + "cupsd.conf", files = d + "cups-files.conf", out = d + "log/cupsd.out";
   daemon_ = fork();
   if (daemon_ == 0) {
@@ -210,6 +216,32 @@ bool PrivateSpooler::waitUntilIdle(const std::string& queue) {
     std::this_thread::sleep_for(PollStep);
   }
   return false;
+}
+
+// ipptool reaches the private socket through a URI that names it in place of a host.
+std::string PrivateSpooler::jobAttributes(int job) const {
+  std::string socket;
+  for (char c : server()) socket += c == '/' ? std::string("%2F") : std::string(1, c);
+  std::string test = dir_.write("get-job.test",
+                                "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                                " ATTR charset attributes-charset utf-8\n"
+                                " ATTR naturalLanguage attributes-natural-language en\n"
+                                " ATTR uri printer-uri $uri\n"
+                                " ATTR keyword requested-attributes all\n ATTR integer job-id " +
+                                    std::to_string(job) + "\n STATUS successful-ok\n}\n");
+  auto got = runProgram("/usr/bin/ipptool", {.args = {"-tv", "ipp://" + socket + "/", test}});
+  return got.status == 0 ? got.out : "";
+}
+
+int PrivateSpooler::jobCount() const {
+  auto jobs = client("/usr/bin/lpstat", {"-W", "all", "-o"});
+  return static_cast<int>(std::count(jobs.out.begin(), jobs.out.end(), '\n'));
+}
+
+std::string PrivateSpooler::document(int job) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "spool/d%05d-001", job);
+  return readFile(dir_ / name);
 }
 
 std::string PrivateSpooler::log() const {

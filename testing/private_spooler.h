@@ -43,7 +43,9 @@ class SocketPrinter {
 
 class PrivateSpooler {
  public:
-  PrivateSpooler();  // starts cupsd; unavailable() tells why when it could not
+  // Starts cupsd, with the lines given added to its cupsd.conf; unavailable() tells why when it
+  // could not.
+  explicit PrivateSpooler(const std::string& moreConfiguration = "");
   ~PrivateSpooler();
   PrivateSpooler(const PrivateSpooler&) = delete;
   PrivateSpooler& operator=(const PrivateSpooler&) = delete;
@@ -58,11 +60,18 @@ class PrivateSpooler {
   std::string addPdfQueue(const std::string& name, const SocketPrinter& printer);
   // Waits until the queue holds no job that is not completed; false within the guard otherwise.
   bool waitUntilIdle(const std::string& queue);
+  // The job's attributes as ipptool shows them, one "name (type) = value" a line; empty when the
+  // spooler does not know the job.
+  std::string jobAttributes(int job) const;
+  // How many jobs the spooler knows of, whatever their state.
+  int jobCount() const;
+  // The document of the job as the spooler received it, before its filters; kept after the job.
+  std::string document(int job) const;
   // The end of the scheduler's log, for a failure message.
   std::string log() const;
 
  private:
-  std::string start();
+  std::string start(const std::string& moreConfiguration);
   std::string addQueue(const std::string& name, const SocketPrinter& printer, const std::string& model);
   ProgramResult client(const std::string& program, std::vector<std::string> args) const;
 
