@@ -77,6 +77,15 @@ std::optional<PaperPoints> namedPaper(const std::string& name);
 // (/etc/papersize, or the file PAPERCONF names), both through libpaper; else the locale's.
 PaperPoints defaultPaper();
 
+// A print server's filter: the job's options as the spooler hands them over ("a=1 b='x y'"), each
+// name with its value, parsed by the spooler's own rules, in its order.
+using JobOptions = std::vector<std::pair<std::string, std::string>>;
+JobOptions parseJobOptions(const std::string& text);
+// The paper a job asks for: the page size its queue's PPD (a path; empty without one) has for it
+// (the PPD's default, or what the job's media or PageSize chose), else the size that media or
+// PageSize names; nothing when neither tells.
+std::optional<PaperPoints> jobPaper(const std::string& ppd, const JobOptions& options);
+
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
 
