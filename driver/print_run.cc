@@ -275,6 +275,12 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   bool closed = keepNothing || output->close(error);
   if (where.queue) report.queue = where.queue->name;
   report.jobId = keepNothing ? 0 : output->jobId();
+  // A pipeline's reader that has read enough (vellip ... | head) is no error of the run.
+  if (!closed && !keepNothing && output->readerGone() && choices.standardStreams &&
+      outputName == StandardStreamName) {
+    report.readerGone = true;
+    return report;
+  }
   // One alert for the output: its own when it failed, since the page printer's writes went there
   // too; none when a stop gave it up. The file list stays, so that the user can print again.
   if (!keepNothing && !output->givenUp() && (!closed || !pageError.empty())) {
