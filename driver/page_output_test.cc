@@ -249,6 +249,54 @@ TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
   EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
 }
 
+// A landscape sheet in PostScript lies turned on upright paper, so that a printer whose A4 paper
+// is fixed upright (ghostscript's -dFIXEDMEDIA) prints the whole of it.
+TEST_F(PageOutput, ALandscapeSheetInPostScriptLiesTurnedOnUprightPaper) {
+  ASSERT_EQ(print({"-o", "wide.ps"}).status, 0);
+  std::string ps = readFile(dir / "wide.ps");
+  EXPECT_NE(ps.find("%%DocumentMedia: A4 595 842 "), std::string::npos) << ps.substr(0, 400);
+  EXPECT_NE(ps.find("%%PageOrientation: Landscape"), std::string::npos);
+  tool("ps2pdf", {"-sPAPERSIZE=a4", "-dFIXEDMEDIA", dir / "wide.ps", dir / "printed.pdf"});
+  std::string text = tool("pdftotext", {"-layout", "-f", "1", "-l", "1", dir / "printed.pdf", "-"});
+  EXPECT_NE(text.find(", sheet 1"), std::string::npos) << text;  // the heading's end, right on the sheet
+  for (const char* row : {"line 1 ", "line 66 "}) {
+    std::size_t at = text.find(std::string("\n") + row);
+    ASSERT_NE(at, std::string::npos) << row << text;
+    std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(row == std::string("line 1 ") ? "line 67" : "line 132"), std::string::npos) << line;
+  }
+}
+
+// A run that sends no sheet (an empty file, a first sheet past the end) writes no document: an
+// existing file is left as it was, none is made, standard output gets nothing; raw bytes to a file
+// are the reset and setup codes as always.
+TEST_F(PageOutput, ARunOfNoSheetsWritesNoDocument) {
+  dir.write("empty.txt", "");
+  dir.write("old.pdf", "the old document");
+  for (const std::vector<std::string>& sheets : {std::vector<std::string>{}, {"--first=3"}}) {
+    const std::string file = sheets.empty() ? "empty.txt" : "a.txt";
+    auto run = [&](std::vector<std::string> options) {
+      options.insert(options.begin(), sheets.begin(), sheets.end());
+      options.insert(options.begin(), "--print");
+      options.push_back(file);
+      return runVellip({.args = options, .directory = dir.path()});
+    };
+    SCOPED_TRACE(file);
+    EXPECT_EQ(run({"--overwrite", "-o", "old.pdf"}).status, 0);
+    EXPECT_EQ(readFile(dir / "old.pdf"), "the old document");
+    EXPECT_EQ(run({"-o", "new.ps"}).status, 0);
+    struct stat st {};
+    EXPECT_NE(stat((dir / "new.ps").c_str(), &st), 0);
+    auto piped = run({"--format=pdf", "-o", "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(run({"--overwrite", "-o", "codes.prn"}).status, 0);
+    EXPECT_EQ(readFile(dir / "codes.prn"),
+              "\x1B@\x1B!\x05\x1B"
+              "3!\x1B@");  // reset, setup, reset
+  }
+}
+
 // The paper of a document: --paper, else PAPERSIZE, else the system's paper file (PAPERCONF stands
 // for /etc/papersize), else the locale's.
 TEST_F(PageOutput, TheOptionThenPapersizeThenTheSystemThenTheLocaleChooseThePaper) {

@@ -1,6 +1,6 @@
 // The writer behind every output the program opens by descriptor: the bytes are gathered into
 // blocks, and each full block goes to a thread of its own while the next one fills, so that
-// composing and the kernel's copy overlap.
+// composing and the kernel's copy overlap. /dev/null, which copies nothing, is written at once.
 #pragma once
 
 #include <atomic>
@@ -16,12 +16,11 @@ namespace vellip {
 
 class BlockWriter {
  public:
-  static constexpr std::size_t BlockSize = std::size_t{1} << 16;
   static constexpr int Blocks = 3;
 
-  // Writes to the descriptor, which stays the caller's to close. With `forcedToDisk`, the kernel
-  // is asked to start writing each block out as soon as it is written, so that the fsync at the
-  // end finds little left to do.
+  // Writes to the descriptor, which stays the caller's to close. With `forcedToDisk`, the output
+  // is forced to the disk when it finishes, and the disk is asked to take the bytes as they come,
+  // so that the fsync at the end finds little left to do.
   BlockWriter(int fd, bool forcedToDisk);
   ~BlockWriter();
   BlockWriter(const BlockWriter&) = delete;
@@ -53,10 +52,13 @@ class BlockWriter {
   bool sendAsItDrains(const char* bytes, std::size_t size);
 
   int fd_;
-  int wakeFd_;      // an eventfd that wakes the thread's wait for the output when the run gives up
-  bool mayStall_;   // the output may stop taking bytes for as long as its reader likes
-  bool syncAhead_;  // start writing each block to the disk at once
+  int wakeFd_;     // an eventfd that wakes the thread's wait for the output when the run gives up
+  bool direct_;    // /dev/null: written at once, with no copy and no thread
+  bool mayStall_;  // the output may stop taking bytes for as long as its reader likes
+  bool forcedToDisk_;
+  std::size_t blockSize_ = 0;
   long long written_ = 0;
+  long long synced_ = 0;  // of those, the bytes the disk has been asked to take
   std::function<bool()> askStopping_;
   bool stopping_ = false;
   std::atomic<long long> taken_ = 0;  // bytes the output has taken

@@ -25,20 +25,38 @@ namespace {
 constexpr auto StallLook = std::chrono::milliseconds(20);
 constexpr auto StallGrace = std::chrono::seconds(1);
 
+// Into a regular file that is forced to the disk at the end, the disk is asked to take the bytes
+// every few megabytes, so that the fsync finds little left to write.
+constexpr long long SyncAheadBytes = 4 << 20;
+
+bool isNullDevice(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+}
+
 // Whether writes to the descriptor may wait for as long as someone else likes: a FIFO, a pipe, a
 // socket, a terminal or a device other than /dev/null. A regular file always takes its bytes.
-bool mayStall(int fd) {
+bool mayStall(const struct stat& st) {
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && !isNullDevice(st));
+}
+
+struct stat statusOf(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  if (S_ISCHR(st.st_mode)) return st.st_rdev != makedev(1, 3);
-  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  fstat(fd, &st);
+  return st;
 }
 
 }  // namespace
 
 BlockWriter::BlockWriter(int fd, bool forcedToDisk)
-    : fd_(fd), wakeFd_(eventfd(0, EFD_CLOEXEC)), mayStall_(mayStall(fd)), syncAhead_(forcedToDisk) {
-  for (Block& block : blocks_) block.bytes.reset(new char[BlockSize]);
+    : fd_(fd),
+      wakeFd_(eventfd(0, EFD_CLOEXEC)),
+      direct_(isNullDevice(statusOf(fd))),
+      mayStall_(mayStall(statusOf(fd))),
+      forcedToDisk_(forcedToDisk) {
+  if (direct_) return;
+  // Small blocks for an output that may stall, so that a stop loses little; large ones for files.
+  blockSize_ = mayStall_ ? std::size_t{1} << 16 : std::size_t{1} << 18;
+  for (Block& block : blocks_) block.bytes.reset(new char[blockSize_]);
   thread_ = startBackgroundThread([this] { run(); });
 }
 
@@ -49,14 +67,19 @@ BlockWriter::~BlockWriter() {
 }
 
 bool BlockWriter::write(std::string_view bytes) {
+  if (direct_) {
+    failed_ = failed_ || !writeAll(fd_, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (failed_ && error_ == 0) error_ = errno;
+    return !failed_;
+  }
   while (!bytes.empty()) {
     if (failed_) return false;
     Block& block = blocks_[filling_];
-    std::size_t part = std::min(bytes.size(), BlockSize - block.size);
+    std::size_t part = std::min(bytes.size(), blockSize_ - block.size);
     std::memcpy(block.bytes.get() + block.size, bytes.data(), part);
     block.size += part;
     bytes.remove_prefix(part);
-    if (block.size == BlockSize) handOver();
+    if (block.size == blockSize_) handOver();
   }
   return !failed_;
 }
@@ -111,7 +134,10 @@ void BlockWriter::giveUp() {
 }
 
 bool BlockWriter::finish() {
-  if (!thread_.joinable()) return !failed_;
+  if (!thread_.joinable()) {
+    errno = error_;
+    return !failed_;
+  }
   {
     std::unique_lock lock(mutex_);
     if (!failed_ && blocks_[filling_].size > 0) {
@@ -127,7 +153,7 @@ bool BlockWriter::finish() {
     errno = error_;
     return false;
   }
-  if (syncAhead_ && fsync(fd_) != 0) {
+  if (forcedToDisk_ && fsync(fd_) != 0) {
     failed_ = true;
     return false;
   }
@@ -159,8 +185,11 @@ void BlockWriter::run() {
 bool BlockWriter::send(const Block& block) {
   if (mayStall_) return sendAsItDrains(block.bytes.get(), block.size);
   if (!writeAll(fd_, {reinterpret_cast<const std::uint8_t*>(block.bytes.get()), block.size})) return false;
-  if (syncAhead_) sync_file_range(fd_, written_, static_cast<off_t>(block.size), SYNC_FILE_RANGE_WRITE);
   written_ += static_cast<long long>(block.size);
+  if (forcedToDisk_ && written_ - synced_ >= SyncAheadBytes) {
+    sync_file_range(fd_, synced_, written_ - synced_, SYNC_FILE_RANGE_WRITE);
+    synced_ = written_;
+  }
   return true;
 }
 
