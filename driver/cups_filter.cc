@@ -1,8 +1,6 @@
 // The print server's filter: its arguments, the job's options and its console.
 #include "driver/cups_filter.h"
 
-#include <cups/cups.h>
-#include <cups/ppd.h>
 #include <strings.h>
 
 #include <cerrno>
@@ -178,61 +176,42 @@ const JobSetting JobSettings[] = {
     {"sgr", [](const char* v) { return setYesNo(printSettings.terminalLooks, v); }},
 };
 
-constexpr PaperSize A4Paper{72 / 25.4 * 210, 72 / 25.4 * 297}, LetterPaper{612, 792};
-
-// The paper a media or page size name stands for, when it is one the pages are drawn on.
-std::optional<PaperSize> paperNamed(const char* name) {
-  for (const char* a4 : {"a4", "iso_a4_210x297mm"})
-    if (sameWord(name, a4) || strncasecmp(name, "a4.", 3) == 0) return A4Paper;
-  for (const char* letter : {"letter", "na_letter_8.5x11in"})
-    if (sameWord(name, letter) || strncasecmp(name, "letter.", 7) == 0) return LetterPaper;
-  return std::nullopt;
+// The value of the job's option of that name, or nothing.
+const char* optionValue(const JobOptions& options, std::string_view name) {
+  for (const auto& [n, value] : options)
+    if (n == name) return value.c_str();
+  return nullptr;
 }
 
-// The queue's paper: the page size its PPD has for the job (its default, or what the job's
-// media or PageSize chose), read with libcups as the spooler's filters read it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-std::optional<PaperSize> queuePaper(int count, cups_option_t* options) {
-  const char* path = std::getenv("PPD");
-  ppd_file_t* ppd = path == nullptr ? nullptr : ppdOpenFile(path);
-  if (ppd == nullptr) return std::nullopt;
-  ppdMarkDefaults(ppd);
-  cupsMarkOptions(ppd, count, options);
-  ppd_size_t* size = ppdPageSize(ppd, nullptr);
-  std::optional<PaperSize> paper = size == nullptr ? std::nullopt : paperNamed(size->name);
-  ppdClose(ppd);
-  return paper;
+// vellip-paper checks its name the way it reads it: through libpaper.
+std::string checkPaper(const char* value) {
+  return namedPaper(value) ? "" : "takes the name of a paper, such as a4 or letter";
 }
-#pragma GCC diagnostic pop
 
-// The paper of the pages: vellip-paper, else the queue's, else the job's media, else the
-// locale's.
-std::optional<PaperSize> jobPaper(int count, cups_option_t* options) {
-  if (const char* chosen = cupsGetOption("vellip-paper", count, options)) {
-    if (sameWord(chosen, "a4")) return A4Paper;
-    if (sameWord(chosen, "letter")) return LetterPaper;
+// The paper of the pages: vellip-paper, else the queue's for the job, else none (the system's).
+std::optional<PaperSize> pagePaper(const JobOptions& options) {
+  std::optional<PaperPoints> paper;
+  if (const char* chosen = optionValue(options, "vellip-paper")) paper = namedPaper(chosen);
+  if (!paper) {
+    const char* ppd = std::getenv("PPD");
+    paper = jobPaper(ppd == nullptr ? "" : ppd, options);
   }
-  if (std::optional<PaperSize> paper = queuePaper(count, options)) return paper;
-  for (const char* name : {"media", "PageSize"}) {
-    const char* value = cupsGetOption(name, count, options);
-    if (value != nullptr && paperNamed(value)) return paperNamed(value);
-  }
-  return std::nullopt;
+  if (!paper) return std::nullopt;
+  return PaperSize{paper->width, paper->height};
 }
 
 // The job's settings over the stored ones: a vellip- option that is unknown, or whose value is
 // not one it takes, is a warning, and the value that stood before it stays.
-void applyJobOptions(int count, cups_option_t* options) {
-  for (int i = 0; i < count; ++i) {
-    std::string_view name = options[i].name;
+void applyJobOptions(const JobOptions& options) {
+  for (const auto& [option, text] : options) {
+    std::string_view name = option;
     if (!name.starts_with(OptionPrefix)) continue;  // for the spooler and the other filters
     name.remove_prefix(std::strlen(OptionPrefix));
-    const char* value = options[i].value;
-    const std::string shown = messageName(std::string(options[i].name) + "=" + value);
+    const char* value = text.c_str();
+    const std::string shown = messageName(option + "=" + text);
     std::string problem;
     if (name == "paper") {
-      if (!sameWord(value, "a4") && !sameWord(value, "letter")) problem = "takes a4|letter";
+      problem = checkPaper(value);
     } else {
       const JobSetting* setting = nullptr;
       for (const JobSetting& s : JobSettings)
@@ -265,8 +244,8 @@ void readStoredValues() {
 }
 
 // A time option of the job (seconds since 1970), when the spooler gave it.
-std::optional<std::int64_t> jobTime(const char* name, int count, cups_option_t* options) {
-  const char* value = cupsGetOption(name, count, options);
+std::optional<std::int64_t> jobTime(const char* name, const JobOptions& options) {
+  const char* value = optionValue(options, name);
   std::int64_t seconds = 0;
   if (value == nullptr || !setNumber(seconds, value, 0, LONG_MAX).empty()) return std::nullopt;
   return seconds;
@@ -274,18 +253,16 @@ std::optional<std::int64_t> jobTime(const char* name, int count, cups_option_t* 
 
 // The job's settings, paper and origin from its title and options.
 PrintRunChoices takeJob(const std::string& title, const std::string& optionText) {
-  cups_option_t* options = nullptr;
-  int count = cupsParseOptions(optionText.c_str(), 0, &options);
-  applyJobOptions(count, options);
+  const JobOptions options = parseJobOptions(optionText);
+  applyJobOptions(options);
   PrintRunChoices choices{.printer = {},
                           .standardStreams = true,
                           .format = OutputFormat::Pdf,
-                          .paper = jobPaper(count, options),
+                          .paper = pagePaper(options),
                           .origin = {.title = title,
-                                     .filed = jobTime("time-at-creation", count, options),
-                                     .printed = jobTime("time-at-processing", count, options)},
+                                     .filed = jobTime("time-at-creation", options),
+                                     .printed = jobTime("time-at-processing", options)},
                           .documentWithoutSheets = true};
-  cupsFreeOptions(count, options);
   return choices;
 }
 

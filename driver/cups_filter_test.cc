@@ -147,6 +147,52 @@ TEST_F(Filter, TheListingSettingsAreOptionsToo) {
   }
 }
 
+// The queue's page size, as its PPD has it for the job: a queue whose paper is Letter.
+constexpr const char* LetterQueue = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "LETTER.PPD"
+*Manufacturer: "Test"
+*Product: "(Test)"
+*ModelName: "Letter queue"
+*NickName: "Letter queue"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
+)ppd";
+
+TEST_F(Filter, ThePagesTakeTheQueuesPaper) {
+  const std::string ppd = "PPD=" + dir.write("letter.ppd", LetterQueue);
+  struct Case {
+    std::string options;
+    std::vector<std::string> env;
+    std::string size;
+  } cases[] = {
+      {"", {ppd, "LC_PAPER=C"}, "792 x 612 pts (letter)"},
+      {"media=A4", {ppd}, "(A4)"},
+      {"PageSize=A4", {ppd}, "(A4)"},
+      {"vellip-paper=a4", {ppd}, "(A4)"},
+      {"media=na_letter_8.5x11in", {"LC_PAPER=C"}, "792 x 612 pts (letter)"},
+      {"vellip-paper=letter", {"LC_PAPER=C"}, "792 x 612 pts (letter)"},
+      {"media=iso_a5_148x210mm", {"LC_PAPER=C"}, "595.276 x 419.528 pts"},
+      {"vellip-paper=legal", {ppd}, "1008 x 612 pts"},
+  };
+  for (const Case& c : cases) {
+    auto run = filter(c.options, "job.txt", {}, c.env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    layout(run);
+    EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find(c.size), std::string::npos) << c.options;
+  }
+}
+
 TEST_F(Filter, AnUnknownOrUnusableOptionIsAWarningAndTheDefaultStands) {
   struct Case {
     std::string option, warning;
@@ -163,6 +209,9 @@ TEST_F(Filter, AnUnknownOrUnusableOptionIsAWarningAndTheDefaultStands) {
       {"vellip-headings=maybe",
        "WARNING: Option vellip-headings=maybe ignored: vellip-headings takes yes|no.\n"},
       {"vellip-sides=left", "WARNING: Option vellip-sides=left ignored: vellip-sides takes both|odd|even.\n"},
+      {"vellip-paper=huge",
+       "WARNING: Option vellip-paper=huge ignored: vellip-paper takes the name of a paper, "
+       "such as a4 or letter.\n"},
       {"vellip-split=maybe",
        "WARNING: Option vellip-split=maybe ignored: vellip-split takes yes|no|width|words.\n"},
       {"vellip-tab-width=17",

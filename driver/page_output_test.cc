@@ -191,29 +191,35 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   EXPECT_NE(tool("pdfinfo", {dir / "one.pdf"}).find("Title:           a.txt\n"), std::string::npos);
 }
 
-// A heading wider than the sheet loses the left of its path on pages, never its name, dates or
-// sheet number; a printer gets it whole.
+// A heading wider than the sheet loses the left of its path on pages, whole characters of it, never
+// its name, dates or sheet number; a printer gets it whole. Paths of several lengths, so that the
+// cut falls at every byte of a character somewhere.
 TEST_F(PageOutput, ALongPathsHeadingFitsItsPage) {
-  std::string path;
-  for (int i = 0; i < 12; ++i) path += "directory" + std::to_string(i) + "/";
-  ASSERT_EQ(mkdir((dir / "tree").c_str(), 0700), 0);
-  std::string made = dir / "tree";
-  for (std::size_t from = 0, slash; (slash = path.find('/', from)) != std::string::npos; from = slash + 1) {
-    made += "/" + path.substr(from, slash - from);
+  std::string path = "tree/", made = dir / "tree";
+  ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
+  for (int depth = 1; depth <= 17; ++depth) {
+    std::string folder = "\u6587\u4ef6r\u00e9" + std::to_string(depth);
+    path += folder + "/";
+    made += "/" + folder;
     ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
-  }
-  dir.write("tree/" + path + "notes.txt", "text\n");
-  for (const char* output : {"long.pdf", "long.prn"}) {
-    auto run =
-        runVellip({.args = {"--print", "-o", output, "tree/" + path + "notes.txt"}, .directory = dir.path()});
+    if (depth < 12) continue;  // shorter paths fit
+    SCOPED_TRACE(depth);
+    dir.write(path + "notes.txt", "text\n");
+    auto run = runVellip(
+        {.args = {"--print", "--overwrite", "-o", "long.pdf", path + "notes.txt"}, .directory = dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
+    std::string layout = tool("pdftotext", {"-layout", dir / "long.pdf", "-"});
+    std::string heading = layout.substr(0, layout.find('\n'));
+    heading.erase(0, heading.find_first_not_of(' '));  // right-aligned: a blank when a wide character went
+    EXPECT_TRUE(heading.ends_with("sheet 1")) << heading;
+    ASSERT_TRUE(heading.starts_with("...")) << heading;
+    std::string rest = heading.substr(3, heading.find(", filed ") - 3);
+    EXPECT_TRUE((path + "notes.txt").ends_with(rest)) << heading;
+    EXPECT_TRUE(rest.ends_with("/" + folder + "/notes.txt")) << heading;
   }
-  std::string layout = tool("pdftotext", {"-layout", dir / "long.pdf", "-"});
-  std::string heading = layout.substr(0, layout.find('\n'));
-  EXPECT_TRUE(heading.ends_with("sheet 1")) << heading;
-  EXPECT_TRUE(heading.starts_with("...")) << heading;
-  EXPECT_NE(heading.find("/directory11/notes.txt, filed "), std::string::npos) << heading;
-  EXPECT_NE(readFile(dir / "long.prn").find("tree/" + path + "notes.txt, filed "), std::string::npos);
+  auto raw = runVellip({.args = {"--print", "-o", "long.prn", path + "notes.txt"}, .directory = dir.path()});
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_NE(readFile(dir / "long.prn").find(utf8ToCp437(path + "notes.txt, filed ")), std::string::npos);
 }
 
 TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
@@ -241,6 +247,54 @@ TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
   auto piped = print({"--format=pdf", "-o", "-"});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
+}
+
+// A landscape sheet in PostScript lies turned on upright paper, so that a printer whose A4 paper
+// is fixed upright (ghostscript's -dFIXEDMEDIA) prints the whole of it.
+TEST_F(PageOutput, ALandscapeSheetInPostScriptLiesTurnedOnUprightPaper) {
+  ASSERT_EQ(print({"-o", "wide.ps"}).status, 0);
+  std::string ps = readFile(dir / "wide.ps");
+  EXPECT_NE(ps.find("%%DocumentMedia: A4 595 842 "), std::string::npos) << ps.substr(0, 400);
+  EXPECT_NE(ps.find("%%PageOrientation: Landscape"), std::string::npos);
+  tool("ps2pdf", {"-sPAPERSIZE=a4", "-dFIXEDMEDIA", dir / "wide.ps", dir / "printed.pdf"});
+  std::string text = tool("pdftotext", {"-layout", "-f", "1", "-l", "1", dir / "printed.pdf", "-"});
+  EXPECT_NE(text.find(", sheet 1"), std::string::npos) << text;  // the heading's end, right on the sheet
+  for (const char* row : {"line 1 ", "line 66 "}) {
+    std::size_t at = text.find(std::string("\n") + row);
+    ASSERT_NE(at, std::string::npos) << row << text;
+    std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(row == std::string("line 1 ") ? "line 67" : "line 132"), std::string::npos) << line;
+  }
+}
+
+// A run that sends no sheet (an empty file, a first sheet past the end) writes no document: an
+// existing file is left as it was, none is made, standard output gets nothing; raw bytes to a file
+// are the reset and setup codes as always.
+TEST_F(PageOutput, ARunOfNoSheetsWritesNoDocument) {
+  dir.write("empty.txt", "");
+  dir.write("old.pdf", "the old document");
+  for (const std::vector<std::string>& sheets : {std::vector<std::string>{}, {"--first=3"}}) {
+    const std::string file = sheets.empty() ? "empty.txt" : "a.txt";
+    auto run = [&](std::vector<std::string> options) {
+      options.insert(options.begin(), sheets.begin(), sheets.end());
+      options.insert(options.begin(), "--print");
+      options.push_back(file);
+      return runVellip({.args = options, .directory = dir.path()});
+    };
+    SCOPED_TRACE(file);
+    EXPECT_EQ(run({"--overwrite", "-o", "old.pdf"}).status, 0);
+    EXPECT_EQ(readFile(dir / "old.pdf"), "the old document");
+    EXPECT_EQ(run({"-o", "new.ps"}).status, 0);
+    struct stat st {};
+    EXPECT_NE(stat((dir / "new.ps").c_str(), &st), 0);
+    auto piped = run({"--format=pdf", "-o", "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(run({"--overwrite", "-o", "codes.prn"}).status, 0);
+    EXPECT_EQ(readFile(dir / "codes.prn"),
+              "\x1B@\x1B!\x05\x1B"
+              "3!\x1B@");  // reset, setup, reset
+  }
 }
 
 // The paper of a document: --paper, else PAPERSIZE, else the system's paper file (PAPERCONF stands

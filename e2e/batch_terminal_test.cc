@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/private_spooler.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
@@ -62,11 +63,66 @@ TEST_F(BatchTerminal, ALongRunShowsItsProgressOnOneLineThenASummary) {
       << tmux.screen();
 }
 
+// The summary names the spooler's queue and the job it took, or says that no sheet was sent.
+TEST_F(BatchTerminal, TheSummaryNamesTheQueueAndTheJobOrThatNoSheetWasSent) {
+  testing::SocketPrinter printer;
+  testing::PrivateSpooler spooler;
+  if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+  ASSERT_EQ(spooler.addRawQueue("office", printer), "");
+  dir.write("a.txt", "one sheet\n");
+  dir.write("empty.txt", "");
+  tmux.start("cd " + testing::shellQuote(dir.path()) + " && export CUPS_SERVER=" +
+             testing::shellQuote(spooler.server()) + " && " + VELLIP_BINARY + " --print -P office a.txt; " +
+             VELLIP_BINARY + " --print -P office empty.txt; echo exit status $?; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+  EXPECT_TRUE(
+      tmux.screen().starts_with("vellip: 1 sheet sent to office (job 1)\n"
+                                "vellip: No sheet was sent to office\nexit status 0"))
+      << tmux.screen();
+  std::string job;
+  EXPECT_TRUE(printer.waitForJob(job));
+  EXPECT_EQ(spooler.jobCount(), 1);
+}
+
 TEST_F(BatchTerminal, QuietShowsNothing) {
   printSlowly("--quiet");
   close(writer);
   ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
   EXPECT_TRUE(tmux.screen().starts_with("exit status 0")) << tmux.screen();
+}
+
+TEST_F(BatchTerminal, TheProgressLineFollowsTheTerminalsWidth) {
+  printSlowly("");
+  ASSERT_TRUE(tmux.waitFor(" sent")) << tmux.screen();
+  tmux.run("resize-window -x 40 -y 25");
+  // The line is drawn again a few times a second while sheets go on: within 50 looks, each after
+  // more lines, it is one of 39 characters (the terminal may have wrapped the old one of 79 over
+  // the row above it).
+  const std::string more(1 << 16, '\n');
+  std::string last;
+  for (int look = 0; look < 50; ++look) {
+    ASSERT_EQ(write(writer, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+    std::string screen = tmux.screen();
+    std::size_t end = screen.find_last_not_of('\n');
+    std::size_t start = screen.rfind('\n', end);
+    last = screen.substr(start == std::string::npos ? 0 : start + 1,
+                         end - (start == std::string::npos ? 0 : start + 1) + 1);
+    if (last.starts_with("vellip: ") && last.ends_with(" sent")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(last.size(), 39u) << tmux.screen();
+  EXPECT_TRUE(last.starts_with("vellip: ") && last.ends_with(" sent")) << tmux.screen();
+  close(writer);
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+}
+
+TEST_F(BatchTerminal, StandardInputFromTheTerminalEndsAtTheFirstCtrlD) {
+  start("--quiet -o out", "-");
+  tmux.literal("typed here");
+  tmux.keys("Enter");
+  tmux.keys("C-d");
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+  EXPECT_NE(testing::readFile(dir / "out").find("typed here"), std::string::npos);
 }
 
 TEST_F(BatchTerminal, NoFilesAndStandardInputTheTerminalAsksWhatToPrint) {

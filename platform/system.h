@@ -46,6 +46,8 @@ bool createDirectories(const std::string& path, unsigned mode);
 
 // Whether the stream is a terminal.
 bool isTerminal(std::FILE* stream);
+// The columns of the terminal the stream writes to, as it is now; 0 when it is none.
+int terminalColumns(std::FILE* stream);
 
 struct DateTime {
   int year;  // four digits
@@ -76,6 +78,15 @@ std::optional<PaperPoints> namedPaper(const std::string& name);
 // The paper for documents the user did not choose one for: PAPERSIZE, else the system's paper
 // (/etc/papersize, or the file PAPERCONF names), both through libpaper; else the locale's.
 PaperPoints defaultPaper();
+
+// A print server's filter: the job's options as the spooler hands them over ("a=1 b='x y'"), each
+// name with its value, parsed by the spooler's own rules, in its order.
+using JobOptions = std::vector<std::pair<std::string, std::string>>;
+JobOptions parseJobOptions(const std::string& text);
+// The paper a job asks for: the page size its queue's PPD (a path; empty without one) has for it
+// (the PPD's default, or what the job's media or PageSize chose), else the size that media or
+// PageSize names; nothing when neither tells.
+std::optional<PaperPoints> jobPaper(const std::string& ppd, const JobOptions& options);
 
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
@@ -183,6 +194,9 @@ std::optional<std::string> consoleReadLine();
 // makes the wake-up descriptor readable; a second one ends the program as usual (the terminal
 // given back first while it is guarded). Interrupted system calls are restarted.
 void catchStopSignals();
+// Ends the program as SIGPIPE ends a program by default: the status a pipeline's writer has when
+// its reader went away.
+[[noreturn]] void endByBrokenPipe();
 // The stop signals end the program again, as they do by default.
 void releaseStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.
@@ -265,6 +279,8 @@ class Output final : public ByteSink {
   void whileStalled(std::function<bool()> stopping);
   // Whether the output was given up after a stop.
   bool givenUp() const;
+  // Whether a write failed because the output is a pipe that nobody reads any more.
+  bool readerGone() const { return readerGone_; }
   bool write(std::string_view bytes) override;
   // Sends the rest and closes, and finishes the spooler's job; false with `error` set when any
   // write failed or the spooler did not take the job (then in the spooler's own words). An output
@@ -286,6 +302,7 @@ class Output final : public ByteSink {
   int jobId_ = 0;
   std::string target_;   // the regular file the new one replaces at the end, or empty
   std::string newFile_;  // the new file being written beside it
+  bool readerGone_ = false;
   bool givenUp_ = false;
 };
 

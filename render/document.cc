@@ -204,6 +204,14 @@ struct Document::Parts {
   std::vector<int> weights;                      // of the fallbacks; -1 for the others
   std::map<std::pair<int, long>, int> refitted;  // a font and its width in 1/256 to that font
   double size = 1000, horizontalScale = 1;
+  bool landscape = false;  // a PostScript page turned onto upright paper
+
+  // The DSC comments of the page to come.
+  void beginPage() {
+    if (!landscape) return;
+    cairo_ps_surface_dsc_begin_page_setup(surface);
+    cairo_ps_surface_dsc_comment(surface, "%%PageOrientation: Landscape");
+  }
   // Per weight, the glyph of each character below U+10000 (font << 16 | index, or NoGlyph), -1
   // before the first look; those above in a map.
   std::vector<std::int32_t> glyphs[2];
@@ -479,18 +487,30 @@ void Document::setTitle(const std::string& title) {
   cairo_pdf_surface_set_metadata(parts_->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
 }
 
+// A PostScript page wider than high asks no landscape paper, which a printer with fixed portrait
+// paper would clip: the page lies on the paper upright, turned a quarter to the left, and its DSC
+// comments say so, as enscript's landscape pages do.
 void Document::setPageSize(double width, double height) {
   if (cairo_surface_get_type(parts_->surface) == CAIRO_SURFACE_TYPE_PDF) {
     cairo_pdf_surface_set_size(parts_->surface, width, height);
-  } else {
-    cairo_ps_surface_set_size(parts_->surface, width, height);
+    return;
   }
+  parts_->landscape = width > height;
+  cairo_ps_surface_set_size(parts_->surface, std::min(width, height), std::max(width, height));
+  cairo_identity_matrix(parts_->cr);
+  if (parts_->landscape) {
+    cairo_ps_surface_dsc_comment(parts_->surface, "%%Orientation: Landscape");
+    cairo_translate(parts_->cr, 0, width);
+    cairo_rotate(parts_->cr, -M_PI / 2);
+  }
+  parts_->beginPage();
 }
 
 void Document::endPage() {
   cairo_show_page(parts_->cr);
   parts_->sink.pageEnded = true;
   parts_->sink.release();
+  parts_->beginPage();
 }
 
 void Document::abandon() {

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -129,42 +131,72 @@ bool SocketPrinter::receive(int connection, std::string& bytes) {
   }
 }
 
-PrivateSpooler::PrivateSpooler(const std::string& moreConfiguration) {
-  unavailable_ = start(moreConfiguration);
+PrivateSpooler::PrivateSpooler(const std::string& moreConfiguration,
+                               const std::optional<ServerFilter>& filter) {
+  unavailable_ = start(moreConfiguration, filter);
 }
 
 PrivateSpooler::~PrivateSpooler() {
   if (daemon_ > 0) stopChild(daemon_);
 }
 
-std::string PrivateSpooler::start(const std::string& moreConfiguration) {
+// The system's server programs in a directory of links, the filter directory holding links to
+// the system's filters and a copy of the test's (the spooler runs only programs that root owns
+// and no one else may change); its conversions in the private configuration.
+std::string PrivateSpooler::installFilter(const ServerFilter& filter) {
+  namespace fs = std::filesystem;
+  const fs::path system = "/usr/lib/cups", bin = dir_ / "bin";
+  std::error_code error;
+  fs::create_directories(bin / "filter", error);
+  for (const fs::directory_entry& entry : fs::directory_iterator(system, error))
+    if (entry.path().filename() != "filter")
+      fs::create_symlink(entry.path(), bin / entry.path().filename(), error);
+  for (const fs::directory_entry& entry : fs::directory_iterator(system / "filter", error))
+    fs::create_symlink(entry.path(), bin / "filter" / entry.path().filename(), error);
+  const fs::path program = fs::path(filter.program).filename();
+  fs::copy_file(filter.program, bin / "filter" / program, error);
+  if (error) return "the filter directory: " + error.message();
+  dir_.write("etc/" + program.string() + ".convs", filter.conversions);
+  return "";
+}
+
+std::string PrivateSpooler::start(const std::string& moreConfiguration,
+                                  const std::optional<ServerFilter>& filter) {
   if (std::string missing = missingProgram(); !missing.empty()) return missing;
   // Filters run as the spooler's own user when cupsd runs as root: they must reach the spool.
   chmod(dir_.path().c_str(), 0755);
   const std::string d = dir_.path();
-  for (const char* sub : {"etc/ppd", "spool/tmp", "cache", "state", "log"}) dir_.makeDirectory(sub);
-  dir_.write("cups-files.conf", "ServerRoot " + d + "etc\nRequestRoot " + d + "spool\nTempDir " + d +
-                                    "spool/tmp\nCacheDir " + d + "cache\nStateDir " + d + "state\nErrorLog " +
-                                    d + "log/error_log\nAccessLog " + d + "log/access_log\nPageLog " + d +
-                                    "log/page_log\nPrintcap " + d + "etc/printcap\nFileDevice No\n");
+  for (const char* sub : {"etc/ppd", "spool/tmp", "cache", "state", "log", "xdg"}) dir_.makeDirectory(sub);
+  std::string files = "ServerRoot " + d + "etc\nRequestRoot " + d + "spool\nTempDir " + d +
+                      "spool/tmp\nCacheDir " + d + "cache\nStateDir " + d + "state\nErrorLog " + d +
+                      "log/error_log\nAccessLog " + d + "log/access_log\nPageLog " + d +
+                      "log/page_log\nPrintcap " + d + "etc/printcap\nFileDevice No\nSetEnv XDG_CONFIG_DIRS " +
+                      d + "xdg\n";
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = getenv(name)) files += std::string("SetEnv ") + name + " " + value + "\n";
+  if (filter) {
+    if (std::string error = installFilter(*filter); !error.empty()) return error;
+    files += "ServerBin " + d + "bin\n";
+  }
+  dir_.write("cups-files.conf", files);
   // Only the private socket: no network port, no browsing, no authentication on it.
   dir_.write(
       "cupsd.conf",
       "Listen " + server() +
-          "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel debug\n"
+          "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel debug\nMaxLogSize 0\n"
           "PreserveJobFiles Yes\n"
           "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
           "</Location>\n<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n"
           "  </Limit>\n</Policy>\n" +
           moreConfiguration);
-  std::string conf = d + "cupsd.conf", files = d + "cups-files.conf", out = d + "log/cupsd.out";
+  std::string conf = d + "cupsd.conf", filesConf = d + "cups-files.conf", out = d + "log/cupsd.out";
   daemon_ = fork();
   if (daemon_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed from outside takes its spooler along
     int log = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
-    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr);
+    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", filesConf.c_str(), nullptr);
     _exit(127);
   }
   if (daemon_ < 0) return std::string("fork: ") + std::strerror(errno);
@@ -180,8 +212,10 @@ std::string PrivateSpooler::start(const std::string& moreConfiguration) {
   return "cupsd did not listen on its socket:\n" + log();
 }
 
-ProgramResult PrivateSpooler::client(const std::string& program, std::vector<std::string> args) const {
-  return runProgram(program, {.args = std::move(args), .env = {"CUPS_SERVER=" + server()}});
+ProgramResult PrivateSpooler::client(const std::string& program, std::vector<std::string> args,
+                                     std::vector<std::string> env) const {
+  env.push_back("CUPS_SERVER=" + server());
+  return runProgram(program, {.args = std::move(args), .env = std::move(env)});
 }
 
 std::string PrivateSpooler::addQueue(const std::string& name, const SocketPrinter& printer,
@@ -245,8 +279,12 @@ std::string PrivateSpooler::document(int job) const {
 }
 
 std::string PrivateSpooler::log() const {
-  std::string text = readFile(dir_ / "log/error_log");
+  std::string text = wholeLog();
   return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+}
+
+std::string PrivateSpooler::wholeLog() const {
+  return readFile(dir_ / "log/error_log");
 }
 
 }  // namespace vellip::testing

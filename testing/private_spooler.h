@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,11 +42,22 @@ class SocketPrinter {
   std::thread thread_;
 };
 
+// A filter program of the tests' own for the private spooler: copied into a filter directory that
+// also holds the system's filters, with the conversions (lines of a .convs file, in the private
+// configuration) that lead to it.
+struct ServerFilter {
+  std::string program;      // the path of the program
+  std::string conversions;  // "text/plain application/pdf 30 name", say
+};
+
 class PrivateSpooler {
  public:
-  // Starts cupsd, with the lines given added to its cupsd.conf; unavailable() tells why when it
-  // could not.
-  explicit PrivateSpooler(const std::string& moreConfiguration = "");
+  // Starts cupsd, with the lines given added to its cupsd.conf, and with the system's filters or
+  // those and one of the tests'; unavailable() tells why when it could not. The filters see none
+  // of the machine's settings (XDG_CONFIG_DIRS names an empty directory) and the sanitizers'
+  // settings of the tests.
+  explicit PrivateSpooler(const std::string& moreConfiguration = "",
+                          const std::optional<ServerFilter>& filter = std::nullopt);
   ~PrivateSpooler();
   PrivateSpooler(const PrivateSpooler&) = delete;
   PrivateSpooler& operator=(const PrivateSpooler&) = delete;
@@ -67,13 +79,18 @@ class PrivateSpooler {
   int jobCount() const;
   // The document of the job as the spooler received it, before its filters; kept after the job.
   std::string document(int job) const;
-  // The end of the scheduler's log, for a failure message.
+  // The end of the scheduler's log, for a failure message; the whole of it.
   std::string log() const;
+  std::string wholeLog() const;
+  // Runs a client program of the spooler (lp, lpadmin, lpoptions, lpstat) against it, with `env`
+  // added to its environment.
+  ProgramResult client(const std::string& program, std::vector<std::string> args,
+                       std::vector<std::string> env = {}) const;
 
  private:
-  std::string start(const std::string& moreConfiguration);
+  std::string start(const std::string& moreConfiguration, const std::optional<ServerFilter>& filter);
+  std::string installFilter(const ServerFilter& filter);
   std::string addQueue(const std::string& name, const SocketPrinter& printer, const std::string& model);
-  ProgramResult client(const std::string& program, std::vector<std::string> args) const;
 
   TempDir dir_;
   pid_t daemon_ = -1;

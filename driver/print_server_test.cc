@@ -1,0 +1,102 @@
+// VELLIP as a print server's filter for text jobs, through a real server: a private cupsd with
+// vellip-filter and its conversion installed beside the system's filters, a Generic PDF Printer
+// queue sending to an AppSocket printer, and text jobs submitted with lp as any client submits
+// them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/private_spooler.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using testing::readFile;
+using testing::runProgram;
+
+std::string tool(const std::string& program, std::vector<std::string> args) {
+  auto run = runProgram("/usr/bin/" + program, {.args = std::move(args)});
+  EXPECT_EQ(run.status, 0) << program << ": " << run.out << run.err;
+  return run.out;
+}
+
+// The row of the text that holds `what`, or an empty one.
+std::string rowWith(const std::string& text, const std::string& what) {
+  std::size_t at = text.find(what);
+  if (at == std::string::npos) return {};
+  std::size_t start = text.rfind('\n', at) + 1;
+  return text.substr(start, text.find('\n', at) - start);
+}
+
+class PrintServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+    ASSERT_EQ(spooler.addPdfQueue("office", printer), "");
+    std::string text;
+    for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";
+    dir.write("notes.txt", text);
+  }
+  // Submits notes.txt to the queue with lp and answers the document the printer received, once
+  // the spooler has completed the job, as pdftotext lays it out.
+  std::string job(std::vector<std::string> options) {
+    std::vector<std::string> args{"-d", "office", "-t", "Quarterly notes"};
+    for (const std::string& option : options) args.insert(args.end(), {"-o", option});
+    args.push_back(dir / "notes.txt");
+    auto submitted = spooler.client("/usr/bin/lp", args, {"HOME=" + dir.path()});  // its lpoptions
+    EXPECT_EQ(submitted.status, 0) << submitted.err;
+    std::string bytes;
+    if (submitted.status != 0) return bytes;
+    EXPECT_TRUE(printer.waitForJob(bytes)) << "the printer received no job\n" << spooler.log();
+    EXPECT_TRUE(spooler.waitUntilIdle("office")) << "the job was not completed\n" << spooler.log();
+    // The queue's filters wrap the document in PJL.
+    std::size_t start = bytes.find("%PDF-"), end = bytes.rfind("%%EOF");
+    EXPECT_TRUE(start != std::string::npos && end != std::string::npos) << bytes.substr(0, 2000);
+    if (start == std::string::npos || end == std::string::npos) return {};
+    std::string pdf = dir.write("job.pdf", bytes.substr(start, end + 5 - start) + "\n");
+    tool("qpdf", {"--check", pdf});
+    return tool("pdftotext", {"-layout", pdf, "-"});
+  }
+  testing::TempDir dir;
+  testing::SocketPrinter printer;  // outlives the spooler, which may still be sending to it
+  testing::PrivateSpooler spooler{
+      "", testing::ServerFilter{VELLIP_FILTER_BINARY,
+                                readFile(std::string(VELLIP_SOURCE_DIR) + "/vellip.convs")}};
+};
+
+TEST_F(PrintServer, ATextJobComesOutAsSheetsInTheColumnsItAsksFor) {
+  std::string text = job({"vellip-option=0"});
+  EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;  // two columns
+  EXPECT_NE(text.find("Quarterly notes, filed "), std::string::npos) << text;
+  EXPECT_NE(spooler.wholeLog().find("vellip-filter (text/plain to application/pdf"), std::string::npos);
+}
+
+TEST_F(PrintServer, TheQueuesDefaultsApplyAndAJobsOptionsGoOverThem) {
+  auto set = spooler.client("/usr/sbin/lpadmin", {"-p", "office", "-o", "vellip-option-default=4", "-o",
+                                                  "vellip-headings-default=no"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  // A user's own default for the queue, which lp sends with each job.
+  auto own = spooler.client("/usr/bin/lpoptions", {"-p", "office", "-o", "vellip-line-numbers=yes"},
+                            {"HOME=" + dir.path()});
+  ASSERT_EQ(own.status, 0) << own.err;
+  std::string text = job({});
+  EXPECT_NE(rowWith(text, "line 1 ").find("161 line 161"), std::string::npos)
+      << text;  // three columns, numbered
+  EXPECT_EQ(text.find("Quarterly notes"), std::string::npos) << text;
+  text = job({"vellip-option=0", "vellip-headings=yes"});
+  EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;
+  EXPECT_NE(text.find("Quarterly notes"), std::string::npos) << text;
+}
+
+TEST_F(PrintServer, AJobWithAnUnknownOptionPrintsWithAWarningInTheLog) {
+  std::string text = job({"vellip-colour=red"});
+  EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;
+  EXPECT_NE(spooler.wholeLog().find("Unknown option vellip-colour=red ignored."), std::string::npos)
+      << spooler.log();
+}
+
+}  // namespace
+}  // namespace vellip
