@@ -190,8 +190,10 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
 std::string jobTitle(const std::vector<std::string>& files, bool standardInput) {
   if (files.empty()) return {};
   const std::string& path = files.front();
-  std::string first = standardInput && path == StandardStreamName ? "(standard input)"
-                                                                  : path.substr(path.find_last_of('/') + 1);
+  // The spooler takes names in UTF-8; a name on disk in another encoding is read as code page 437.
+  std::string first = standardInput && path == StandardStreamName
+                          ? "(standard input)"
+                          : nameAsUtf8(path.substr(path.find_last_of('/') + 1));
   if (files.size() == 1) return first;
   return first + " and " + std::to_string(files.size() - 1) + " more";
 }
