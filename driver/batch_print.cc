@@ -2,6 +2,7 @@
 #include "driver/batch_print.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "driver/progress_line.h"
+#include "engine/page_setup.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
@@ -92,6 +94,8 @@ enum OptionKey {
   OptTitle,
   OptSgr,
   OptNoSgr,
+  OptNoClobber,
+  OptListOptions,
 };
 
 const option LongOptions[] = {
@@ -129,6 +133,8 @@ const option LongOptions[] = {
     {"no-sgr", no_argument, nullptr, OptNoSgr},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
+    {"no-clobber", no_argument, nullptr, OptNoClobber},
+    {"list-options", no_argument, nullptr, OptListOptions},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -173,13 +179,67 @@ std::pair<std::string, std::string> parseJobOption(const char* text) {
   return {std::string(text, equals), equals + 1};
 }
 
-// The screen cannot choose an option without a name, and neither can --option.
+// An option's name as the user types it: its code page 437 characters in UTF-8.
+std::string optionName(int number) {
+  return cp437ToUtf8(printOptions[static_cast<std::size_t>(number)].optionName);
+}
+
+// The option a name names: the one of exactly that name, else the one whose name starts with
+// it; in any case of ASCII letters. Nothing, or more than one, is an error.
+std::int16_t optionNamed(const char* text) {
+  const std::size_t length = std::strlen(text);
+  std::vector<int> starting;
+  for (int n = 0; n < OptionCount; ++n) {
+    const std::string name = optionName(n);
+    if (name.empty()) continue;
+    if (strcasecmp(name.c_str(), text) == 0) return static_cast<std::int16_t>(n);
+    if (strncasecmp(name.c_str(), text, length) == 0) starting.push_back(n);
+  }
+  if (starting.size() == 1) return static_cast<std::int16_t>(starting.front());
+  if (starting.empty()) throw UsageError{"No option is named " + messageName(text) + " (see --list-options)"};
+  std::string names;
+  for (int n : starting)
+    names += (names.empty() ? "" : ", ") + std::to_string(n) + " \"" + optionName(n) + "\"";
+  throw UsageError{messageName(text) + " names more than one option: " + names};
+}
+
+// An option by its number or its name. The screen cannot choose an option without a name, and
+// neither can --option.
 std::int16_t parseOptionNumber(const char* text) {
+  if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) return optionNamed(text);
   auto number = static_cast<std::int16_t>(parseNumber("option", text, 0, OptionCount - 1));
   if (printOptions[number].optionName[0] == '\0') {
     throw UsageError{"Option " + std::to_string(number) + " has no name, so it cannot be chosen."};
   }
   return number;
+}
+
+// The ten options, one a line: number, name, printer language, columns, column width, lines per
+// column and the characters a sheet holds, the one a run would take marked with '*'.
+void listOptions() {
+  std::printf("   No  %-33s %-8s %-9s %5s %5s %9s\n", "Name", "Printer", "Columns", "Width", "Lines",
+              "Max chars");
+  for (int n = 0; n < OptionCount; ++n) {
+    const PrintOption& o = printOptions[static_cast<std::size_t>(n)];
+    const std::string name = optionName(n);
+    const char mark = n == printSettings.optionNumber ? '*' : ' ';
+    if (name.empty()) {
+      std::printf(" %c %2d  (no name, cannot be chosen)\n", mark, n);
+      continue;
+    }
+    char ignored[MessageLength + 1] = "";
+    const SheetGeometry g = sheetGeometryOf(o, ignored);
+    const char* language = optionLanguage(o) == PrinterLanguage::Pcl ? "PCL" : "ESC/P";
+    const std::string columns =
+        o.columnsChoice >= 0 && o.columnsChoice < static_cast<int>(ColumnsChoices.size())
+            ? ColumnsChoices[static_cast<std::size_t>(o.columnsChoice)]
+            : "?";
+    // The name padded by its characters, not its bytes.
+    const std::string padded =
+        name + std::string(static_cast<std::size_t>(std::max(0, 33 - textWidth(name))), ' ');
+    std::printf(" %c %2d  %s %-8s %-9s %5d %5d %9ld\n", mark, n, padded.c_str(), language,
+                cp437ToUtf8(columns).c_str(), g.columnWidth, g.linesPerColumn, static_cast<long>(g.capacity));
+  }
 }
 
 void setOutput(const char* path) {
@@ -199,7 +259,7 @@ void setTitle(const char* title) {
   std::strcpy(printSettings.title, title);
 }
 
-enum class Request { Print, Help, Version };
+enum class Request { Print, Help, Version, ListOptions };
 
 // The command line of the batch mode: the options that change the settings, kept in order to be
 // applied over the stored values, and those that say how the run goes.
@@ -210,6 +270,7 @@ struct BatchCommand {
   std::string configFile;  // --config: the one configuration file read
   PrintRunChoices choices{.printer = {}, .standardStreams = true};
   bool quiet = false;
+  bool noClobber = false;  // an existing output file is refused, not replaced
 };
 
 // Applies one option that changes the settings.
@@ -313,6 +374,12 @@ void takeOption(int key, const char* value, BatchCommand& command) {
     case OptVersion:
       ask(Request::Version);
       break;
+    case OptListOptions:
+      ask(Request::ListOptions);
+      break;
+    case OptNoClobber:
+      command.noClobber = true;
+      break;
     case OptConfig:
       command.configFile = value;
       break;
@@ -381,12 +448,24 @@ void takeStandardInput(std::vector<std::string>& files) {
 
 // The checks of the print settings form, in its order, over the files the names match; the first
 // message found, or nothing.
-std::string checkRun(const FileListMatches& matches) {
-  if (!matches.unmatched.empty()) return "Can't find file " + messageName(matches.unmatched.front());
+std::string checkRun(const FileListMatches& matches, bool overwrite) {
   char message[MessageLength + 1] = "";
   computeSheetGeometry(message);
   if (message[0] != '\0') return message;
-  return outputProblem(printSettings.outputPath, matches.files, printSettings.overwrite != 0, RunFrom::Batch);
+  return outputProblem(printSettings.outputPath, matches.files, overwrite, RunFrom::Batch);
+}
+
+// A name that matches no file does not cancel the run, as with pr: each is told (a directory as
+// one), and the run ends with status 1. Answers whether there was any.
+bool reportUnmatched(const FileListMatches& matches) {
+  for (const std::string& name : matches.unmatched) {
+    if (pathKind(name.c_str()) == PathKind::Directory) {
+      reportError(messageName(name) + " is a directory");
+    } else {
+      reportError("Can't find file " + messageName(name));
+    }
+  }
+  return !matches.unmatched.empty();
 }
 
 // Takes the stored options and settings from the first configuration file that exists, without
@@ -421,6 +500,16 @@ int usageError(std::string_view message) {
   return ExitUsage;
 }
 
+bool isBatchOption(std::string_view argument) {
+  if (argument.starts_with("-o") || argument.starts_with("-P")) return true;
+  if (!argument.starts_with("--")) return false;
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  for (const option* o = LongOptions; o->name != nullptr; ++o) {
+    if (name == o->name) return true;
+  }
+  return false;
+}
+
 int runBatchPrint(const std::vector<std::string>& arguments) {
   BatchCommand command;
   try {
@@ -446,16 +535,27 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     return usageError(error.message);
   }
   if (!warning.empty()) reportError(warning);
+  if (command.request == Request::ListOptions) {
+    listOptions();
+    return ExitPrinted;
+  }
   if (command.files.empty()) return usageError("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
     reportError("First sheet is greater than last sheet.");
   }
   // The matches found by the check are the ones printed: each name is looked up once.
-  const FileListMatches matches = matchFileList(command.files, StandardStreamName);
-  if (std::string problem = checkRun(matches); !problem.empty()) {
+  FileListMatches matches = matchFileList(command.files, StandardStreamName);
+  const bool missing = reportUnmatched(matches);
+  if (matches.files.empty()) return ExitError;  // nothing to print: no output is created
+  matches.unmatched.clear();
+  // As with sort -o and compilers, an output file is replaced (whole, once written), unless asked not to.
+  if (std::string problem = checkRun(matches, printSettings.overwrite != 0 || !command.noClobber);
+      !problem.empty()) {
     reportError(problem);
     return ExitError;
   }
+  if (!command.choices.printer.empty() && !isPrinterName(printSettings.outputPath))
+    reportError("-P is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)");
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
   // On a terminal, unless asked to be quiet: the progress line and the summary.
   std::optional<ProgressLine> progress;
@@ -464,9 +564,13 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   catchStopSignals();
   const std::string output = printSettings.outputPath;
   PrintRunReport report = runPrint(matches, output, console, command.choices);
+  if (report.readerGone) {  // standard output's reader went away: end as other tools end there
+    if (progress) progress->erase();
+    endByBrokenPipe();
+  }
   if (progress)
     progress->finish(sentReport(report, output == StandardStreamName ? "standard output" : output));
-  if (report.notEnoughMemory || report.troubleReported) return ExitError;
+  if (report.notEnoughMemory || report.troubleReported || missing) return ExitError;
   return report.stopped ? 128 + stopSignalArrived() : ExitPrinted;
 }
 
@@ -489,7 +593,9 @@ name or a wildcard pattern ('*' and '?' in its last component); '-' reads
 standard input, as does a run without FILE when standard input is not a
 terminal. It starts from the stored options and settings (see FILES below; a
 file that cannot be read, or holds values out of range, is a warning), then
-applies the options given. Options may also follow the file names.
+applies the options given. Options may also follow the file names. A FILE that
+matches nothing is told and the others are printed; the run then ends with
+status 1.
 
   -o, --output=PATH        where the output goes (default PRN, the printer);
                            '-' is standard output
@@ -502,9 +608,16 @@ applies the options given. Options may also follow the file names.
       --job-option=NAME=VALUE
                            any other job attribute for the spooler, such as
                            media=iso_a4_210x297mm or print-quality=5; repeatable
-      --overwrite          replace an existing output file
-      --option=N           printing option 0 to 9 with a name (default the stored
-                           one, or 0)
+      --no-clobber         refuse an existing output file instead of replacing it
+      --overwrite          replace an existing output file (after --no-clobber)
+      --option=N|NAME      printing option 0 to 9 with a name, or by its name or
+                           the start of one (in any case): built in are
+                           0 "FX, 2 pages/sheet", 1 "FX, 4 pages/sheet",
+                           2 "FX, 2 columns", 3 "FX, 2 long columns",
+                           4 "FX, 3 narrow columns", 5 "LJ, 2 pages/sheet"
+                           (default the stored one, or 0)
+      --list-options       list the ten options and their sheets, the one a run
+                           takes marked with '*'
       --start-files=continuous|column|sheet
                            how each file follows the one before
       --formfeeds=column|ignore
@@ -548,6 +661,7 @@ applies the options given. Options may also follow the file names.
                            the locale's LC_PAPER)
       --config=FILE        read the stored values from FILE alone
       --quiet              no progress line and no summary on the terminal
+                           (the progress line is cut to the terminal's width)
   -h, --help               this text
       --version            the program's name and version
       --                   ends the options
@@ -582,7 +696,9 @@ XDG_CONFIG_DIRS (by default /etc/xdg) or from VELLIP.CFG beside the program as
 shared defaults; saves go to the user's file. VELLIP_CONFIG names another file.
 
 Exit status: 0 printed, 1 an error, 2 a usage error, 128 + the signal when a
-signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).
+signal stopped the run (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP). A
+pipeline's reader that stops reading standard output (vellip --print -o - ... |
+head) ends the run quietly, as SIGPIPE ends other tools.
 )help";
 }
 

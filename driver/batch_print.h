@@ -21,6 +21,10 @@ int usageError(std::string_view message);
 // 1 an error (reported on standard error), 2 a usage error, 128 + the signal when one stopped it.
 int runBatchPrint(const std::vector<std::string>& arguments);
 
+// Whether the argument is one of the batch mode's options (-o, -P or a long option, with or without
+// its value), which the screen does not take.
+bool isBatchOption(std::string_view argument);
+
 // The text of "vellip --help".
 const char* helpText();
 

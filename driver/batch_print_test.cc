@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "options/print_option.h"
 #include "testing/run_program.h"
 #include "testing/stalled_reader.h"
 #include "testing/temp_dir.h"
@@ -113,7 +114,9 @@ TEST(BatchPrint, ErrorsAreTheFormsMessagesAndExitOne) {
     std::string err;
   } cases[] = {
       {{"--print", "-o", "out", "a.txt", "missing*.txt"}, 1, "vellip: Can't find file missing*.txt\n"},
-      {{"--print", "-o", "exists", "a.txt"}, 1, "vellip: File exists.  Change name, or use --overwrite.\n"},
+      {{"--print", "--no-clobber", "-o", "exists", "a.txt"},
+       1,
+       "vellip: File exists.  Change name, or use --overwrite.\n"},
       {{"--print", "--overwrite", "-o", ".", "a.txt"}, 1, "vellip: Can't create the output file.\n"},
       {{"--print", "-o", "/dev/full", "a.txt"},
        1,
@@ -581,6 +584,92 @@ TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
       << wrong.err;
 }
 
+// As pr, sort -o and the like: a missing file is told and the rest printed, an output file is
+// replaced, a pipeline's reader that has read enough ends the run quietly.
+TEST(BatchPrint, BehavesAsOtherCommandLineTools) {
+  TempDir dir;
+  dir.write("a.txt", "alpha\n");
+  dir.write("exists", "old");
+  dir.makeDirectory("sub");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    const char* output;  // a file that holds "alpha" after the run, or nothing
+  } cases[] = {
+      {{"-o", "out", "a.txt", "missing.txt"}, 1, "vellip: Can't find file missing.txt\n", "out"},
+      {{"-o", "none", "missing.txt", "gone*.txt"},
+       1,
+       "vellip: Can't find file missing.txt\nvellip: Can't find file gone*.txt\n",
+       nullptr},
+      {{"-o", "dir", "sub", "a.txt"}, 1, "vellip: sub is a directory\n", "dir"},
+      {{"-o", "exists", "a.txt"}, 0, "", "exists"},
+      {{"-P", "laser", "-o", "file", "a.txt"},
+       0,
+       "vellip: -P is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)\n",
+       "file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--print", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, c.status) << c.args[1];
+    EXPECT_EQ(run.err, c.err) << c.args[1];
+    if (c.output != nullptr) {
+      EXPECT_NE(readFile(dir / c.output).find("alpha"), std::string::npos) << c.output;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+
+  auto screen = runVellip({.args = {"-o", "x.pdf", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(screen.status, 2);
+  EXPECT_EQ(screen.err.substr(0, screen.err.find('\n')),
+            "vellip: -o is an option of a print run without the screen: it needs --print");
+
+  // A reader that stops early: the status of a writer killed by SIGPIPE, and no message.
+  dir.write("big.txt", std::string(1 << 22, 'x') + "\n");
+  auto piped = testing::runProgram(
+      "/bin/bash",
+      {.args = {"-c", std::string(VELLIP_BINARY) + " --print -o - big.txt | head -c 1 >/dev/null;"
+                                                   " echo ${PIPESTATUS[0]}"},
+       .directory = dir.path()});
+  EXPECT_EQ(piped.out, "141\n");
+  EXPECT_EQ(piped.err, "");
+}
+
+TEST(BatchPrint, OptionsByNameAndTheirList) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  auto list = runVellip({.args = {"--print", "--list-options", "--option=lj"}, .directory = dir.path()});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("No  Name"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\n    0  FX, 2 pages/sheet "), std::string::npos) << list.out;
+  EXPECT_NE(
+      list.out.find("\n *  5  LJ, 2 pages/sheet                 PCL      2            80    66     10560\n"),
+      std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("\n    6  (no name, cannot be chosen)\n"), std::string::npos) << list.out;
+  struct Case {
+    const char* option;
+    int status;
+    const char* said;  // the start of the output, or of the error
+  } cases[] = {
+      {"--option=LJ, 2 pages/sheet", 0,
+       "\x1B"
+       "E"},
+      {"--option=fx, 2 l", 0,
+       "\x1B@\x1B!\x05\x1B"
+       "3\r\x1BS1"},  // FX, 2 long columns
+      {"--option=FX", 2, "vellip: FX names more than one option: 0 \"FX, 2 pages/sheet\", 1 "},
+      {"--option=Epson", 2, "vellip: No option is named Epson (see --list-options)"},
+  };
+  for (const Case& c : cases) {
+    auto run = runVellip({.args = {"--print", "-o", "-", c.option, "a.txt"}, .directory = dir.path()});
+    EXPECT_EQ(run.status, c.status) << c.option << run.err;
+    EXPECT_TRUE((c.status == 0 ? run.out : run.err).starts_with(c.said)) << c.option << run.err;
+  }
+}
+
 TEST(BatchPrint, ListingOptionsReachTheEngine) {
   TempDir dir;
   dir.write("a.txt", "x\ty\n" + std::string(70, 'a') + " " + std::string(20, 'b') + "\n");
@@ -647,6 +736,11 @@ TEST(BatchPrint, HelpDescribesBothModes) {
   EXPECT_NE(help.out.find("vellip --print [OPTION...] [FILE...]"), std::string::npos);
   EXPECT_NE(help.out.find("PRN, LPT1"), std::string::npos);
   EXPECT_NE(help.out.find("~/.config/vellip/VELLIP.CFG"), std::string::npos);
+  for (int n = 0; n < 6; ++n) {  // the built-in options by name
+    EXPECT_NE(help.out.find(std::to_string(n) + " \"" + BuiltInOptions[n].optionName + "\""),
+              std::string::npos)
+        << n;
+  }
   EXPECT_EQ(runVellip({.args = {"--print", "--help"}}).out, helpText());
   EXPECT_EQ(runVellip({.args = {"--print", "a.txt", "-h"}}).out, helpText());
 }

@@ -191,29 +191,35 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   EXPECT_NE(tool("pdfinfo", {dir / "one.pdf"}).find("Title:           a.txt\n"), std::string::npos);
 }
 
-// A heading wider than the sheet loses the left of its path on pages, never its name, dates or
-// sheet number; a printer gets it whole.
+// A heading wider than the sheet loses the left of its path on pages, whole characters of it, never
+// its name, dates or sheet number; a printer gets it whole. Paths of several lengths, so that the
+// cut falls at every byte of a character somewhere.
 TEST_F(PageOutput, ALongPathsHeadingFitsItsPage) {
-  std::string path;
-  for (int i = 0; i < 12; ++i) path += "directory" + std::to_string(i) + "/";
-  ASSERT_EQ(mkdir((dir / "tree").c_str(), 0700), 0);
-  std::string made = dir / "tree";
-  for (std::size_t from = 0, slash; (slash = path.find('/', from)) != std::string::npos; from = slash + 1) {
-    made += "/" + path.substr(from, slash - from);
+  std::string path = "tree/", made = dir / "tree";
+  ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
+  for (int depth = 1; depth <= 17; ++depth) {
+    std::string folder = "\u6587\u4ef6r\u00e9" + std::to_string(depth);
+    path += folder + "/";
+    made += "/" + folder;
     ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
-  }
-  dir.write("tree/" + path + "notes.txt", "text\n");
-  for (const char* output : {"long.pdf", "long.prn"}) {
-    auto run =
-        runVellip({.args = {"--print", "-o", output, "tree/" + path + "notes.txt"}, .directory = dir.path()});
+    if (depth < 12) continue;  // shorter paths fit
+    SCOPED_TRACE(depth);
+    dir.write(path + "notes.txt", "text\n");
+    auto run = runVellip(
+        {.args = {"--print", "--overwrite", "-o", "long.pdf", path + "notes.txt"}, .directory = dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
+    std::string layout = tool("pdftotext", {"-layout", dir / "long.pdf", "-"});
+    std::string heading = layout.substr(0, layout.find('\n'));
+    heading.erase(0, heading.find_first_not_of(' '));  // right-aligned: a blank when a wide character went
+    EXPECT_TRUE(heading.ends_with("sheet 1")) << heading;
+    ASSERT_TRUE(heading.starts_with("...")) << heading;
+    std::string rest = heading.substr(3, heading.find(", filed ") - 3);
+    EXPECT_TRUE((path + "notes.txt").ends_with(rest)) << heading;
+    EXPECT_TRUE(rest.ends_with("/" + folder + "/notes.txt")) << heading;
   }
-  std::string layout = tool("pdftotext", {"-layout", dir / "long.pdf", "-"});
-  std::string heading = layout.substr(0, layout.find('\n'));
-  EXPECT_TRUE(heading.ends_with("sheet 1")) << heading;
-  EXPECT_TRUE(heading.starts_with("...")) << heading;
-  EXPECT_NE(heading.find("/directory11/notes.txt, filed "), std::string::npos) << heading;
-  EXPECT_NE(readFile(dir / "long.prn").find("tree/" + path + "notes.txt, filed "), std::string::npos);
+  auto raw = runVellip({.args = {"--print", "-o", "long.prn", path + "notes.txt"}, .directory = dir.path()});
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_NE(readFile(dir / "long.prn").find(utf8ToCp437(path + "notes.txt, filed ")), std::string::npos);
 }
 
 TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {

@@ -190,8 +190,10 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
 std::string jobTitle(const std::vector<std::string>& files, bool standardInput) {
   if (files.empty()) return {};
   const std::string& path = files.front();
-  std::string first = standardInput && path == StandardStreamName ? "(standard input)"
-                                                                  : path.substr(path.find_last_of('/') + 1);
+  // The spooler takes names in UTF-8; a name on disk in another encoding is read as code page 437.
+  std::string first = standardInput && path == StandardStreamName
+                          ? "(standard input)"
+                          : nameAsUtf8(path.substr(path.find_last_of('/') + 1));
   if (files.size() == 1) return first;
   return first + " and " + std::to_string(files.size() - 1) + " more";
 }
@@ -273,6 +275,12 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   bool closed = keepNothing || output->close(error);
   if (where.queue) report.queue = where.queue->name;
   report.jobId = keepNothing ? 0 : output->jobId();
+  // A pipeline's reader that has read enough (vellip ... | head) is no error of the run.
+  if (!closed && !keepNothing && output->readerGone() && choices.standardStreams &&
+      outputName == StandardStreamName) {
+    report.readerGone = true;
+    return report;
+  }
   // One alert for the output: its own when it failed, since the page printer's writes went there
   // too; none when a stop gave it up. The file list stays, so that the user can print again.
   if (!keepNothing && !output->givenUp() && (!closed || !pageError.empty())) {

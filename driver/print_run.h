@@ -29,6 +29,7 @@ struct PrintRunReport {
   bool notEnoughMemory = false;  // the store could not be had: nothing was opened or written
   bool troubleReported = false;  // an alert told of a file not printed or an output that failed
   bool stopped = false;          // the user confirmed a stop
+  bool readerGone = false;       // standard output was a pipe whose reader went away: not told
   int sheetsSent = 0;
   std::string queue;  // the spooler's queue the run went to, or empty
   int jobId = 0;      // the spooler's number for the job, once it has taken it

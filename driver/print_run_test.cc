@@ -180,6 +180,16 @@ TEST_F(PrintRun, ASpoolerThatCannotBeReachedIsQuotedAndTheFileListKept) {
   EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the user may print again
 }
 
+// The spooler's title: the first file without its directory, how many more, standard input by a
+// name of its own; a name that is not UTF-8 is read as code page 437.
+TEST(JobTitle, NamesTheFirstFileAndHowManyMore) {
+  EXPECT_EQ(jobTitle({"src/a.txt"}, false), "a.txt");
+  EXPECT_EQ(jobTitle({"a.txt", "b.txt", "c.txt"}, false), "a.txt and 2 more");
+  EXPECT_EQ(jobTitle({"-", "b.txt"}, true), "(standard input) and 1 more");
+  EXPECT_EQ(jobTitle({"-"}, false), "-");
+  EXPECT_EQ(jobTitle({"caf\x82.txt"}, false), "caf\u00e9.txt");
+}
+
 // The message row and the batch summary: the spooler's queue and job in place of the device name,
 // the name cut from the left when the row is short, the job never cut.
 TEST(SentReport, NamesTheQueueAndTheJob) {

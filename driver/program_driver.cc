@@ -180,7 +180,12 @@ int runProgram(int argc, const char* const* argv) {
       std::printf("%s\n", ProgramName);
       return 0;
     }
-    if (arg->size() > 1 && arg->front() == '-') return usageError("unknown option " + messageName(*arg));
+    if (arg->size() > 1 && arg->front() == '-') {
+      if (isBatchOption(*arg))
+        return usageError(messageName(*arg) +
+                          " is an option of a print run without the screen: it needs --print");
+      return usageError("unknown option " + messageName(*arg));
+    }
     names.push_back(*arg);
   }
   if (endOfOptions != args.end()) names.insert(names.end(), endOfOptions + 1, args.end());

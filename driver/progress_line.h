@@ -14,12 +14,16 @@ namespace vellip {
 class ProgressLine {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // The columns of the terminal now; 0 when not known.
+  using Columns = std::function<int()>;
   static constexpr std::chrono::milliseconds ShowAfter{1000}, RedrawEvery{100};
-  // Characters of the line, so that it never wraps on a terminal of 80 columns.
+  // Characters of the line where the terminal's width is not known, so that it never wraps on a
+  // terminal of 80 columns; otherwise one less than the terminal's columns, read at every draw
+  // so that a resize is followed.
   static constexpr std::size_t Width = 79;
 
   // The run starts now, as the clock tells.
-  explicit ProgressLine(std::FILE* out, Clock clock = std::chrono::steady_clock::now);
+  explicit ProgressLine(std::FILE* out, Clock clock = std::chrono::steady_clock::now, Columns columns = {});
 
   // Draws the progress when it is due.
   void update(const std::string& file, std::int32_t sheet, std::int32_t sheetsSent);
@@ -31,10 +35,13 @@ class ProgressLine {
  private:
   void draw(const std::string& text);
 
+  std::size_t width() const;
+
   std::FILE* out_;
   Clock clock_;
+  Columns columns_;
   std::chrono::steady_clock::time_point nextDraw_;
-  std::size_t shown_ = 0;  // characters of the line on the terminal now
+  std::size_t shown_ = 0;  // positions of the line on the terminal now
 };
 
 // "N sheets sent to WHERE" ("No sheet was sent to WHERE"), WHERE being the output's name as given,

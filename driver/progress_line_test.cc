@@ -58,6 +58,21 @@ TEST_F(Progress, TheSummaryReplacesTheLineAndALongNameIsCutToFit) {
             "\r" + std::string(ProgressLine::Width, ' ') + "\rvellip: 12 sheets sent to laser (job 7)\n");
 }
 
+TEST_F(Progress, TheLineFitsTheTerminalAsItIsAtEachDraw) {
+  int columns = 40;
+  ProgressLine line(out, clock, [&] { return columns; });
+  now += 1s;
+  const std::string name = std::string(30, 'x') + "/report.txt";
+  line.update(name, 2, 1);
+  std::string drawn = written();
+  EXPECT_EQ(drawn, "\rvellip: .../report.txt, sheet 2, 1 sent");
+  EXPECT_EQ(drawn.size(), 1u + 39);
+  columns = 24;  // narrowed: too narrow for a name, the line itself is cut
+  now += 1s;
+  line.update(name, 3, 2);
+  EXPECT_EQ(written().substr(drawn.size()), "\rvellip: xxxxxxxxxxxxxxx");  // the row holds no more
+}
+
 TEST(RunSummary, CountsSheetsAndTellsOfAStop) {
   EXPECT_EQ(runSummary(1, "out.prn", false), "1 sheet sent to out.prn");
   EXPECT_EQ(runSummary(2, "standard output", true), "2 sheets sent to standard output (stopped)");

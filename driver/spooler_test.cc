@@ -130,6 +130,9 @@ TEST_F(CupsQueue, ADriverQueueGetsAPdfOnItsOwnPaper) {
     EXPECT_NE(text.find("sheet caf\xc3\xa9"), std::string::npos) << text;
     EXPECT_NE(text.find("line 150"), std::string::npos) << text;
   }
+  // --format overrides what the queue takes: the printer's bytes pass its filters unchanged.
+  ASSERT_EQ(print({"-o", "out.prn"}).status, 0);
+  EXPECT_EQ(job("pdf", {"-P", "pdf", "--format=raw"}), readFile(dir / "out.prn"));
 }
 
 // The spooler keeps what the job asked for: its title, copies, sides and any other attribute.

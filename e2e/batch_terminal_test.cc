@@ -91,6 +91,40 @@ TEST_F(BatchTerminal, QuietShowsNothing) {
   EXPECT_TRUE(tmux.screen().starts_with("exit status 0")) << tmux.screen();
 }
 
+TEST_F(BatchTerminal, TheProgressLineFollowsTheTerminalsWidth) {
+  printSlowly("");
+  ASSERT_TRUE(tmux.waitFor(" sent")) << tmux.screen();
+  tmux.run("resize-window -x 40 -y 25");
+  // The line is drawn again a few times a second while sheets go on: within 50 looks, each after
+  // more lines, it is one of 39 characters (the terminal may have wrapped the old one of 79 over
+  // the row above it).
+  const std::string more(1 << 16, '\n');
+  std::string last;
+  for (int look = 0; look < 50; ++look) {
+    ASSERT_EQ(write(writer, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+    std::string screen = tmux.screen();
+    std::size_t end = screen.find_last_not_of('\n');
+    std::size_t start = screen.rfind('\n', end);
+    last = screen.substr(start == std::string::npos ? 0 : start + 1,
+                         end - (start == std::string::npos ? 0 : start + 1) + 1);
+    if (last.starts_with("vellip: ") && last.ends_with(" sent")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(last.size(), 39u) << tmux.screen();
+  EXPECT_TRUE(last.starts_with("vellip: ") && last.ends_with(" sent")) << tmux.screen();
+  close(writer);
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+}
+
+TEST_F(BatchTerminal, StandardInputFromTheTerminalEndsAtTheFirstCtrlD) {
+  start("--quiet -o out", "-");
+  tmux.literal("typed here");
+  tmux.keys("Enter");
+  tmux.keys("C-d");
+  ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
+  EXPECT_NE(testing::readFile(dir / "out").find("typed here"), std::string::npos);
+}
+
 TEST_F(BatchTerminal, NoFilesAndStandardInputTheTerminalAsksWhatToPrint) {
   start("-o out", "");
   ASSERT_TRUE(tmux.waitFor("exit status 2")) << tmux.screen();

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"
@@ -41,11 +43,34 @@ class MainScreen : public ::testing::Test {
     dir.write("a.txt", "first file\n\tindented\n");
     dir.write("b.txt", "second file\fafter a formfeed\n");
   }
-  // Starts the program in the test's directory; the pane stays after it ends.
-  void start(const std::string& args) {
-    tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh " + program + " " + args +
-               "; echo exit status $?; sleep 60");
+  // Starts the program in the test's directory, in a UTF-8 locale unless `locale` says otherwise
+  // (a command prefix such as "env -u LANG"); the pane stays after it ends.
+  void start(const std::string& args, const std::string& locale = "LANG=C.UTF-8", int columns = 80,
+             int rows = 25) {
+    tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh LC_ALL= " + locale + " " +
+                   program + " " + args + "; echo exit status $?; sleep 60",
+               columns, rows);
     ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  }
+  // The rows of the screen.
+  std::vector<std::string> rows() {
+    std::vector<std::string> lines;
+    std::istringstream screen(tmux.screen());
+    for (std::string line; std::getline(screen, line);) lines.push_back(line);
+    return lines;
+  }
+  // A file of many scripts on its first line, then numbered lines: two pages of a sheet.
+  void writeScripts() {
+    std::string text = "Ελληνικά и кириллица, 漢字 — café\n";
+    for (int i = 2; i <= 140; ++i) text += "line " + std::to_string(i) + "\n";
+    dir.write("scripts.txt", text);
+  }
+  // A file whose third sheet never comes: after two sheets of text, 64 GB of zero bytes (a sparse
+  // file, which takes no room), which make no sheet.
+  void writeEndless() {
+    std::string text;
+    for (int i = 1; i <= 300; ++i) text += "line " + std::to_string(i) + "\n";
+    ASSERT_EQ(truncate(dir.write("endless.txt", text).c_str(), std::int64_t{64} << 30), 0);
   }
   // What the batch mode prints for the same files and settings.
   std::string batch(const std::vector<std::string>& args) {
@@ -141,6 +166,101 @@ TEST_F(MainScreen, TheViewWaitsForAKeyWithoutUsingTheCpu) {
   // Clock ticks are hundredths of a second, of every thread of the program: a spinning wait
   // would use about three hundred.
   EXPECT_LE(testing::cpuTicks(pid) - before, 5);
+}
+
+// In a UTF-8 terminal of 120x40 the view shows the characters the PDF prints, the heading
+// underlined by the terminal (no "_" for its blanks) and 120 columns of the 160 of a sheet.
+TEST_F(MainScreen, TheViewShowsEveryScriptAndFillsALargeTerminal) {
+  writeScripts();
+  start("scripts.txt", "LANG=C.UTF-8", 120, 40);
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("columns 1-120 of 160")) << tmux.screen();
+  const std::string screen = tmux.screen();
+  for (const char* text : {"Ελληνικά", "кириллица", "漢字", "— café"})
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  const std::vector<std::string> shown = rows();
+  ASSERT_EQ(shown.size(), 40u) << screen;
+  EXPECT_NE(shown[0].find("scripts.txt, filed"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0].find('_'), std::string::npos) << shown[0];
+  EXPECT_TRUE(tmux.screen(true).starts_with("\x1B[4m")) << "the heading is underlined";
+  EXPECT_EQ(shown[1].substr(shown[1].size() - 7), "line 67") << "the sheet's second page, past column 80";
+  EXPECT_TRUE(shown[38].starts_with("Sheet 1 · 1 of ≥2 sent")) << shown[38];
+  EXPECT_TRUE(shown[39].starts_with("F1 Help F2 Back")) << shown[39];
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  const std::vector<std::string> form = rows();
+  ASSERT_EQ(form.size(), 40u);
+  EXPECT_TRUE(form[24].starts_with("F1 Help")) << "the form stays 80x25 at the top left";
+  for (std::size_t r = 25; r < form.size(); ++r) EXPECT_EQ(form[r], "") << "row " << r + 1;
+}
+
+// A terminal whose locale is not UTF-8 gets the glyphs of code page 437, and "?" for the rest.
+TEST_F(MainScreen, WithoutAUtf8LocaleTheScreenShowsCodePage437) {
+  writeScripts();
+  start("scripts.txt", "env -u LANG -u LC_CTYPE", 120, 40);
+  EXPECT_TRUE(tmux.screen().starts_with("┌──")) << tmux.screen();
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("columns 1-120 of 160")) << tmux.screen();
+  // A wide character shows as "?" and a blank, so that the columns stay in line.
+  EXPECT_TRUE(rows()[1].starts_with("???????? ? ?????????, ? ?  ? café")) << rows()[1];
+}
+
+// A name in any script on the command line stands in the form as it is, and prints.
+TEST_F(MainScreen, ANameInAnyScriptShowsOnTheFormAndFindsItsFile) {
+  dir.write("日本.txt", "日本語のテキスト\n");
+  start("日本.txt");
+  EXPECT_NE(tmux.screen().find("│Print 日本.txt "), std::string::npos) << tmux.screen();
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("日本語のテキスト")) << tmux.screen();
+}
+
+// A jump to a sheet far on is composed as a print run is: F2 or Esc abandons it and shows the sheet
+// reached, a resize meanwhile lays the whole screen out anew, and F2 then shows the form alone.
+TEST_F(MainScreen, AJumpIsAbandonedWithF2OrEscAndSurvivesAResize) {
+  writeEndless();
+  start("endless.txt", "LANG=C.UTF-8", 100, 30);
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("Sheet 1 · 1 of ≥2 sent")) << tmux.screen();
+  tmux.literal("99");
+  tmux.keys("Enter F2");
+  ASSERT_TRUE(tmux.waitFor("Stopped at sheet 2.")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Sheet 2 · 2 of ≥2 sent"), std::string::npos) << tmux.screen();
+  tmux.literal("98");
+  tmux.keys("Enter");
+  tmux.resize(120, 40);
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor("Stopped at sheet 2.")) << tmux.screen();
+  std::vector<std::string> shown = rows();
+  ASSERT_EQ(shown.size(), 40u) << tmux.screen();
+  EXPECT_TRUE(shown[38].starts_with("Sheet 2 · 2 of ≥2 sent")) << shown[38];
+  EXPECT_NE(shown[38].find("Stopped at sheet 2."), std::string::npos) << shown[38];
+  EXPECT_TRUE(shown[39].starts_with("F1 Help F2 Back F4 Miniature")) << shown[39];
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  shown = rows();
+  EXPECT_TRUE(shown[0].starts_with("┌")) << shown[0];
+  for (std::size_t r = 25; r < shown.size(); ++r) EXPECT_EQ(shown[r], "") << "row " << r + 1 << " is blank";
+}
+
+// A stop signal, or the terminal closed, during a jump ends the program at once.
+TEST_F(MainScreen, ASignalOrTheTerminalsLossDuringAJumpEndsTheProgram) {
+  writeEndless();
+  for (bool signal : {true, false}) {
+    start("endless.txt");
+    tmux.keys("F3");
+    ASSERT_TRUE(tmux.waitFor("Sheet 1 · 1 of ≥2 sent")) << tmux.screen();
+    const int pid = tmux.formPid();
+    tmux.literal("99");
+    tmux.keys("Enter");
+    if (signal) {
+      kill(pid, SIGTERM);
+      EXPECT_TRUE(ended(pid));
+      EXPECT_TRUE(tmux.waitFor("exit status 143")) << tmux.screen();
+    } else {
+      tmux.run("kill-server");
+      EXPECT_TRUE(ended(pid));
+    }
+  }
 }
 
 TEST_F(MainScreen, SigtermWhileTheViewWaitsMidRunEndsTheProgramAndGivesTheTerminalBack) {

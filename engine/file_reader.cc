@@ -285,9 +285,10 @@ class InputFile {
   unsigned char* begin() { return data_ + at_; }
   const unsigned char* end() const { return data_ + size_; }
   void skipTo(const unsigned char* at) { at_ = static_cast<std::size_t>(at - data_); }
+  // The end of the input stays the end: a terminal's Ctrl-D ends it once, as it ends cat.
   bool refill() {
     at_ = 0;
-    size_ = std::fread(data_, 1, InputBufferSize, in_);
+    size_ = std::feof(in_) != 0 ? 0 : std::fread(data_, 1, InputBufferSize, in_);
     return size_ > 0;
   }
   bool failed() const { return std::ferror(in_) != 0; }

@@ -304,6 +304,14 @@ void CursesBackend::holdEnd(bool hold) {
   if (!hold && endStatus_ != 0) end(endStatus_);
 }
 
+// Whether the terminal has gone, from what poll found on its input: hung up, or readable with
+// nothing to read (the end of the input).
+bool inputGone(short revents) {
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  return (revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
 void CursesBackend::look() {
   ++looks_;
   if (stopSignalArrived() != 0) end(128 + stopSignalArrived());
@@ -321,6 +329,9 @@ void CursesBackend::look() {
       burst.push_back({static_cast<std::uint32_t>(ch), keyCode});
     }
   }
+  // A look between the waits (a print run, the sheet view composing) also notices a lost terminal.
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, 0) > 0 && inputGone(in.revents)) end(1);
   // While the notice to enlarge the window shows, keys wait until the form can be seen again.
   constexpr std::size_t MostHeldKeys = 4096;
   const std::size_t room = MostHeldKeys - std::min(MostHeldKeys, heldKeys_.size());
@@ -353,12 +364,7 @@ void CursesBackend::waitForInput() {
   lookNow_ = true;
   if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return end(1);
   if (stopSignalArrived() != 0) return end(128 + stopSignalArrived());
-  const short in = fds[0].revents;
-  if (in & (POLLHUP | POLLERR | POLLNVAL)) return end(1);
-  int waiting = 0;
-  if ((in & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-    end(1);  // readable with nothing to read: the end of the input
-  }
+  if (inputGone(fds[0].revents)) end(1);
 }
 
 }  // namespace

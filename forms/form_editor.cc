@@ -66,7 +66,7 @@ int cellsBefore(const std::vector<std::string>& characters, int count) {
 bool storeText(FormField& field, const std::vector<std::string>& characters) {
   const std::string text = joined(characters);
   const std::string stored = field.codePage437 ? utf8ToCp437(text) : text;
-  const std::size_t room = static_cast<std::size_t>(field.width) * (field.codePage437 ? 1 : Utf8MostBytes);
+  const std::size_t room = static_cast<std::size_t>(field.room > 0 ? field.room : field.width);
   if (textWidth(text) > field.width || stored.size() > room) return false;
   std::memcpy(field.text, stored.c_str(), stored.size() + 1);
   return true;

@@ -252,6 +252,23 @@ TEST(FormEditor, AFieldHoldsTheCharactersThatFitItsCells) {
   EXPECT_EQ(screen.backend.bells, 1) << "for the wide character that found one cell left";
 }
 
+// A field whose buffer has room for one byte a character takes as many characters as those bytes
+// hold, and never writes past them.
+TEST(FormEditor, AFieldWithoutRoomForUtf8KeepsToItsBuffer) {
+  char small[9] = {};
+  FormField field{.label = "Name ",
+                  .text = small,
+                  .routine = [](std::int16_t, char*) {},
+                  .row = 3,
+                  .column = 3,
+                  .width = 8};
+  KeyBar keys{};
+  ScriptedScreen screen({text("日本語の"), key("F2")});
+  runForm(&field, 1, keys, [] {});
+  EXPECT_STREQ(small, "日本");
+  EXPECT_EQ(screen.backend.bells, 2);
+}
+
 TEST(FormEditor, HiddenFieldsAreNeitherReachedNorDrawn) {
   tf::reset();
   tf::fields[1].visible = 0;

@@ -34,9 +34,8 @@ using FieldValue = std::variant<std::monostate, std::int32_t*, std::int16_t*>;
 struct FormField {
   const char* label = "";
   std::int16_t kind = TextField;
-  // The edit buffer of a text or number field: UTF-8 characters that take at most `width` cells,
-  // in room for `width` times Utf8MostBytes bytes and a terminator; a code page 437 field holds
-  // `width` bytes, one a character. For choice and yes/no fields the engine points it at the
+  // The edit buffer of a text or number field: UTF-8 characters that take at most `width` cells
+  // and `room` bytes, and a terminator. For choice and yes/no fields the engine points it at the
   // current choice and never writes through it.
   char* text = nullptr;
   FieldValue value{};
@@ -51,6 +50,9 @@ struct FormField {
   // The text is kept in code page 437 (the option texts that VELLIP.CFG stores): it shows as its
   // characters, and only the characters code page 437 has can be typed.
   std::int16_t codePage437 = 0;
+  // The bytes the edit buffer holds before its terminator; 0 for `width` (one byte a character,
+  // so that a field whose buffer has no more room never overflows it).
+  std::int16_t room = 0;
 };
 
 struct FunctionKey {

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,12 @@ bool createDirectories(const std::string& path, unsigned mode) {
 
 bool isTerminal(std::FILE* stream) {
   return isatty(fileno(stream)) == 1;
+}
+
+int terminalColumns(std::FILE* stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 DateTime systemDateTime() {

@@ -187,6 +187,7 @@ bool Output::close(std::string& error) {
   bool closed = ::close(fd_) == 0;
   if (written && !closed) writeErrno = errno;
   fd_ = -1;
+  readerGone_ = (!written || !closed) && writeErrno == EPIPE;
   if ((!written || !closed) && !givenUp_)
     error = std::string("Error writing the output: ") + std::strerror(writeErrno);
   return finish(written && closed, error);

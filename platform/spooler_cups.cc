@@ -72,8 +72,6 @@ std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& e
 // have come, or at the end: a run that is given up before then leaves no job in the spooler.
 class SpoolerJob {
  public:
-  static constexpr std::size_t HoldLimit = 1 << 16;
-
   SpoolerJob(PrintQueue queue, SpoolerJobRequest request)
       : queue_(std::move(queue)), request_(std::move(request)) {}
   ~SpoolerJob() { abandon(); }
@@ -135,12 +133,15 @@ class SpoolerJob {
     return fail("The printer " + queue_.name + " stopped taking the job: ");
   }
 
-  // Notes the spooler's reason (with `prefix` in front when it ends in ": ") and gives the job up.
+  // Notes why the job failed, `message` with libcups's reason after it when it ends in ": ", and
+  // gives the job up.
   bool fail(const std::string& message) {
     error_ = message.ends_with(": ") ? message + cupsLastErrorString() : message;
     abandon();
     return false;
   }
+
+  static constexpr std::size_t HoldLimit = 1 << 16;  // more than a run's codes before its first sheet
 
   PrintQueue queue_;
   SpoolerJobRequest request_;

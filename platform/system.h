@@ -46,6 +46,8 @@ bool createDirectories(const std::string& path, unsigned mode);
 
 // Whether the stream is a terminal.
 bool isTerminal(std::FILE* stream);
+// The columns of the terminal the stream writes to, as it is now; 0 when it is none.
+int terminalColumns(std::FILE* stream);
 
 struct DateTime {
   int year;  // four digits
@@ -192,6 +194,9 @@ std::optional<std::string> consoleReadLine();
 // makes the wake-up descriptor readable; a second one ends the program as usual (the terminal
 // given back first while it is guarded). Interrupted system calls are restarted.
 void catchStopSignals();
+// Ends the program as SIGPIPE ends a program by default: the status a pipeline's writer has when
+// its reader went away.
+[[noreturn]] void endByBrokenPipe();
 // The stop signals end the program again, as they do by default.
 void releaseStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.
@@ -274,6 +279,8 @@ class Output final : public ByteSink {
   void whileStalled(std::function<bool()> stopping);
   // Whether the output was given up after a stop.
   bool givenUp() const;
+  // Whether a write failed because the output is a pipe that nobody reads any more.
+  bool readerGone() const { return readerGone_; }
   bool write(std::string_view bytes) override;
   // Sends the rest and closes, and finishes the spooler's job; false with `error` set when any
   // write failed or the spooler did not take the job (then in the spooler's own words). An output
@@ -295,6 +302,7 @@ class Output final : public ByteSink {
   int jobId_ = 0;
   std::string target_;   // the regular file the new one replaces at the end, or empty
   std::string newFile_;  // the new file being written beside it
+  bool readerGone_ = false;
   bool givenUp_ = false;
 };
 

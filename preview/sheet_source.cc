@@ -25,9 +25,10 @@ namespace vellip {
 // to the caller hands the turn over and waits for it to come back.
 class SheetSource::Run : public ScreenlessConsole, public PageSink {
  public:
-  enum class Report { Sheet, Alert, End };
+  enum class Report { Sheet, Alert, Look, End };
 
-  explicit Run(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {
+  Run(std::vector<std::string> tokens, bool looks, PollRate rate)
+      : tokens_(std::move(tokens)), looks_(looks), rate_(rate) {
     thread_ = startBackgroundThread([this] { compose(); });
   }
   ~Run() override {
@@ -50,13 +51,18 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
   Sheet takeSheet() { return std::move(*sheet_); }
   const std::string& alertText() const { return alertText_; }
 
+  // The engine's poll for keys: the caller takes a look at the user's side meanwhile.
+  int readEvent() override {
+    if (looks_ && !stopping_) handOver(Report::Look);
+    return 0;
+  }
   void waitForInput() override {}
   void showAlert(const char* text) override {
     if (stopping_) return;
     alertText_ = text;
     handOver(Report::Alert);
   }
-  PollRate pollRate() const override { return {1000, std::chrono::nanoseconds(0)}; }
+  PollRate pollRate() const override { return rate_; }
   bool pausesForPrinter() const override { return false; }
   bool stopSignalled() override { return stopping_; }
 
@@ -110,6 +116,8 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
   }
 
   std::vector<std::string> tokens_;
+  bool looks_;
+  PollRate rate_;
   PrintJob* job_ = nullptr;
   std::optional<Sheet> sheet_;
   std::string alertText_;
@@ -122,8 +130,11 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
   std::thread thread_;
 };
 
-SheetSource::SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert)
-    : run_(std::make_unique<Run>(std::move(tokens))), alert_(std::move(alert)) {}
+SheetSource::SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+                         Interruption interrupt, PollRate rate)
+    : run_(std::make_unique<Run>(std::move(tokens), static_cast<bool>(interrupt), rate)),
+      alert_(std::move(alert)),
+      interrupt_(std::move(interrupt)) {}
 
 SheetSource::~SheetSource() = default;
 
@@ -135,6 +146,9 @@ std::optional<Sheet> SheetSource::next() {
       case Run::Report::Alert:
         alert_(run_->alertText());
         break;
+      case Run::Report::Look:
+        if (interrupt_()) return std::nullopt;  // the engine waits at its poll for the next turn
+        break;
       case Run::Report::End:
         ended_ = true;
     }
@@ -142,26 +156,34 @@ std::optional<Sheet> SheetSource::next() {
   return std::nullopt;
 }
 
-SentSheets::SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert)
-    : tokens_(std::move(tokens)), alert_(std::move(alert)) {
+SentSheets::SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+                       Interruption interrupt, PollRate rate)
+    : tokens_(std::move(tokens)), alert_(std::move(alert)), interrupt_(std::move(interrupt)), rate_(rate) {
   restart();
 }
 
 void SentSheets::restart() {
   source_.reset();  // the old run ends before the new one starts
-  source_ = std::make_unique<SheetSource>(tokens_, alert_);
+  source_ = std::make_unique<SheetSource>(tokens_, alert_, interrupt_, rate_);
   kept_.clear();
   known_ = 0;
   complete_ = false;
+  interrupted_ = paused_ = false;
 }
 
 const Sheet* SentSheets::at(int place) {
   if (place < 1) return nullptr;
   if (place < firstKept()) restart();
-  while (known_ <= place && !complete_) {
+  interrupted_ = false;
+  if (place > known_) paused_ = false;
+  while (known_ <= place && !complete_ && !paused_) {
     std::optional<Sheet> sheet = source_->next();
     if (!sheet) {
-      complete_ = true;
+      if (source_->ended()) {
+        complete_ = true;
+      } else {
+        interrupted_ = paused_ = true;
+      }
       break;
     }
     kept_.push_back(std::move(*sheet));
@@ -177,7 +199,7 @@ int SentSheets::placeOf(std::int32_t number) {
   for (int place = fromKept ? firstKept() : 1;; ++place) {
     const Sheet* sheet = at(place);
     if (sheet == nullptr) return std::max(place - 1, 1);
-    if (sheet->number >= number) return place;
+    if (sheet->number >= number || interrupted_) return place;  // there, or as far as it got
   }
 }
 

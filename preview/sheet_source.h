@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/print_console.h"
 #include "render/page.h"
 
 namespace vellip {
@@ -21,23 +22,32 @@ struct Sheet {
   std::int32_t number;  // the sheet's own number, the one its heading shows
 };
 
+// Looks at the user's side while the engine composes, on the caller's thread, as often as a print
+// run looks for keys: answers true when the user abandons the wait. The composition stays where
+// it is and goes on at the next request.
+using Interruption = std::function<bool()>;
+
 class SheetSource {
  public:
   // Composes the run of these files with the current option and settings, to no output. The
-  // run's alerts (a file that went away) are shown through `alert`, on the caller's thread.
-  SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert);
+  // run's alerts (a file that went away) are shown through `alert`, on the caller's thread;
+  // `interrupt`, when given, is asked at the engine's polls, spaced by `rate`.
+  SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+              Interruption interrupt = {}, PollRate rate = TerminalPollRate);
   ~SheetSource();
   SheetSource(const SheetSource&) = delete;
   SheetSource& operator=(const SheetSource&) = delete;
 
-  // The next sheet sent, or nothing once the run has ended.
+  // The next sheet sent; nothing once the run has ended, or when the wait for it was abandoned.
   std::optional<Sheet> next();
+  bool ended() const { return ended_; }
 
   class Run;
 
  private:
   std::unique_ptr<Run> run_;
   std::function<void(const std::string&)> alert_;
+  Interruption interrupt_;
   bool ended_ = false;
 };
 
@@ -47,11 +57,16 @@ class SentSheets {
  public:
   static constexpr std::size_t Kept = 16;
 
-  SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert);
+  SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+             Interruption interrupt = {}, PollRate rate = TerminalPollRate);
   // The sheet at this place, composed up to it and one further, so that the count knows whether
-  // more follow; nothing when the run sends fewer.
+  // more follow; nothing when the run sends fewer, or when the user abandoned the wait for it.
   const Sheet* at(int place);
-  // The place of the first sheet sent numbered `number` or later; the last place when there is none.
+  // Whether the last request stopped short because the user abandoned the wait. The sheets
+  // reached are there, and nothing more is composed until a later sheet is asked for.
+  bool interrupted() const { return interrupted_; }
+  // The place of the first sheet sent numbered `number` or later; the last place when there is none,
+  // or the last one reached when the user abandoned the wait (interrupted() then tells).
   int placeOf(std::int32_t number);
   // How many sheets the run has been seen to send so far, and whether that is all of them.
   int known() const { return known_; }
@@ -63,10 +78,14 @@ class SentSheets {
 
   std::vector<std::string> tokens_;
   std::function<void(const std::string&)> alert_;
+  Interruption interrupt_;
+  PollRate rate_;
   std::unique_ptr<SheetSource> source_;
   std::deque<Sheet> kept_;
   int known_ = 0;
   bool complete_ = false;
+  bool interrupted_ = false;
+  bool paused_ = false;  // composing waits for a request beyond the sheets reached
 };
 
 }  // namespace vellip

@@ -58,9 +58,27 @@ FunctionKey viewKey(const char* label) {
   return key;
 }
 
+// While the engine composes: F2 or Esc abandons the wait (the keys typed before it go with it); a
+// stop signal or the loss of the terminal ends the program from the poll itself.
+bool abandonedByUser() {
+  textScreen().backend().lookNow();
+  textScreen().backend().pollInput();
+  std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
+  for (std::size_t i = 0; i < keyboard.size(); ++i) {
+    const bool f2 = keyboard[i] == 0 && i + 1 < keyboard.size() && keyboard[i + 1] == -keys::F2;
+    if (keyboard[i] == keys::Escape || f2) {
+      keyboard.erase(keyboard.begin(), keyboard.begin() + static_cast<std::ptrdiff_t>(i + (f2 ? 2 : 1)));
+      return true;
+    }
+    if (keyboard[i] == 0) ++i;  // a scan code follows
+  }
+  return false;
+}
+
 struct View {
   explicit View(const std::vector<std::string>& files)
-      : sheets(files, [](const std::string& text) { showAlert(text); }) {}
+      : sheets(
+            files, [](const std::string& text) { showAlert(text); }, abandonedByUser) {}
 
   SentSheets sheets;
   const Sheet* sheet = nullptr;
@@ -209,10 +227,23 @@ void findShownSheet(View& view) {
   clampScroll(view);
 }
 
+// After an abandoned wait: the last sheet reached, or back to the form when there is none yet.
+void showReached(View& view) {
+  if (view.sheets.known() == 0) return finish(view, ViewResult::Back);
+  view.place = view.sheets.known();
+  view.sheet = view.sheets.at(view.place);
+  view.note = "Stopped at sheet " + std::to_string(view.sheet->number) + ".";
+  clampScroll(view);
+}
+
 bool goTo(View& view, int place) {
   const Sheet* sheet = view.sheets.at(place);
   if (sheet == nullptr) {
-    findShownSheet(view);
+    if (view.sheets.interrupted()) {
+      showReached(view);
+    } else {
+      findShownSheet(view);
+    }
     return false;
   }
   view.sheet = sheet;
@@ -222,7 +253,7 @@ bool goTo(View& view, int place) {
 }
 
 void step(View& view, int by) {
-  if (!goTo(view, view.place + by) && !view.done) {
+  if (!goTo(view, view.place + by) && !view.done && view.note.empty()) {
     view.note = by < 0 ? "This is the first sheet sent." : "This is the last sheet sent.";
     beep();
   }
@@ -231,7 +262,9 @@ void step(View& view, int by) {
 void jumpToTyped(View& view) {
   std::int32_t number = std::stoi(view.typed);
   view.typed.clear();
-  if (goTo(view, view.sheets.placeOf(number)) && view.sheet->number != number)
+  const int place = view.sheets.placeOf(number);
+  if (view.sheets.interrupted()) return showReached(view);
+  if (goTo(view, place) && view.sheet->number != number)
     view.note = "Sheet " + std::to_string(number) + " is not sent.";
 }
 
@@ -369,7 +402,7 @@ ViewResult viewSheets(const std::vector<std::string>& files) {
   if (goTo(view, 1)) runView(view);
   saved.restore();
   setCursorShape(cursor);
-  if (view.sheet == nullptr) showAlert("No sheet would be sent.");
+  if (view.sheet == nullptr && !view.sheets.interrupted()) showAlert("No sheet would be sent.");
   return view.result;
 }
 

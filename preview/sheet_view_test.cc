@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/form_editor.h"
+#include "forms/input_events.h"
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
 #include "preview/miniature.h"
@@ -251,6 +252,67 @@ TEST_F(SheetView, TheMiniatureShowsWhereTextStands) {
           EXPECT_NE(row(25).find("F4 FullSize"), std::string::npos);
         }),
         key("F4"), check([] { EXPECT_EQ(rowPart(1, 0, 3), "n1 "); }), key("F2")});
+}
+
+// The engine asks at its polls (here every 1000 bytes) whether the user abandons the wait: the
+// sheets reached stay, nothing more is composed until a later sheet is asked for, and then the
+// composition goes on from where it stopped.
+TEST_F(SheetView, AWaitForSheetsIsAbandonedAndGoesOnFromWhereItStopped) {
+  const std::string file = dir.write("long", numbered(6 * 400));
+  int looks = 0;
+  SentSheets sheets(
+      {file}, [](const std::string&) { FAIL(); }, [&] { return ++looks == 3; },
+      {1000, std::chrono::nanoseconds(0)});
+  EXPECT_EQ(sheets.at(400), nullptr);
+  EXPECT_TRUE(sheets.interrupted());
+  EXPECT_FALSE(sheets.complete());
+  const int reached = sheets.known();
+  ASSERT_GT(reached, 1);
+  ASSERT_LT(reached, 400);
+  ASSERT_NE(sheets.at(reached), nullptr) << "the sheets reached are there";
+  EXPECT_FALSE(sheets.interrupted());
+  EXPECT_EQ(sheets.known(), reached) << "and nothing more is composed for them";
+  ASSERT_NE(sheets.at(400), nullptr);
+  EXPECT_EQ(sheets.at(400)->number, 400);
+  EXPECT_GT(looks, 3);
+  // Looking for a sheet by its number stops where the wait is abandoned, on the sheet reached.
+  looks = 0;
+  SentSheets again(
+      {file}, [](const std::string&) { FAIL(); }, [&] { return ++looks == 3; },
+      {1000, std::chrono::nanoseconds(0)});
+  ASSERT_NE(again.at(1), nullptr);
+  const int place = again.placeOf(400);
+  EXPECT_TRUE(again.interrupted());
+  EXPECT_EQ(place, again.known());
+  EXPECT_LT(place, 400);
+}
+
+// F2 or Esc typed while the first sheet is still being looked for (a gigabyte of zero bytes holds
+// none) ends the wait and goes back to the form, without the alert for a run that sends nothing.
+TEST_F(SheetView, F2OrEscWhileTheEngineComposesEndsTheWait) {
+  const std::string file = dir.write("zeros", "");
+  ASSERT_EQ(truncate(file.c_str(), std::int64_t{1} << 30), 0);
+  for (const std::vector<std::uint8_t>& typed : {std::vector<std::uint8_t>{0, 60}, {27}}) {
+    ScriptedScreen screen({});
+    setColors(7, 0);
+    gotoPosition(3, 4);
+    putText("form");
+    inputDevices().keyboard.assign(typed.begin(), typed.end());
+    EXPECT_EQ(viewSheets({file}), ViewResult::Back);
+    EXPECT_TRUE(inputDevices().keyboard.empty());
+    EXPECT_EQ(rowPart(3, 3, 4), "form");
+    EXPECT_EQ(screen.backend.bells, 0);
+  }
+  // A stop signal, or the terminal gone, seen at one of those looks ends the program at once: the
+  // end unwinds the view and its engine.
+  ScriptedScreen screen({});
+  screen.backend.endAtLook = 143;
+  try {
+    viewSheets({file});
+    ADD_FAILURE() << "the end did not reach the caller";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 143);
+  }
 }
 
 TEST_F(SheetView, SheetsFurtherBackThanTheKeptOnesAreComposedAgain) {

@@ -68,6 +68,7 @@ class ScriptedBackend : public ScreenBackend {
   bool finished() const { return next_ == script_.size(); }
   int bells = 0;
   ScreenSize terminal{};  // the terminal's size, which a check may change as a resize would
+  int endAtLook = 0;      // a look then finds a stop signal or the terminal gone: this status
   bool ending = false;    // as after a stop signal or the loss of the terminal during a print run
 
  private:

@@ -42,8 +42,13 @@ std::string Tmux::run(const std::string& args) {
   return out;
 }
 
-void Tmux::start(const std::string& command) {
-  run("new-session -d -x 80 -y 25 " + shellQuote(command));  // TERM is tmux's own
+void Tmux::start(const std::string& command, int columns, int rows) {
+  run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+      shellQuote(command));  // TERM is tmux's own
+}
+
+void Tmux::resize(int columns, int rows) {
+  run("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
 void Tmux::keys(const std::string& names) {

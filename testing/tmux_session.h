@@ -17,8 +17,10 @@ class Tmux {
   Tmux& operator=(const Tmux&) = delete;
 
   std::string run(const std::string& args);
-  // Starts the command in an 80x25 window.
-  void start(const std::string& command);
+  // Starts the command in a window of this size, 80x25 unless given.
+  void start(const std::string& command, int columns = 80, int rows = 25);
+  // Gives the window another size, as a user dragging its corner would.
+  void resize(int columns, int rows);
   void keys(const std::string& names);
   void literal(const std::string& text);
   std::string screen(bool colours = false);
