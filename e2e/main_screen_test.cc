@@ -18,6 +18,7 @@
 
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"
+#include "testing/stalled_reader.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"
 
@@ -399,6 +400,25 @@ TEST_F(MainScreen, AStopStillEndsTheSheetAndResetsThePrinter) {
   EXPECT_EQ(got.substr(got.size() - 3), "\f\x1b@");           // the sheet's formfeed, then the reset codes
   EXPECT_LT(std::count(got.begin(), got.end(), '\f'), 1000);  // far from the whole file's 1,516 sheets
   EXPECT_EQ(got.substr(0, 2), "\x1b@");
+}
+
+// A printer that has stopped taking bytes: F2 is read while the run waits for it, and a confirmed
+// stop ends the run at once; what the printer did not take is lost.
+TEST_F(MainScreen, F2EndsARunWhosePrinterHasStalled) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + "\n";
+  dir.write("big.txt", big);
+  testing::StalledReader printer(dir / "printer");
+  ASSERT_TRUE(printer.opened());
+  start("big.txt printer");
+  tmux.keys("F10");
+  for (int i = 0; i < 5000 && !printer.full(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(printer.full()) << tmux.screen();
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("Stop printing? (y/n)")) << tmux.screen();
+  tmux.keys("y");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_TRUE(tmux.waitFor("sent to printer (stopped)")) << tmux.screen();
 }
 
 TEST_F(MainScreen, AFifoThatNobodyReadsLeavesF2Working) {

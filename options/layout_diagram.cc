@@ -3,6 +3,7 @@
 #include "options/layout_diagram.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "forms/screen_output.h"
 #include "options/print_option.h"
@@ -13,10 +14,9 @@
 namespace vellip {
 namespace {
 
-// The glyphs of code page 437 the diagram is made of.
-constexpr char Right = '\x10', Left = '\x11', Up = '\x1e', Down = '\x1f', Vertical = '\xb3',
-               BranchLeft = '\xb4', BranchUp = '\xc1', BranchDown = '\xc2', Horizontal = '\xc4',
-               CornerUpLeft = '\xd9';
+// The arrows and lines the diagram is made of.
+constexpr const char *Right = "►", *Left = "◄", *Up = "▲", *Down = "▼", *Vertical = "│", *BranchLeft = "┤",
+                     *BranchUp = "┴", *BranchDown = "┬", *Horizontal = "─", *CornerUpLeft = "┘";
 
 std::string format(const char* pattern, long value) {
   char text[64];
@@ -24,24 +24,26 @@ std::string format(const char* pattern, long value) {
   return text;
 }
 
-// A label right-aligned in its width; a longer one is kept whole.
-std::string rightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+// A label right-aligned in its width of cells; a longer one is kept whole.
+std::string rightAligned(const std::string& text, int width) {
+  const int cells = textWidth(text);
+  return cells >= width ? text : std::string(static_cast<std::size_t>(width - cells), ' ') + text;
 }
 
-std::string pictureRow(int columns, char divider) {
-  std::string row = columns == 3 ? "XXXX XXXX XXXX" : "XXXXXX  XXXXXX";
-  if (columns == 3) {
-    row[4] = row[9] = divider;
-  } else {
-    row[7] = divider;
-  }
-  return row;
+std::string joined(std::initializer_list<const char*> glyphs) {
+  std::string text;
+  for (const char* glyph : glyphs) text += glyph;
+  return text;
+}
+
+std::string pictureRow(int columns, const std::string& divider) {
+  if (columns == 3) return "XXXX" + divider + "XXXX" + divider + "XXXX";
+  return "XXXXXX " + divider + "XXXXXX";
 }
 
 void addHeightMarks(std::vector<DiagramPiece>& p, int columns, const std::string& linesLabel,
                     const std::string& gapLabel) {
-  auto glyph = [&](int row, char c) { p.push_back({row, 63, std::string(1, c)}); };
+  auto glyph = [&](int row, const char* c) { p.push_back({row, 63, c}); };
   if (columns != 4) {
     p.push_back({10, 52, std::string(12, ' ')});
     p.push_back({14, 52, std::string(12, ' ')});
@@ -65,21 +67,21 @@ void addHeightMarks(std::vector<DiagramPiece>& p, int columns, const std::string
 
 void addWidthMarks(std::vector<DiagramPiece>& p, int columns, const std::string& widthLabel,
                    const std::string& gutterLabel) {
-  const char two[] = {Left, Horizontal, BranchDown, Horizontal, Horizontal, Right,      Up,
-                      ' ',  Left,       Horizontal, Horizontal, BranchDown, Horizontal, Right};
-  const char three[] = {Left,       Horizontal, BranchDown, Right, Up,         Left,       BranchDown,
-                        Horizontal, Right,      Up,         Left,  BranchDown, Horizontal, Right};
-  const char twoWidth[] = {Horizontal, Horizontal, Vertical,   Horizontal,
-                           Horizontal, Horizontal, Horizontal, CornerUpLeft};
-  const char threeWidth[] = {Vertical,   Horizontal, BranchUp,   Horizontal,
-                             Horizontal, Vertical,   Horizontal, CornerUpLeft};
-  const char twoGutter[] = {Horizontal, Horizontal, CornerUpLeft, ' ', ' ', ' ', ' ', ' '};
-  const char threeGutter[] = {BranchUp,   Horizontal,   Horizontal, Horizontal,
-                              Horizontal, CornerUpLeft, ' ',        ' '};
+  const std::string two = joined({Left, Horizontal, BranchDown, Horizontal, Horizontal, Right, Up, " ", Left,
+                                  Horizontal, Horizontal, BranchDown, Horizontal, Right});
+  const std::string three = joined({Left, Horizontal, BranchDown, Right, Up, Left, BranchDown, Horizontal,
+                                    Right, Up, Left, BranchDown, Horizontal, Right});
+  const std::string twoWidth = joined(
+      {Horizontal, Horizontal, Vertical, Horizontal, Horizontal, Horizontal, Horizontal, CornerUpLeft});
+  const std::string threeWidth =
+      joined({Vertical, Horizontal, BranchUp, Horizontal, Horizontal, Vertical, Horizontal, CornerUpLeft});
+  const std::string twoGutter = joined({Horizontal, Horizontal, CornerUpLeft, "     "});
+  const std::string threeGutter =
+      joined({BranchUp, Horizontal, Horizontal, Horizontal, Horizontal, CornerUpLeft, "  "});
   bool isThree = columns == 3;
-  p.push_back({18, 65, isThree ? std::string(three, 14) : std::string(two, 14)});
-  p.push_back({19, 56, widthLabel + (isThree ? std::string(threeWidth, 8) : std::string(twoWidth, 8))});
-  p.push_back({20, 56, gutterLabel + (isThree ? std::string(threeGutter, 8) : std::string(twoGutter, 8))});
+  p.push_back({18, 65, isThree ? three : two});
+  p.push_back({19, 56, widthLabel + (isThree ? threeWidth : twoWidth)});
+  p.push_back({20, 56, gutterLabel + (isThree ? threeGutter : twoGutter)});
 }
 
 }  // namespace
@@ -87,16 +89,19 @@ void addWidthMarks(std::vector<DiagramPiece>& p, int columns, const std::string&
 std::vector<DiagramPiece> layoutDiagramPieces(const DiagramValues& values, const PrintOption& option,
                                               int columnDivider) {
   std::vector<DiagramPiece> pieces;
-  pieces.push_back({5, 55, rightAligned(option.printerName, 25)});
-  const auto divider = static_cast<char>(dividerCharacter(columnDivider));
+  pieces.push_back({5, 55, rightAligned(cp437ToUtf8(option.printerName), 25)});  // as VELLIP.CFG keeps it
+  const std::string divider = DividerChoices[columnDivider][0] == '(' ? " " : DividerChoices[columnDivider];
   for (int row = 8; row <= 16; ++row) pieces.push_back({row, 65, pictureRow(values.columns, divider)});
 
-  std::string linesLabel = rightAligned(format("%ld lines\xc4\xb4", values.linesPerColumn), 12);
-  std::string gapLabel =
-      rightAligned(format("%ld lines\xc4\x10", static_cast<std::int16_t>(option.verticalGap)), 12);
-  std::string widthLabel = rightAligned(format("%ld chars\xc4\xc4\xc1\xc4", values.columnWidth), 13);
-  std::string gutterLabel =
-      rightAligned(format("%ld spaces\xc4\xc4\xc4\xc4", static_cast<std::int16_t>(option.gutterWidth)), 13);
+  std::string linesLabel =
+      rightAligned(format("%ld lines", values.linesPerColumn) + Horizontal + BranchLeft, 12);
+  std::string gapLabel = rightAligned(
+      format("%ld lines", static_cast<std::int16_t>(option.verticalGap)) + Horizontal + Right, 12);
+  std::string widthLabel = rightAligned(
+      format("%ld chars", values.columnWidth) + joined({Horizontal, Horizontal, BranchUp, Horizontal}), 13);
+  std::string gutterLabel = rightAligned(format("%ld spaces", static_cast<std::int16_t>(option.gutterWidth)) +
+                                             joined({Horizontal, Horizontal, Horizontal, Horizontal}),
+                                         13);
   addHeightMarks(pieces, values.columns, linesLabel, gapLabel);
   addWidthMarks(pieces, values.columns, widthLabel, gutterLabel);
   pieces.push_back({21, 65, format("%5ld max chars", values.capacity)});
@@ -110,7 +115,7 @@ void drawLayoutDiagram() {
   for (const DiagramPiece& piece :
        layoutDiagramPieces(values, currentOption(), printSettings.columnDivider)) {
     gotoPosition(piece.row, piece.column);
-    putText(cp437ToUtf8(piece.text));
+    putText(piece.text);
   }
 }
 

@@ -10,7 +10,7 @@ namespace vellip {
 
 struct PrintOption;
 
-// One text of the diagram at its place on the screen, written in white on black.
+// One text of the diagram (UTF-8) at its place on the screen, written in white on black.
 struct DiagramPiece {
   int row, column;
   std::string text;

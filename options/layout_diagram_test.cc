@@ -4,7 +4,6 @@
 
 #include "forms/text_screen.h"
 #include "options/print_option.h"
-#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 void draw(TextScreen& screen, const DiagramValues& values, const PrintOption& option, int divider) {
   for (const DiagramPiece& piece : layoutDiagramPieces(values, option, divider)) {
     screen.setTextPosition(piece.row, piece.column);
-    screen.writeText(cp437ToUtf8(piece.text));  // as the form draws the pieces
+    screen.writeText(piece.text);
   }
 }
 

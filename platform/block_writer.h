@@ -35,7 +35,6 @@ class BlockWriter {
   // Sends the last block and waits for the thread; then fsync when forced to disk. False, with
   // errno set, when any write failed; an output given up is not written to any more.
   bool finish();
-  int descriptor() const { return fd_; }
   bool givenUp() const { return givenUp_; }
 
  private:
