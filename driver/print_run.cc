@@ -119,10 +119,8 @@ bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>&
                pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
   job.origin = choices.origin;
   job.pagePrinter = pages != nullptr;
-  if (pages != nullptr) {
-    job.headingFitsSheet = true;
+  if (pages != nullptr)
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
-  }
   output.whileStalled([&job] { return stopWhileStalled(job); });
   printAll(job, currentOption(), files, choices.standardStreams);
   output.whileStalled([&console, &report] { return stopAtTheEnd(console, report.stopped); });

@@ -126,10 +126,6 @@ struct PrintJob {
   std::string printedStamp;          // MM/DD/YY HH:MM:SS of the start of the run
   std::string headingText;           // the current file's heading without its sheet number
   std::size_t headingNameBytes = 0;  // of the file's name at its start
-  // Whether a heading wider than the sheet is shortened from the left of the path, so that the
-  // name, the dates and the sheet number show: on pages drawn, not on a printer, whose carriage
-  // is usually wider than the sheet.
-  bool headingFitsSheet = false;
   // Told of each file (as typed and found) as its text is about to be read, once everything
   // before it has gone to the output.
   std::function<void(const std::string& path)> fileStarts;

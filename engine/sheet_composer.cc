@@ -50,25 +50,29 @@ int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
 }
 
 // The heading within `room` positions: the path loses characters from its left, "..." standing
-// for them, until it fits or only the rest of the heading is left.
+// for them, until it fits or only its last slash and the file's name are left.
 std::string fittedHeading(const PrintJob& job, const std::string& heading, int room) {
-  if (paperWidth(job, heading, 0) <= room) return heading;
-  std::string_view name(heading.data(), std::min(job.headingNameBytes, heading.size()));
-  const std::string_view rest = std::string_view(heading).substr(name.size());
+  const std::string_view path(heading.data(), std::min(job.headingNameBytes, heading.size()));
+  const std::size_t slash = path.rfind('/');
+  if (paperWidth(job, heading, 0) <= room || slash == std::string_view::npos) return heading;
+  const std::string_view rest = std::string_view(heading).substr(path.size());
+  std::string_view kept = path;
   std::string shortened;
   do {
     int step =
-        job.printerText == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(name[0])) : 1;
-    name.remove_prefix(std::min<std::size_t>(static_cast<std::size_t>(std::max(step, 1)), name.size()));
+        job.printerText == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(kept[0])) : 1;
+    kept.remove_prefix(std::min<std::size_t>(static_cast<std::size_t>(std::max(step, 1)), kept.size()));
     shortened = "...";
-    shortened.append(name).append(rest);
-  } while (!name.empty() && paperWidth(job, shortened, 0) > room);
+    shortened.append(kept).append(rest);
+  } while (kept.size() > path.size() - slash && paperWidth(job, shortened, 0) > room);
   return shortened;
 }
 
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
-  if (job.headingFitsSheet) heading = fittedHeading(job, heading, low16(option.sheetWidth));
+  // On pages a heading wider than the sheet loses the left of its path, so that the name, the dates
+  // and the sheet number show; a printer's carriage is usually wider than the sheet.
+  if (job.pagePrinter) heading = fittedHeading(job, heading, low16(option.sheetWidth));
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
   job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());

@@ -106,7 +106,6 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
     StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this,
                                   printSettings.terminalLooks != 0);
     PrintJob job(sheetGeometry, store.get(), interpreter, *this, TextEncoding::Utf8);
-    job.headingFitsSheet = true;
     job.pagePrinter = true;
     job_ = &job;
     printAll(job, option, tokens_);

@@ -215,6 +215,24 @@ TEST_F(SheetView, FillsALargerTerminalAndFollowsItsResizes) {
 
 // Every character stands in its cell as the page holds it: a wide one takes two, a combining mark
 // joins the letter before it.
+// A heading wider than the sheet loses the left of its path, as on pages, so that the name, the
+// dates and the sheet number show.
+TEST_F(SheetView, AHeadingWiderThanTheSheetLosesTheLeftOfItsPath) {
+  useFormat({.sheetWidth = 80});
+  printSettings.sheetHeadings = 1;
+  std::string file = dir.write("a-directory-with-a-rather-long-name/notes.txt", "text\n");
+  ScriptedScreen screen({check([] {
+                           std::string heading = trimmed(1);
+                           EXPECT_EQ(heading.size(), 80u) << heading;
+                           heading.erase(0, heading.find_first_not_of(' '));
+                           EXPECT_TRUE(heading.starts_with("...")) << heading;
+                           EXPECT_NE(heading.find("-name/notes.txt, filed "), std::string::npos) << heading;
+                           EXPECT_TRUE(heading.ends_with(", sheet 1")) << heading;
+                         }),
+                         key("F2")});
+  viewSheets({file});
+}
+
 TEST_F(SheetView, CharactersOfEveryScriptShowAsThePageHoldsThem) {
   useFormat({.sheetWidth = 61, .sheetLength = 3, .gutterWidth = 1});
   view({"Ελληνικά и кириллица\n漢字—cafe\u0301\n"}, {check([] {

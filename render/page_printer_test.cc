@@ -111,16 +111,18 @@ TEST(PagePrinter, CharactersTheFontLacksComeFromAFallbackFont) {
   setup.encoding = TextEncoding::Utf8;
   auto printer = PagePrinter::open(out, setup, error);
   ASSERT_TRUE(printer) << error;
-  // A smiling face is in DejaVu Sans, not in the monospaced face.
-  printer->write("a \xf0\x9f\x98\x80 b\r\n\f");
+  // A smiling face is in DejaVu Sans, not in the monospaced face; a crab only in Symbola, which
+  // outlines it in black: fontconfig would rather offer a colour emoji font where one is installed.
+  printer->write("a \xf0\x9f\x98\x80 b \xf0\x9f\xa6\x80\r\n\f");
   EXPECT_TRUE(printer->close(error)) << error;
   std::string path = dir.write("out.pdf", out.bytes);
   auto fonts = testing::runProgram("/usr/bin/pdffonts", {.args = {path}});
   EXPECT_NE(fonts.out.find("+DejaVuSans "), std::string::npos) << fonts.out;
   EXPECT_NE(fonts.out.find("+DejaVuSansMono "), std::string::npos) << fonts.out;
+  EXPECT_NE(fonts.out.find("+Symbola "), std::string::npos) << fonts.out;
   auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", path, "-"}});
-  EXPECT_NE(text.out.find("\xf0\x9f\x98\x80"), std::string::npos)
-      << text.out;  // searchable, drawn over its cell
+  EXPECT_NE(text.out.find("\xf0\x9f\x98\x80 b \xf0\x9f\xa6\x80"), std::string::npos)
+      << text.out;  // searchable, drawn over its cells
   // The face is wide: it covers two cells, so that b stands five cells after a.
   auto boxes = testing::runProgram("/usr/bin/pdftotext", {.args = {"-bbox", path, "-"}});
   auto left = [&](const std::string& word) {
