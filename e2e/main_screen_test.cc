@@ -129,6 +129,20 @@ TEST_F(MainScreen, PrintsTheSameBytesAsTheBatchMode) {
   EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "a.txt"}));
 }
 
+TEST_F(MainScreen, TheListingsPageSetsTheRunsLineNumbers) {
+  start("a.txt out.prn");
+  tmux.keys("F4");
+  ASSERT_TRUE(tmux.waitFor("Line numbers        No")) << tmux.screen();
+  tmux.keys("Right");
+  ASSERT_TRUE(tmux.waitFor("Line numbers        Yes")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("F4 Listings")) << tmux.screen();
+  tmux.keys("Tab Tab Tab Tab Tab Tab Tab n F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "--line-numbers", "a.txt"}));
+  EXPECT_NE(readFile(dir / "out.prn").find("   1 first file"), std::string::npos);
+}
+
 TEST_F(MainScreen, F3ShowsTheSheetsAndF2TheFormAgainWithNoOutputMade) {
   std::string text = "the first row of the file\n";
   for (int i = 2; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";  // 132 lines a sheet
