@@ -54,11 +54,28 @@ class MainScreen : public ::testing::Test {
     ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   }
   // The rows of the screen.
-  std::vector<std::string> rows() {
+  static std::vector<std::string> rowsOf(const std::string& screen) {
     std::vector<std::string> lines;
-    std::istringstream screen(tmux.screen());
-    for (std::string line; std::getline(screen, line);) lines.push_back(line);
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+  std::vector<std::string> rows() { return rowsOf(tmux.screen()); }
+  // Waits for the sheet view drawn to its last row, with the text on its status row.
+  bool waitForView(const std::string& status) {
+    return tmux.waitUntil([&](const std::string& screen) {
+      const std::vector<std::string> shown = rowsOf(screen);
+      return shown.size() >= 2 && shown[shown.size() - 2].find(status) != std::string::npos &&
+             shown.back().starts_with("F1 Help F2 Back");
+    });
+  }
+  // Waits for the form alone at the top left of a larger terminal: the rest drawn blank.
+  bool waitForFormAlone() {
+    return tmux.waitUntil([](const std::string& screen) {
+      const std::vector<std::string> shown = rowsOf(screen);
+      return shown.size() > 25 && shown[24].find("F10 PrintFiles") != std::string::npos &&
+             std::all_of(shown.begin() + 25, shown.end(), [](const std::string& row) { return row.empty(); });
+    });
   }
   // A file of many scripts on its first line, then numbered lines: two pages of a sheet.
   void writeScripts() {
@@ -129,6 +146,20 @@ TEST_F(MainScreen, PrintsTheSameBytesAsTheBatchMode) {
   EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "a.txt"}));
 }
 
+TEST_F(MainScreen, TheListingsPageSetsTheRunsLineNumbers) {
+  start("a.txt out.prn");
+  tmux.keys("F4");
+  ASSERT_TRUE(tmux.waitFor("Line numbers        No")) << tmux.screen();
+  tmux.keys("Right");
+  ASSERT_TRUE(tmux.waitFor("Line numbers        Yes")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("F4 Listings")) << tmux.screen();
+  tmux.keys("Tab Tab Tab Tab Tab Tab Tab n F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "--line-numbers", "a.txt"}));
+  EXPECT_NE(readFile(dir / "out.prn").find("   1 first file"), std::string::npos);
+}
+
 TEST_F(MainScreen, F3ShowsTheSheetsAndF2TheFormAgainWithNoOutputMade) {
   std::string text = "the first row of the file\n";
   for (int i = 2; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";  // 132 lines a sheet
@@ -175,7 +206,7 @@ TEST_F(MainScreen, TheViewShowsEveryScriptAndFillsALargeTerminal) {
   writeScripts();
   start("scripts.txt", "LANG=C.UTF-8", 120, 40);
   tmux.keys("F3");
-  ASSERT_TRUE(tmux.waitFor("columns 1-120 of 160")) << tmux.screen();
+  ASSERT_TRUE(waitForView("columns 1-120 of 160")) << tmux.screen();
   const std::string screen = tmux.screen();
   for (const char* text : {"Ελληνικά", "кириллица", "漢字", "— café"})
     EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
@@ -188,11 +219,11 @@ TEST_F(MainScreen, TheViewShowsEveryScriptAndFillsALargeTerminal) {
   EXPECT_TRUE(shown[38].starts_with("Sheet 1 · 1 of ≥2 sent")) << shown[38];
   EXPECT_TRUE(shown[39].starts_with("F1 Help F2 Back")) << shown[39];
   tmux.keys("F2");
-  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  ASSERT_TRUE(waitForFormAlone()) << tmux.screen();
   const std::vector<std::string> form = rows();
   ASSERT_EQ(form.size(), 40u);
+  EXPECT_TRUE(form[0].starts_with("┌")) << form[0];
   EXPECT_TRUE(form[24].starts_with("F1 Help")) << "the form stays 80x25 at the top left";
-  for (std::size_t r = 25; r < form.size(); ++r) EXPECT_EQ(form[r], "") << "row " << r + 1;
 }
 
 // A terminal whose locale is not UTF-8 gets the glyphs of code page 437, and "?" for the rest.
@@ -230,17 +261,16 @@ TEST_F(MainScreen, AJumpIsAbandonedWithF2OrEscAndSurvivesAResize) {
   tmux.keys("Enter");
   tmux.resize(120, 40);
   tmux.keys("Escape");
-  ASSERT_TRUE(tmux.waitFor("Stopped at sheet 2.")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitUntil([](const std::string& screen) { return rowsOf(screen).size() == 40; }));
+  ASSERT_TRUE(waitForView("Stopped at sheet 2.")) << tmux.screen();
   std::vector<std::string> shown = rows();
   ASSERT_EQ(shown.size(), 40u) << tmux.screen();
   EXPECT_TRUE(shown[38].starts_with("Sheet 2 · 2 of ≥2 sent")) << shown[38];
   EXPECT_NE(shown[38].find("Stopped at sheet 2."), std::string::npos) << shown[38];
   EXPECT_TRUE(shown[39].starts_with("F1 Help F2 Back F4 Miniature")) << shown[39];
   tmux.keys("F2");
-  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
-  shown = rows();
-  EXPECT_TRUE(shown[0].starts_with("┌")) << shown[0];
-  for (std::size_t r = 25; r < shown.size(); ++r) EXPECT_EQ(shown[r], "") << "row " << r + 1 << " is blank";
+  ASSERT_TRUE(waitForFormAlone()) << tmux.screen();
+  EXPECT_TRUE(rows()[0].starts_with("┌")) << tmux.screen();
 }
 
 // A stop signal, or the terminal closed, during a jump ends the program at once.

@@ -1,4 +1,5 @@
-// Any sequence of keys and clicks on the print settings form and, through F6, the option editor:
+// Any sequence of keys and clicks on the print settings form and, through F6, the option editor
+// and, through F4, the listing settings:
 // no crash or overrun, and every value stays in its field and its range. The input is read as
 // events: a byte below 32 names a key, one up to 127 is that character, and a byte from 128 on
 // is a mouse event (its two low bits: left click, right click, a press alone, both buttons) at
@@ -19,6 +20,7 @@
 #include "options/configuration_file.h"
 #include "options/option_editor.h"
 #include "options/print_option.h"
+#include "settings/listing_settings_form.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 #include "settings/shell_escape.h"
@@ -60,10 +62,12 @@ void checkField(const FormField& f) {
   }
 }
 
-// The values of both forms stay in their fields and ranges, the cursor on the screen.
+// The values of the forms stay in their fields and ranges, the cursor on the screen.
 void checkValues() {
   for (const FormField& f : PrintSettingsForm) checkField(f);
   for (const FormField& f : OptionForm) checkField(f);
+  for (const FormField& f : ListingSettingsForm) checkField(f);
+  if (printSettings.tabWidth < MinTabWidth || printSettings.tabWidth > MaxTabWidth) std::abort();
   if (printSettings.optionNumber < 0 || printSettings.optionNumber >= OptionCount) std::abort();
   for (const PrintOption& o : printOptions) {
     if (o.columnsChoice < 0 || o.columnsChoice > 2) std::abort();

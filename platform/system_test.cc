@@ -218,6 +218,41 @@ TEST(Output, AFileIsCreatedOrReplacedByteForByte) {
   EXPECT_EQ(readFile(path), std::string("a\r\nb\x1a\x00\x0c", 7));
 }
 
+// Many blocks' worth, written in uneven pieces, arrive in order and whole: into a file, into
+// /dev/null, and through a FIFO read as it comes.
+TEST(Output, BytesOfManyBlocksArriveInOrder) {
+  std::string bytes;
+  for (std::uint32_t i = 0; bytes.size() < (3u << 20) + 17; ++i)
+    bytes += std::to_string(i * 2654435761u) + ",";
+  auto writeInPieces = [&](Output& out) {
+    for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 7 % 300007 + 1)
+      ASSERT_TRUE(out.write(std::string_view(bytes).substr(at, piece)));
+  };
+  TempDir dir;
+  std::string error;
+  auto file = Output::open((dir / "out.prn").c_str(), error);
+  ASSERT_TRUE(file) << error;
+  writeInPieces(*file);
+  EXPECT_TRUE(file->close(error)) << error;
+  EXPECT_EQ(readFile(dir / "out.prn"), bytes);
+
+  auto nul = Output::open("/dev/null", error);
+  ASSERT_TRUE(nul) << error;
+  writeInPieces(*nul);
+  EXPECT_TRUE(nul->close(error)) << error;
+
+  std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = readFile(fifo); });
+  auto piped = Output::open(fifo.c_str(), error);
+  ASSERT_TRUE(piped) << error;
+  writeInPieces(*piped);
+  EXPECT_TRUE(piped->close(error)) << error;
+  reader.join();
+  EXPECT_EQ(got, bytes);
+}
+
 // A regular file is written beside the old one, which it replaces only when the output closes
 // whole: until then, and after a failed write, the old file is there as it was.
 TEST(Output, ARegularFileIsReplacedOnlyWhenTheOutputClosesWhole) {

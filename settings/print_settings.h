@@ -41,7 +41,7 @@ constexpr int OutputPathEditWidth = 57;  // of which the form edits this many
 // The room of their buffers: names are kept as they are on disk, in UTF-8 when they are UTF-8.
 constexpr int FileLineBytes = FileLineLength * Utf8MostBytes;
 constexpr int OutputPathBytes = OutputPathLength * Utf8MostBytes;
-constexpr int TitleLength = 72;  // bytes of UTF-8 the title holds
+constexpr int TitleLength = 160;  // bytes of UTF-8 the title holds: 40 characters of 4
 constexpr int MinTabWidth = 1, MaxTabWidth = 16;
 
 // Yes/no fields hold 0 (No) or 1 (Yes).

@@ -14,6 +14,7 @@
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "platform/system.h"
+#include "settings/listing_settings_form.h"
 #include "settings/print_settings.h"
 #include "settings/shell_escape.h"
 #include "text/utf8.h"
@@ -396,9 +397,10 @@ KeyBar PrintSettingsKeys = {
     key("Help"),
     key("Quit"),
     key("View", viewSheetsFromForm),
-    FunctionKey{},
-    key("SaveDefaults", saveDefaults),
-    key("EditOptions", editOptions, 1),
+    key("Listings", editListingSettings, 1),
+    // Shorter than "SaveDefaults" and "EditOptions", so that the bar holds F4 in 80 columns.
+    key("Save", saveDefaults),
+    key("Options", editOptions, 1),
     FunctionKey{},
     FunctionKey{},
     key("Shell", shellEscape, 1),

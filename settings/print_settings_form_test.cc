@@ -92,7 +92,7 @@ TEST_F(SettingsForm, FirstScreenShowsTheInitialSettings) {
          EXPECT_EQ(rowPart(14, 32, 17), "Last sheet  99999");
          EXPECT_EQ(rowPart(6, 63, 16), "╔" + repeated(14, "═") + "╗");
          EXPECT_EQ(row(25),
-                   "F1 Help F2 Quit F3 View F5 SaveDefaults F6 EditOptions F9 Shell F10 PrintFiles  ");
+                   "F1 Help F2 Quit F3 View F4 Listings F5 Save F6 Options F9 Shell F10 PrintFiles  ");
          EXPECT_TRUE(isCurrent(0));
        }),
        key("F2")});

@@ -72,9 +72,13 @@ bool Tmux::waitFor(const std::string& text, bool colours) {
 }
 
 bool Tmux::waitWhile(const std::string& text) {
+  return waitUntil([&](const std::string& shown) { return shown.find(text) == std::string::npos; });
+}
+
+bool Tmux::waitUntil(const std::function<bool(const std::string& screen)>& settled) {
   for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
        std::this_thread::sleep_for(20ms)) {
-    if (screen().find(text) == std::string::npos) return true;
+    if (settled(screen())) return true;
   }
   return false;
 }

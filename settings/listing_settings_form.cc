@@ -1,0 +1,133 @@
+// The listing settings page: its table, key bar, screen routine and field routines.
+#include "settings/listing_settings_form.h"
+
+#include <cstdio>
+#include <string>
+
+#include "forms/form_editor.h"
+#include "forms/screen_output.h"
+#include "settings/print_settings.h"
+#include "settings/print_settings_form.h"
+
+namespace vellip {
+namespace {
+
+// The number field edits a copy, since number fields hold 32-bit values; the setting takes it
+// whenever it is in range.
+std::int32_t tabWidthNumber = 8;
+char tabWidthText[3];
+
+void tabWidthRoutine(std::int16_t reason, char* buffer) {
+  if (reason == Help) {
+    sayHelp(buffer,
+            "Tab characters move on to the next multiple\nof this width, counted from the start of the\n"
+            "text.  From 1 to 16; 8 is the usual width.");
+    return;
+  }
+  const bool inRange = tabWidthNumber >= MinTabWidth && tabWidthNumber <= MaxTabWidth;
+  if (inRange) printSettings.tabWidth = static_cast<std::int16_t>(tabWidthNumber);
+  if (!inRange && (reason == Leave || reason == FinalCheck)) say(buffer, "The tab width is 1 to 16.");
+}
+
+template <const char* HelpText>
+void helpOnly(std::int16_t reason, char* buffer) {
+  if (reason == Help) sayHelp(buffer, HelpText);
+}
+
+constexpr char LineNumbersHelp[] =
+    "Yes: each line starts with its number in its\nfile, so that a listing can be referred to.\n"
+    "The numbers take room in the columns.";
+constexpr char WrapMarkHelp[] =
+    "The rest of a split line can start with a mark,\nso that it reads as a split and not as a new\n"
+    "line: while lines are numbered, always, or never.";
+constexpr char SplitAtHelp[] =
+    "Long lines that are split break at the column\nwidth, or at their last blank when one stands\n"
+    "in the last third of the column.";
+constexpr char TerminalLooksHelp[] =
+    "Yes: colour and bold codes of terminal output\n(git log --color, grep --color) print as their\n"
+    "looks and take no room.  No: they print as text.";
+constexpr char TitleHelp[] =
+    "A title to stand in the sheet headings instead\nof the names of the files.  Leave it empty to\n"
+    "show the names.";
+
+void drawListingScreen() {
+  drawBox(1, 1, 1, 22, 80);  // the frame of the print settings form
+  const std::string title = std::string(ProgramName) + " - Listings";
+  gotoPosition(1, 40 - static_cast<int>(title.size()) / 2);
+  putText(title);
+}
+
+FunctionKey key(const char* label, KeyAction action = nullptr) {
+  FunctionKey k;
+  std::snprintf(k.label, sizeof k.label, "%s", label);
+  k.enabled = 1;
+  k.action = action;
+  return k;
+}
+
+}  // namespace
+
+FormField ListingSettingsForm[ListingSettingsFieldCount] = {
+    {.label = "Line numbers        ",
+     .kind = YesNoField,
+     .value = &printSettings.lineNumbers,
+     .routine = helpOnly<LineNumbersHelp>,
+     .row = 3,
+     .column = 2,
+     .width = 3},
+    {.label = "Mark split lines    ",
+     .kind = ChoiceField,
+     .value = &printSettings.wrapMark,
+     .routine = helpOnly<WrapMarkHelp>,
+     .row = 4,
+     .column = 2,
+     .width = 12,
+     .lastChoice = 2,
+     .choices = WrapMarkChoices.data()},
+    {.label = "Split lines at      ",
+     .kind = ChoiceField,
+     .value = &printSettings.splitAt,
+     .routine = helpOnly<SplitAtHelp>,
+     .row = 5,
+     .column = 2,
+     .width = 12,
+     .lastChoice = 1,
+     .choices = SplitAtChoices.data()},
+    {.label = "Tab width           ",
+     .kind = NumberField,
+     .text = tabWidthText,
+     .value = &tabWidthNumber,
+     .routine = tabWidthRoutine,
+     .row = 6,
+     .column = 2,
+     .width = 2},
+    {.label = "Terminal colours    ",
+     .kind = YesNoField,
+     .value = &printSettings.terminalLooks,
+     .routine = helpOnly<TerminalLooksHelp>,
+     .row = 7,
+     .column = 2,
+     .width = 3},
+    {.label = "Title               ",
+     .text = printSettings.title,
+     .routine = helpOnly<TitleHelp>,
+     .row = 9,
+     .column = 2,
+     .width = 40},
+};
+
+KeyBar ListingSettingsKeys = {
+    key("Help"),   key("Back"),   FunctionKey{}, FunctionKey{}, key("SaveDefaults", saveDefaults),
+    FunctionKey{}, FunctionKey{}, FunctionKey{}, FunctionKey{}, key("Accept"),
+};
+
+void editListingSettings() {
+  const PrintSettings backup = printSettings;
+  tabWidthNumber = printSettings.tabWidth;
+  if (runForm(ListingSettingsForm, ListingSettingsFieldCount, ListingSettingsKeys, drawListingScreen) ==
+      FormQuit) {
+    printSettings = backup;
+  }
+}
+
+}  // namespace vellip

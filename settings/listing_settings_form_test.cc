@@ -1,0 +1,93 @@
+#include "settings/listing_settings_form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "forms/form_editor.h"
+#include "forms/text_screen.h"
+#include "options/configuration_file.h"
+#include "options/print_option.h"
+#include "settings/print_settings.h"
+#include "settings/print_settings_form.h"
+#include "testing/form_table_check.h"
+#include "testing/scripted_backend.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using namespace vellip::testing;
+
+std::string row(int r) {
+  return textScreen().rowText(r);
+}
+
+// The print settings form, from which F4 opens the page.
+class ListingPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    printSettings = initialPrintSettings();
+    printOptions = BuiltInOptions;
+    fillOptionChoices();
+    configurationFile = dir / "VELLIP.CFG";
+    saveOptionsRequest = saveSettingsRequest = 0;
+  }
+  void run(Script script) {
+    ScriptedScreen screen(std::move(script));
+    runForm(PrintSettingsForm, PrintSettingsFieldCount, PrintSettingsKeys, drawPrintSettingsScreen);
+    EXPECT_TRUE(screen.backend.finished());
+  }
+  TempDir dir;
+};
+
+TEST_F(ListingPage, TableKeepsThePromisesOfAForm) {
+  EXPECT_EQ(formTableProblems(ListingSettingsForm, ListingSettingsFieldCount, ListingSettingsKeys),
+            std::vector<std::string>{});
+}
+
+TEST_F(ListingPage, F4ShowsThePageWhoseF10TakesTheChangesBack) {
+  run({key("F4"), check([] {
+         EXPECT_EQ(rowPart(1, 28, 23), "─VELLIP 3.1 - Listings─");
+         EXPECT_EQ(rowPart(3, 1, 23), "Line numbers        No ");
+         EXPECT_EQ(rowPart(4, 1, 32), "Mark split lines    With numbers");
+         EXPECT_EQ(rowPart(5, 1, 32), "Split lines at      Column width");
+         EXPECT_EQ(rowPart(6, 1, 22), "Tab width           8 ");
+         EXPECT_EQ(rowPart(7, 1, 23), "Terminal colours    Yes");
+         EXPECT_EQ(rowPart(9, 1, 20), "Title               ");
+         EXPECT_EQ(row(25).substr(0, 54), "F1 Help F2 Back F5 SaveDefaults F10 Accept            ");
+       }),
+       key("F1"),
+       check([] { EXPECT_EQ(rowPart(19, 1, 44), "Yes: each line starts with its number in its"); }),
+       key("Right"), key("Tab"), key("Right"), key("Tab"), key("Right"), key("Tab"), key("C-Y"), text("4"),
+       key("Tab"), key("Right"), key("Tab"), text("Build \u00e9"), key("F10"), check([] {
+         EXPECT_EQ(rowPart(2, 1, 6), "Print ");  // the print settings form again
+         EXPECT_EQ(printSettings.lineNumbers, 1);
+         EXPECT_EQ(printSettings.wrapMark, MarkAlways);
+         EXPECT_EQ(printSettings.splitAt, AtWords);
+         EXPECT_EQ(printSettings.tabWidth, 4);
+         EXPECT_EQ(printSettings.terminalLooks, 0);
+         EXPECT_STREQ(printSettings.title, "Build \u00e9");
+       }),
+       key("F2")});
+}
+
+TEST_F(ListingPage, ATabWidthOutOfRangeIsRefused) {
+  run({key("F4"), key("Tab"), key("Tab"), key("Tab"), key("C-Y"), text("17"), key("F10"),
+       check([] { EXPECT_EQ(row(24).substr(0, 30), "Hey! The tab width is 1 to 16."); }), key("F2"),
+       key("F2")});
+  EXPECT_EQ(printSettings.tabWidth, 8);
+}
+
+TEST_F(ListingPage, F2LeavesTheSettingsAsTheyWereAndF5SavesThem) {
+  run({key("F4"), key("Right"), key("F2"), check([] { EXPECT_EQ(printSettings.lineNumbers, 0); }), key("F4"),
+       key("Right"), key("F5"), key("Enter"), key("F10"), key("F2")});
+  EXPECT_EQ(printSettings.lineNumbers, 1);
+  printSettings = initialPrintSettings();
+  readConfiguration(configurationFile);
+  EXPECT_EQ(printSettings.lineNumbers, 1);  // saved in the listing block
+}
+
+}  // namespace
+}  // namespace vellip
