@@ -599,7 +599,10 @@ void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
   const ByteSet ordinary = plainBytes(in, job);
   unsigned char* p = in.begin();
   const unsigned char* const end = in.end();
-  while (!job.numberPending && job.rowLook == job.look && job.stopRequested == StopState::Clear) {
+  if (job.numberPending || job.rowLook != job.look) return;
+  // After a line end the next line waits for its number, and its row starts in the printer's look.
+  const bool nextLinesPlain = job.numberWidth == 0 && job.look == TextLook{};
+  do {
     const std::ptrdiff_t most = std::min<std::ptrdiff_t>(
         {job.pollCountdown - 2, storeRoom(job), job.columnWidth - job.linePos, end - p - 1});
     if (most < 0 || job.storeEnd - job.writePos < most + 32) break;
@@ -614,7 +617,7 @@ void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
     job.linePos = 0;
     nextLineNumber(job);
     if (job.lineIndex == job.slots) printSheet(job, option);
-  }
+  } while (nextLinesPlain && job.stopRequested == StopState::Clear);
   in.skipTo(p);
 }
 
