@@ -356,6 +356,18 @@ TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
 }
 
+TEST_F(PageOutput, ANumberedListingMarksItsSplitRowsWithTheArrow) {
+  dir.write("a.txt", "short\n" + std::string(100, 'x') + "\n");
+  auto run = print({"-o", "list.pdf", "--no-headings", "--line-numbers"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string text = tool("pdftotext", {"-layout", dir / "list.pdf", "-"});
+  EXPECT_NE(text.find("   1 short"), std::string::npos) << text;
+  EXPECT_NE(text.find("   2 " + std::string(74, 'x')), std::string::npos) << text;
+  const std::size_t mark = text.find("\u21AA");  // the continuation row: the mark, then the rest
+  ASSERT_NE(mark, std::string::npos) << text;
+  EXPECT_EQ(text.find(" " + std::string(26, 'x') + "\n", mark), text.find(" x", mark)) << text;
+}
+
 // Output of git log --color: the looks take no position and are drawn; --no-sgr prints the bytes.
 TEST_F(PageOutput, TerminalColoursAreDrawn) {
   dir.write("a.txt",
