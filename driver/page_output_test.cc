@@ -189,6 +189,16 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   EXPECT_NE(info.find("Creator:         VELLIP 3.1\n"), std::string::npos) << info;
   ASSERT_EQ(print({"-o", "one.pdf"}).status, 0);
   EXPECT_NE(tool("pdfinfo", {dir / "one.pdf"}).find("Title:           a.txt\n"), std::string::npos);
+
+  // A title given is the document's, and standard input's name in the outline too.
+  auto titled = runVellip({.args = {"--print", "-o", "titled.pdf", "--title=Build log", "b.txt", "-"},
+                           .input = "from a pipe\n",
+                           .directory = dir.path()});
+  ASSERT_EQ(titled.status, 0) << titled.err;
+  EXPECT_NE(tool("pdfinfo", {dir / "titled.pdf"}).find("Title:           Build log\n"), std::string::npos);
+  outline = tool("mutool", {"show", dir / "titled.pdf", "outline"});
+  EXPECT_NE(outline.find("\"b.txt\"\t#page=1&"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"Build log\"\t#page=1&"), std::string::npos) << outline;
 }
 
 // A heading wider than the sheet loses the left of its path on pages, whole characters of it, never
