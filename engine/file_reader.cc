@@ -774,7 +774,10 @@ void prepareListing(PrintJob& job, std::int64_t mostLines) {
 }
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
-  job.filePath = job.origin.title.empty() ? StandardInputName : job.origin.title;
+  // A title given for the run names it everywhere: in the headings, the outline and the messages.
+  job.filePath = printSettings.title[0] != '\0' ? printSettings.title
+                 : job.origin.title.empty()     ? StandardInputName
+                                                : job.origin.title;
   const std::string filed =
       job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
   setHeading(job, filed, job.printedStamp);
