@@ -14,7 +14,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -357,8 +359,39 @@ TEST(Output, FailuresToOpenAndToWriteAreReported) {
   EXPECT_TRUE(nul->close(error)) << error;
 }
 
-// A stand-in for the spooler's lp, first on PATH: it records its arguments and the bytes it got.
+// The variables a test sets, put back as they were when it ends, so that later tests in the same
+// process start the user's shell as the program would.
+class SavedVariables {
+ public:
+  explicit SavedVariables(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
+  }
+  ~SavedVariables() {
+    for (const Saved& s : saved_) {
+      if (s.set)
+        setenv(s.name, s.value.c_str(), 1);
+      else
+        unsetenv(s.name);
+    }
+  }
+  SavedVariables(const SavedVariables&) = delete;
+  SavedVariables& operator=(const SavedVariables&) = delete;
+
+ private:
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// A stand-in for the interpreter records how it was started.
 TEST(CommandInterpreter, RunsComspecElseTheShellDirectly) {
+  SavedVariables saved{"COMSPEC", "SHELL"};
   TempDir dir;
   std::string script = dir.write("interp", "#!/bin/sh\necho \"$0 $#\" >> " + dir / "ran" + "\n");
   chmod(script.c_str(), 0755);

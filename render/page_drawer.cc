@@ -2,7 +2,6 @@
 #include "render/page_drawer.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "text/utf8.h"
@@ -26,7 +25,7 @@ Fit fitGrid(double width, double height, double columns, double rows, double adv
 // The sixteen terminal colours as they read on white paper (white itself a light grey); black for
 // text without one.
 Rgb paperColour(int colour) {
-  constexpr Rgb Palette[16] = {
+  static constexpr Rgb Palette[16] = {
       {0, 0, 0},      {0.75, 0, 0},       {0, 0.5, 0},     {0.6, 0.45, 0},  {0, 0, 0.75},    {0.65, 0, 0.65},
       {0, 0.5, 0.55}, {0.55, 0.55, 0.55}, {0.4, 0.4, 0.4}, {1, 0.2, 0.2},   {0.1, 0.7, 0.1}, {0.8, 0.65, 0},
       {0.2, 0.3, 1},  {0.85, 0.2, 0.85},  {0, 0.65, 0.7},  {0.7, 0.7, 0.7},
@@ -63,6 +62,10 @@ PageDrawer::PageDrawer(Document& document, const SheetLayout& layout, SheetShape
   baseline_ = (layout.rowHeight - (m.ascent + m.descent) * layout.fontSize) / 2 + m.ascent * layout.fontSize;
   underlineOffset_ = m.underlinePosition * layout.fontSize;
   underlineThickness_ = std::max(m.underlineThickness * layout.fontSize, 0.25);
+  for (char32_t c = 32; c < 128; ++c) {
+    ascii_[0][c] = document.glyph(FontWeight::Regular, c);
+    ascii_[1][c] = document.glyph(FontWeight::Bold, c);
+  }
 }
 
 void PageDrawer::markFileStart(const std::string& title) {
@@ -84,16 +87,18 @@ void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, char32_t c, const 
   run_.slanted = slanted;
   run_.glyphs.push_back({glyph.index, x, y});
   std::size_t before = run_.text.size();
-  if (c != 0) appendUtf8(run_.text, c);
+  if (c >= 0x80) {
+    appendUtf8(run_.text, c);
+  } else if (c != 0) {
+    run_.text.push_back(static_cast<char>(c));
+  }
   run_.clusters.push_back({static_cast<int>(run_.text.size() - before), 1});
 }
 
 // The glyph of a character, those of ASCII looked up once.
 GlyphRef PageDrawer::glyphOf(bool bold, char32_t c) {
-  if (c >= 128) return document_.glyph(bold ? FontWeight::Bold : FontWeight::Regular, c);
-  std::optional<GlyphRef>& known = ascii_[bold ? 1 : 0][c];
-  if (!known) known = document_.glyph(bold ? FontWeight::Bold : FontWeight::Regular, c);
-  return *known;
+  if (c < 32 || c >= 128) return document_.glyph(bold ? FontWeight::Bold : FontWeight::Regular, c);
+  return ascii_[bold ? 1 : 0][c];
 }
 
 // A blank as a space: in the face of the run when it is DejaVu Sans Mono, so that runs are not cut

@@ -7,7 +7,6 @@
 // area of the paper, at one font size for the whole document.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +69,7 @@ class PageDrawer : public PageSink {
   TextRun run_;                                     // the text being gathered, all of one font
   std::vector<std::vector<PlacedGlyph>> dividers_;  // the page's dividers, by font
   std::vector<Overstrike> overstrikes_;             // those of the cells being drawn
-  std::optional<GlyphRef> ascii_[2][128];           // by weight
+  GlyphRef ascii_[2][128];                          // by weight
   std::vector<std::string> filesStarting_;          // on the next page
   int pagesDrawn_ = 0;
 };

@@ -229,7 +229,12 @@ Cell StreamInterpreter::cellFor(char32_t c, bool wide) const {
 }
 
 void StreamInterpreter::printCharacter(char32_t c) {
-  page_.print(row_, column_, cellFor(c, false));
+  // A blank that is not underlined changes no cell: it only moves on.
+  if (c == U' ' && !look_.underlined()) {
+    page_.reach(row_);
+  } else {
+    page_.print(row_, column_, cellFor(c, false));
+  }
   if (column_ < INT_MAX) ++column_;
 }
 
