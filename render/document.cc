@@ -6,6 +6,7 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -349,6 +350,10 @@ bool Document::fontAvailable(std::string& error) {
 std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat format, double width,
                                            double height, std::optional<std::int64_t> documentTime,
                                            const std::string& creator, std::string& error) {
+  // cairo builds every page anew and frees it at the page's end, zlib's state for its stream with
+  // it: that memory is kept for the next page rather than given back to the system, which would
+  // hand it over as fresh pages to be faulted in again.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   auto parts = std::make_unique<Parts>();
   for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
     cairo_font_face_t* face = fontFace(weight);

@@ -64,12 +64,15 @@ class Page {
   // underline; a character over a blank, or over an underscore, takes the cell; an underscore over
   // a character underlines it; the same character again makes it bold; any other character is
   // struck over the cell. Cells outside the limits are dropped.
-  void print(int row, int column, Cell cell);
+  void print(int row, int column, const Cell& cell);
   // A combining mark joins the character of a cell: where Unicode has the two as one character,
   // that takes the cell; otherwise the mark is struck over it.
   void join(int row, int column, char32_t mark);
   // Notes that a row was reached, so that blank rows at the end still count.
-  void reach(int row);
+  void reach(int row) {
+    touched_ = true;
+    if (row >= rowCount_ && row < limits_.rows) rowAt(row);
+  }
   // Empties the page for the next one, keeping its memory.
   void clear();
 

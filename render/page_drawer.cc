@@ -79,7 +79,8 @@ void PageDrawer::flushRun() {
 
 // One glyph with the character it stands for (none, 0, for a glyph struck over another), in a
 // colour and slant.
-void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted) {
+void PageDrawer::addGlyph(const GlyphRef& glyph, double x, double y, char32_t c, const Rgb& colour,
+                          bool slanted) {
   if ((glyph.font != run_.font || colour != run_.colour || slanted != run_.slanted) && !run_.empty())
     flushRun();
   run_.font = glyph.font;
