@@ -13,21 +13,12 @@ PageRow& Page::rowAt(int index) {
   return rows_[static_cast<std::size_t>(index)];
 }
 
-void Page::print(int row, int column, const Cell& cell) {
-  touched_ = true;
+void Page::strike(int row, int column, const Cell& cell) {
   if (row < 0 || row >= limits_.rows || column < 0 || column >= limits_.columns) return;
   PageRow& r = rowAt(row);
-  const auto at = static_cast<std::size_t>(column);
-  if (r.cells.size() <= at) {
-    r.cells.resize(at);
-    // A character past the end of the row takes its cell as it is.
-    if (!isBlankCharacter(cell.character)) {
-      r.cells.push_back(cell);
-      return;
-    }
-    r.cells.emplace_back();
-  }
-  Cell& held = r.cells[at];
+  if (r.cells.size() <= static_cast<std::size_t>(column))
+    r.cells.resize(static_cast<std::size_t>(column) + 1);
+  Cell& held = r.cells[static_cast<std::size_t>(column)];
   if (isBlankCharacter(cell.character)) {
     held.underline |= cell.underline;
   } else if (isBlankCharacter(held.character) || held.character == U'_') {

@@ -87,12 +87,15 @@ void PageDrawer::addGlyph(const GlyphRef& glyph, double x, double y, char32_t c,
   run_.colour = colour;
   run_.slanted = slanted;
   run_.glyphs.push_back({glyph.index, x, y});
-  std::size_t before = run_.text.size();
-  if (c >= 0x80) {
-    appendUtf8(run_.text, c);
-  } else if (c != 0) {
+  if (c != 0 && c < 0x80) {
     run_.text.push_back(static_cast<char>(c));
+    if (!run_.clusters.empty()) run_.clusters.push_back({1, 1});
+    return;
   }
+  // The first glyph that is not one ASCII character gives the run its clusters.
+  if (run_.clusters.empty()) run_.clusters.assign(run_.glyphs.size() - 1, {1, 1});
+  std::size_t before = run_.text.size();
+  if (c != 0) appendUtf8(run_.text, c);
   run_.clusters.push_back({static_cast<int>(run_.text.size() - before), 1});
 }
 
