@@ -626,16 +626,18 @@ status 1.
                            split long lines at the column width, or at the
                            last blank in the last third of the column; or cut
                            them at the column width
-      --line-numbers       each line starts with its number in the file
+      --line-numbers, --no-line-numbers
+                           each line starts with its number in the file, or not
       --wrap-mark, --no-wrap-mark
                            a continuation row of a split line starts with a
                            mark (default: with line numbers)
       --tab-width=N        tab stops every N positions, 1 to 16 (default 8)
       --title=TEXT         the name in the headings, for standard input or
-                           instead of every file's name
-      --no-sgr             print terminal colour sequences (ESC [ ... m) as
-                           bytes, instead of reading them as bold, underline,
-                           italic and colours that take no position
+                           instead of every file's name; the title of the
+                           document and of the spooler's job
+      --sgr, --no-sgr      read terminal colour sequences (ESC [ ... m) as bold,
+                           underline, italic and colours that take no position
+                           (the default), or print them as bytes
       --blank-lines, --no-blank-lines
                            print lines of blanks, or drop them
       --headings, --no-headings
@@ -672,23 +674,23 @@ on one line of standard error, and every run ends with a summary line, such as
 
 Output names: a file path, or a device name in any case, with or without a
 trailing colon: PRN, LPT1, LPT2, LPT3 (the printer through the spooler), PDF
-(the printer, always as a PDF document), CON (the terminal), NUL (nowhere),
-AUX, COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). The printer gets what its queue
-takes: a raw queue (no driver) the printer's bytes, every other queue the
-sheets as a PDF on the queue's default paper; --format overrides. The job's
-title is the file's name ("a.txt and 2 more", "(standard input)"). A run that
-sends no sheet submits no job and writes no PDF or PostScript document.
-Devices, FIFOs and paths such as /dev/null are opened, never replaced;
-/dev/stdout, /dev/fd/N and /proc/self/fd/N are written through that
-descriptor. A regular file is replaced only once the run has written it whole
-beside it, and it may not be one of the files to print (nor standard input or
-output, by any name). A replaced output is a new file, with the old one's
-permission bits and, where the program may give them, its owner and group:
-hard links to the old file keep the old content. A path ending in .pdf or .ps
-(any case) gets the sheets as PDF or PostScript pages in DejaVu Sans Mono,
-looking as the printer would print them, scaled to fill the paper.
-SOURCE_DATE_EPOCH, when set, stands for the current time (universal time) in
-headings and documents, so that the same input gives the same bytes.
+(the printer, always as a PDF document), CON (the terminal), NUL (nowhere), AUX,
+COM1 (/dev/ttyS0), COM2 (/dev/ttyS1). The printer gets what its queue takes: a
+raw queue (no driver) the printer's bytes, every other queue the sheets as a PDF
+on the queue's default paper; --format overrides. The job's title is the file's
+name ("a.txt and 2 more", "(standard input)"), or the --title given. A run that
+sends no sheet submits no job and writes no PDF or PostScript document. Devices,
+FIFOs and paths such as /dev/null are opened, never replaced; /dev/stdout,
+/dev/fd/N and /proc/self/fd/N are written through that descriptor. A regular
+file is replaced only once the run has written it whole beside it, and it may
+not be one of the files to print (nor standard input or output, by any name). A
+replaced output is a new file, with the old one's permission bits and, where the
+program may give them, its owner and group: hard links to the old file keep the
+old content. A path ending in .pdf or .ps (any case) gets the sheets as PDF or
+PostScript pages in DejaVu Sans Mono, looking as the printer would print them,
+scaled to fill the paper. SOURCE_DATE_EPOCH, when set, stands for the current
+time (universal time) in headings and documents, so that the same input gives
+the same bytes.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from vellip/VELLIP.CFG in the directories of

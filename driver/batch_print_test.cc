@@ -683,6 +683,17 @@ TEST(BatchPrint, ListingOptionsReachTheEngine) {
   // Columns of 79: the number's 5 positions, 70 a's and a blank, then the b's on a marked row.
   EXPECT_NE(out.find("\r\n   2 " + std::string(70, 'a') + "    "), std::string::npos);
   EXPECT_NE(out.find("\r\n\xAF    " + std::string(20, 'b') + " "), std::string::npos);
+  // After --split=words, --split alone splits at the width again and --no-split cuts.
+  auto after = [&](const char* split) {
+    return runVellip({.args = {"--print", "-o", "-", "--line-numbers", "--split=words", split, "a.txt"},
+                      .directory = dir.path()})
+        .out;
+  };
+  const std::string atWidth = after("--split"), cut = after("--no-split");
+  EXPECT_NE(atWidth.find("   2 " + std::string(70, 'a') + " bbb"), std::string::npos) << atWidth;
+  EXPECT_NE(atWidth.find("\r\n\xAF    " + std::string(17, 'b') + " "), std::string::npos) << atWidth;
+  EXPECT_NE(cut.find("   2 " + std::string(70, 'a') + " bbb"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find(std::string(17, 'b')), std::string::npos) << cut;
   for (const char* wrong : {"--tab-width=0", "--tab-width=17", "--split=lines"}) {
     auto refused = runVellip({.args = {"--print", wrong, "a.txt"}, .directory = dir.path()});
     EXPECT_EQ(refused.status, 2) << wrong;

@@ -189,6 +189,16 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   EXPECT_NE(info.find("Creator:         VELLIP 3.1\n"), std::string::npos) << info;
   ASSERT_EQ(print({"-o", "one.pdf"}).status, 0);
   EXPECT_NE(tool("pdfinfo", {dir / "one.pdf"}).find("Title:           a.txt\n"), std::string::npos);
+
+  // A title given is the document's, and standard input's name in the outline too.
+  auto titled = runVellip({.args = {"--print", "-o", "titled.pdf", "--title=Build log", "b.txt", "-"},
+                           .input = "from a pipe\n",
+                           .directory = dir.path()});
+  ASSERT_EQ(titled.status, 0) << titled.err;
+  EXPECT_NE(tool("pdfinfo", {dir / "titled.pdf"}).find("Title:           Build log\n"), std::string::npos);
+  outline = tool("mutool", {"show", dir / "titled.pdf", "outline"});
+  EXPECT_NE(outline.find("\"b.txt\"\t#page=1&"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"Build log\"\t#page=1&"), std::string::npos) << outline;
 }
 
 // The divider stands in the middle of its gutter: as far from the end of a full row of the left
@@ -386,6 +396,18 @@ TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   EXPECT_NE(fonts.find("+DejaVuSansMono-Bold "), std::string::npos) << fonts;
   std::string text = tool("pdftotext", {"-layout", dir / "look.pdf", "-"});
   EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
+}
+
+TEST_F(PageOutput, ANumberedListingMarksItsSplitRowsWithTheArrow) {
+  dir.write("a.txt", "short\n" + std::string(100, 'x') + "\n");
+  auto run = print({"-o", "list.pdf", "--no-headings", "--line-numbers"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string text = tool("pdftotext", {"-layout", dir / "list.pdf", "-"});
+  EXPECT_NE(text.find("   1 short"), std::string::npos) << text;
+  EXPECT_NE(text.find("   2 " + std::string(74, 'x')), std::string::npos) << text;
+  const std::size_t mark = text.find("\u21AA");  // the continuation row: the mark, then the rest
+  ASSERT_NE(mark, std::string::npos) << text;
+  EXPECT_EQ(text.find(" " + std::string(26, 'x') + "\n", mark), text.find(" x", mark)) << text;
 }
 
 // Output of git log --color: the looks take no position and are drawn; --no-sgr prints the bytes.

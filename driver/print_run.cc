@@ -161,7 +161,8 @@ PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choi
       .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
       .shape = sheetShape(option),
       .creator = ProgramName,
-      .terminalLooks = printSettings.terminalLooks != 0};
+      .terminalLooks = printSettings.terminalLooks != 0,
+      .title = nameAsUtf8(printSettings.title)};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
@@ -186,6 +187,7 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
 }  // namespace
 
 std::string jobTitle(const std::vector<std::string>& files, bool standardInput) {
+  if (printSettings.title[0] != '\0') return nameAsUtf8(printSettings.title);
   if (files.empty()) return {};
   const std::string& path = files.front();
   // The spooler takes names in UTF-8; a name on disk in another encoding is read as code page 437.

@@ -50,7 +50,8 @@ struct PrintRunChoices {
 };
 
 // The spooler's title for a job of these files: the first one's name without its directory, "and
-// N more" after it when there are more; "(standard input)" for "-".
+// N more" after it when there are more; "(standard input)" for "-". A title given for the run
+// stands instead.
 std::string jobTitle(const std::vector<std::string>& files, bool standardInput);
 
 // "12 sheets sent to office (job 42)" for the spooler's queue, else to the output's name; the name

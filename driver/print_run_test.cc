@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/print_console.h"
+#include "settings/print_settings.h"
 #include "testing/print_fixture.h"
 #include "testing/run_program.h"
 #include "testing/stalled_reader.h"
@@ -188,6 +189,9 @@ TEST(JobTitle, NamesTheFirstFileAndHowManyMore) {
   EXPECT_EQ(jobTitle({"-", "b.txt"}, true), "(standard input) and 1 more");
   EXPECT_EQ(jobTitle({"-"}, false), "-");
   EXPECT_EQ(jobTitle({"caf\x82.txt"}, false), "caf\u00e9.txt");
+  std::strcpy(printSettings.title, "Build log");
+  EXPECT_EQ(jobTitle({"-", "b.txt"}, true), "Build log");
+  printSettings.title[0] = '\0';
 }
 
 // The message row and the batch summary: the spooler's queue and job in place of the device name,

@@ -215,5 +215,35 @@ TEST(CupsJob, ASpoolerThatStopsTakingTheJobIsReportedWithItsReason) {
   EXPECT_EQ(run.err, "vellip: The printer raw stopped taking the job: Request Entity Too Large\n");
 }
 
+// The program starts without libcups and loads it only for a run that goes to the spooler: with a
+// libcups.so.2 that cannot be loaded first on the library path, a run into a file or a PDF works as
+// ever, and a run to a printer says which library is missing and that nothing was sent.
+TEST(SpoolerLibrary, OnlyARunToThePrinterNeedsLibcups) {
+  testing::TempDir dir;
+  dir.write("a.txt", "one line\n");
+  dir.makeDirectory("lib");
+  const std::string broken = dir.write("lib/libcups.so.2", "");  // not a library: the loader stops at it
+  const std::vector<std::string> env{"LD_LIBRARY_PATH=" + dir / "lib", "LPDEST", "PRINTER"};
+  for (const char* output : {"out.prn", "out.pdf"}) {
+    auto run = runVellip({.args = {"--print", "-o", output, "a.txt"}, .env = env, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << output << ": " << run.err;
+    EXPECT_NE(readFile(dir / output), "") << output;
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::string queue;
+  } cases[] = {{{"-P", "office"}, "office"}, {{"-o", "LPT2"}, "the printer"}, {{"-o", "PDF"}, "the printer"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--print"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("a.txt");
+    auto run = runVellip({.args = args, .env = env, .directory = dir.path()});
+    EXPECT_EQ(run.status, 1) << c.options.back();
+    EXPECT_TRUE(run.err.starts_with("vellip: The spooler's library libcups.so.2 cannot be loaded (" + broken))
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with("); nothing was sent to " + c.queue + ".\n")) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace vellip

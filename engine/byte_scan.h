@@ -27,16 +27,22 @@ inline bool inSet(ByteSet set, unsigned char byte) {
   return byte >= 0x80 && set.high;
 }
 
-// How many of the `count` bytes from `p` come before the first byte of `set`. The search may read
-// on up to `readable` bytes from `p` (at least `count`), so that it goes 32 bytes at a time to the
-// end of a short run as well.
-inline std::size_t spanOutside(const unsigned char* p, std::size_t count, std::size_t readable, ByteSet set) {
+namespace detail {
+
+// spanOutside, and with `Copy` a copy of the bytes looked at into `to` on the way.
+template <bool Copy>
+inline std::size_t scanOutside(const unsigned char* p, std::size_t count, std::size_t readable, ByteSet set,
+                               unsigned char* to) {
   std::size_t at = 0;
 #if defined(__SSE2__)
   const __m128i highestControl = _mm_set1_epi8(31), zero = _mm_setzero_si128();
   for (; at < count && readable - at >= 32; at += 32) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16));
+    if constexpr (Copy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 16), b);
+    }
     // A control byte is one that 31 subtracted (saturating) leaves at zero.
     std::uint32_t candidates =
         static_cast<std::uint32_t>(
@@ -53,8 +59,26 @@ inline std::size_t spanOutside(const unsigned char* p, std::size_t count, std::s
     }
   }
 #endif
-  while (at < count && !inSet(set, p[at])) ++at;
+  for (; at < count && !inSet(set, p[at]); ++at) {
+    if constexpr (Copy) to[at] = p[at];
+  }
   return at < count ? at : count;
+}
+
+}  // namespace detail
+
+// How many of the `count` bytes from `p` come before the first byte of `set`. The search may read
+// on up to `readable` bytes from `p` (at least `count`), so that it goes 32 bytes at a time to the
+// end of a short run as well.
+inline std::size_t spanOutside(const unsigned char* p, std::size_t count, std::size_t readable, ByteSet set) {
+  return detail::scanOutside<false>(p, count, readable, set, nullptr);
+}
+
+// As spanOutside, and copies those bytes to `to` as it goes, so that text is read once. `to` must
+// have room for `count` + 31 bytes: what stands after the bytes answered is overwritten.
+inline std::size_t copyOutside(unsigned char* to, const unsigned char* p, std::size_t count,
+                               std::size_t readable, ByteSet set) {
+  return detail::scanOutside<true>(p, count, readable, set, to);
 }
 
 }  // namespace vellip

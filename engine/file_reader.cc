@@ -532,12 +532,15 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
   in.skipTo(p + run);
 }
 
-// How many of the `count` bytes from `p` are ordinary and each one character of one position that
-// is stored as it is: in a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is.
-std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
+// The bytes that are not ordinary, each one character of one position that is stored as it is: in
+// a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is ordinary.
+ByteSet plainBytes(const InputFile& in, const PrintJob& job) {
   const std::uint32_t interpreted = InterpretedBytes | (printSettings.terminalLooks ? controlBit(Escape) : 0);
-  return spanOutside(p, count, static_cast<std::size_t>(in.end() - p),
-                     {interpreted, in.utf8() || in.latin1() || job.printerText == TextEncoding::Utf8});
+  return {interpreted, in.utf8() || in.latin1() || job.printerText == TextEncoding::Utf8};
+}
+// How many of the `count` bytes from `p` are ordinary.
+std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
+  return spanOutside(p, count, static_cast<std::size_t>(in.end() - p), plainBytes(in, job));
 }
 
 // Past the column width of a line that is cut, the run of ordinary bytes at the start of the block
@@ -587,9 +590,42 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
   in.skipTo(p + plain);
 }
 
+// Stores the plain lines at the start of the block, most lines of any text: ordinary bytes that fit
+// the column, the store and the countdown to the next poll, then a line end, with neither a number
+// nor a look to go in front. Each is stored, ended and counted as storePlainBytes and handleByte
+// would, without their questions for every byte: the last blank and the wide characters of a line
+// that ends matter no more.
+void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
+  const ByteSet ordinary = plainBytes(in, job);
+  unsigned char* p = in.begin();
+  const unsigned char* const end = in.end();
+  if (job.numberPending || job.rowLook != job.look) return;
+  // After a line end the next line waits for its number, and its row starts in the printer's look.
+  const bool nextLinesPlain = job.numberWidth == 0 && job.look == TextLook{};
+  do {
+    const std::ptrdiff_t most = std::min<std::ptrdiff_t>(
+        {job.pollCountdown - 2, storeRoom(job), job.columnWidth - job.linePos, end - p - 1});
+    if (most < 0 || job.storeEnd - job.writePos < most + 32) break;
+    const std::size_t length =
+        copyOutside(reinterpret_cast<unsigned char*>(job.writePos), p, static_cast<std::size_t>(most) + 1,
+                    static_cast<std::size_t>(end - p), ordinary);
+    if (length > static_cast<std::size_t>(most) || p[length] != '\n') break;
+    job.writePos += length;
+    job.pollCountdown -= static_cast<int>(length) + 1;
+    p += length + 1;
+    endLine(job);
+    job.linePos = 0;
+    nextLineNumber(job);
+    if (job.lineIndex == job.slots) printSheet(job, option);
+  } while (nextLinesPlain && job.stopRequested == StopState::Clear);
+  in.skipTo(p);
+}
+
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
   in.chooseEncoding(printSettings.fileEncoding);
   while (job.stopRequested == StopState::Clear) {
+    storePlainLines(in, job, option);
+    if (job.stopRequested != StopState::Clear) return;
     storePlainBytes(in, job, option);
     int byte = in.next();
     if (byte == -1) return;
@@ -738,7 +774,10 @@ void prepareListing(PrintJob& job, std::int64_t mostLines) {
 }
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
-  job.filePath = job.origin.title.empty() ? StandardInputName : job.origin.title;
+  // A title given for the run names it everywhere: in the headings, the outline and the messages.
+  job.filePath = printSettings.title[0] != '\0' ? printSettings.title
+                 : job.origin.title.empty()     ? StandardInputName
+                                                : job.origin.title;
   const std::string filed =
       job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
   setHeading(job, filed, job.printedStamp);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
@@ -436,9 +439,9 @@ TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
   for (const Unreadable& c : cases) {
     console.log.clear();
     StringSink out;
-    char store[2 * 30];
+    std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Cp437));
     {
-      PrintJob job(sheetGeometry, store, out, console);
+      PrintJob job(sheetGeometry, store.data(), out, console);
       job.filePath = c.path;
       EXPECT_FALSE(printFile(job, printOptions[6]));
       EXPECT_TRUE(job.troubleReported);
@@ -468,6 +471,49 @@ TEST_F(FileReader, AnyBytesUnderAnySettingsPrintWithoutHarm) {
       EXPECT_FALSE(out.empty());
       EXPECT_FALSE(report.troubleReported);
     }
+  }
+}
+
+// Plain lines are stored in bulk and plain rows written in place; what they send is what the
+// run sends where it reads and writes byte by byte (a poll after every byte). The text crosses
+// the reader's 64 KiB blocks and the polls' countdown at many places: lines of every length around
+// the column width, blank ones, tabs, passes, looks, UTF-8 and zero bytes among them.
+TEST_F(FileReader, LinesReadInBulkPrintAsReadByteByByte) {
+  std::string text;
+  std::uint32_t seed = 7;
+  const std::string pieces[] = {
+      "\t", " ", "\r_", "\b", "\x1b[1m", "\x1b[0m", "\xc3\xa9", "\f", std::string(1, '\0')};
+  while (text.size() < 3 * 65536) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t length = (seed >> 16) % 26;
+    for (std::uint32_t i = 0; i < length; ++i) text += static_cast<char>('a' + (seed >> (i % 16)) % 26);
+    if ((seed >> 8) % 16 == 0) text += pieces[(seed >> 4) % std::size(pieces)];
+    text += '\n';
+  }
+  struct Setting {
+    const char* name;
+    std::function<void()> setup;
+  } settings[] = {
+      {"as set up", none},
+      {"cut", splitOff},
+      {"blank lines dropped", blankLinesOff},
+      {"split at words", [] { printSettings.splitAt = AtWords; }},
+      {"line numbers", [] { printSettings.lineNumbers = 1; }},
+      {"terminal looks", [] { printSettings.terminalLooks = 1; }},
+      {"UTF-8", [] { printSettings.fileEncoding = Utf8Encoding; }},
+  };
+  for (const Setting& setting : settings) {
+    std::string sent[2];
+    for (int bulk = 0; bulk < 2; ++bulk) {
+      SetUp();
+      useFormat({.sheetWidth = 41, .sheetLength = 20});  // two columns of 20
+      setting.setup();
+      console.rate =
+          bulk ? PollRate{1000, std::chrono::nanoseconds(0)} : PollRate{1, std::chrono::nanoseconds(0)};
+      sent[bulk] = print({text, text.substr(5)});
+    }
+    EXPECT_GT(sent[0].size(), text.size()) << setting.name;
+    EXPECT_TRUE(sent[0] == sent[1]) << setting.name;
   }
 }
 

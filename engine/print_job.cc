@@ -8,7 +8,7 @@
 
 namespace vellip {
 
-char EmptyLine[1] = {'\0'};
+char EmptyLine[ReadAhead] = {};
 
 namespace {
 
@@ -47,7 +47,7 @@ void OutputWriter::flush() {
 }
 
 std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text) {
-  return 2 * static_cast<std::size_t>(geometry.capacity) * (text == TextEncoding::Utf8 ? 4 : 1);
+  return 2 * static_cast<std::size_t>(geometry.capacity) * (text == TextEncoding::Utf8 ? 4 : 1) + ReadAhead;
 }
 
 PrintJob::PrintJob(const SheetGeometry& geometry, char* store, ByteSink& out, PrintConsole& printConsole,
@@ -60,7 +60,7 @@ PrintJob::PrintJob(const SheetGeometry& geometry, char* store, ByteSink& out, Pr
       columnWidth(geometry.columnWidth),
       slots(geometry.columns * geometry.linesPerColumn),
       charStore(store),
-      storeEnd(store + charStoreSize(geometry, text)),
+      storeEnd(store + charStoreSize(geometry, text) - ReadAhead),
       lineTable(static_cast<std::size_t>(slots) + 1, static_cast<char*>(EmptyLine)),
       lineLengths(lineTable.size()),
       console(printConsole),
@@ -120,9 +120,13 @@ bool storeHoldsText(const PrintJob& job) {
   return false;
 }
 
-bool takeStopSignal(PrintJob& job) {
-  if (job.stopSignalTaken || !job.console.stopSignalled()) return false;
-  job.stopSignalTaken = true;
+bool pollTimeCome(PrintJob& job) {
+  PollRate rate = job.console.pollRate();
+  job.pollCountdown = rate.bytes;
+  if (rate.interval.count() == 0 || (!job.stopSignalTaken && job.console.stopSignalled())) return true;
+  auto now = std::chrono::steady_clock::now();
+  if (now < job.nextLook) return false;
+  job.nextLook = now + rate.interval;
   return true;
 }
 

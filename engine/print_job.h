@@ -55,6 +55,16 @@ class OutputWriter {
     std::memset(buffer_.get() + used_, ' ', static_cast<std::size_t>(count));
     used_ += static_cast<std::size_t>(count);
   }
+  // Room for `count` bytes written in place, the buffer sent on first when it has too little
+  // left; nullptr when the buffer cannot hold them. The bytes count once `taken` is told their end.
+  char* room(std::size_t count) {
+    if (count > BufferSize - used_) {
+      flush();
+      if (count > BufferSize) return nullptr;
+    }
+    return buffer_.get() + used_;
+  }
+  void taken(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void flush();
   // Whether a write to the sink has failed (a full disk, a spooler gone, a stop while the output
   // took no bytes); known once the buffer has been sent on.
@@ -107,11 +117,15 @@ struct JobOrigin {
 // DuringOutput also stands for an output that has failed: the run ends as after a stop.
 enum class StopState { Clear, WhileReading, DuringOutput };
 
+// The store and the empty line may be read up to this many bytes past the end of their text, so
+// that lines are copied a block at a time.
+inline constexpr std::size_t ReadAhead = 32;
+
 // The shared empty text of the line slots not in use; it is never written.
-extern char EmptyLine[1];
+extern char EmptyLine[ReadAhead];
 
 // The size of CharStore: twice the geometry's capacity, with room for four bytes a position when
-// the text is UTF-8.
+// the text is UTF-8, and ReadAhead bytes past the end.
 std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text);
 
 struct PrintJob {
@@ -224,20 +238,20 @@ bool stopWhileStalled(PrintJob& job);
 
 // Whether a stop signal has come that the run has not obeyed yet; it then counts as a confirmed
 // stop, once. Only a flag is read: cheap enough for every row.
-bool takeStopSignal(PrintJob& job);
+inline bool takeStopSignal(PrintJob& job) {
+  if (job.stopSignalTaken || !job.console.stopSignalled()) return false;
+  job.stopSignalTaken = true;
+  return true;
+}
 
+// At the end of the countdown: starts the next one, and answers whether the time has come to look
+// for input.
+bool pollTimeCome(PrintJob& job);
 // Whether the time has come to look for input: cheap enough to call after every byte. A stop
 // signal is seen at every countdown, without waiting for the clock, so that what is sent after
 // it is bounded by bytes and rows, not by the machine's speed.
 inline bool stopPollDue(PrintJob& job) {
-  if (--job.pollCountdown > 0) return false;
-  PollRate rate = job.console.pollRate();
-  job.pollCountdown = rate.bytes;
-  if (rate.interval.count() == 0 || (!job.stopSignalTaken && job.console.stopSignalled())) return true;
-  auto now = std::chrono::steady_clock::now();
-  if (now < job.nextLook) return false;
-  job.nextLook = now + rate.interval;
-  return true;
+  return --job.pollCountdown <= 0 && pollTimeCome(job);
 }
 
 }  // namespace vellip

@@ -1,6 +1,7 @@
 // The sheet composer. Rows go straight to the output pass by pass; no sheet image is built.
 #include "engine/sheet_composer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,7 @@ void sendHeading(PrintJob& job, const PrintOption& option) {
 struct Gutter {
   std::string text;
   int width;
+  std::string readAhead;  // the text and ReadAhead blanks after it
 };
 
 Gutter gutter(const PrintJob& job, const PrintOption& option) {
@@ -94,7 +96,7 @@ Gutter gutter(const PrintJob& job, const PrintOption& option) {
     for (char byte : text) appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     text = utf8;
   }
-  return {text, width};
+  return {text, width, text + std::string(ReadAhead, ' ')};
 }
 
 // In a store without passes or zero bytes the lines stand one after another, each ended by its 0
@@ -184,10 +186,9 @@ void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
   }
 }
 
-// Ends a row and looks for a stop signal, the stop request and a failed output, and for a stop
-// found while the output took no bytes; answers whether the sheet goes on.
-bool endRow(PrintJob& job) {
-  job.output.put("\r\n", 2);
+// After a row: looks for a stop signal, the stop request and a failed output, and for a stop found
+// while the output took no bytes; answers whether the sheet goes on.
+bool rowEnded(PrintJob& job) {
   if (job.stopRequested == StopState::DuringOutput || job.output.failed() || takeStopSignal(job) ||
       (stopPollDue(job) && pollStopRequest(job))) {
     job.stopRequested = StopState::DuringOutput;
@@ -196,9 +197,61 @@ bool endRow(PrintJob& job) {
   return true;
 }
 
+// Ends a row; answers whether the sheet goes on.
+bool endRow(PrintJob& job) {
+  job.output.put("\r\n", 2);
+  return rowEnded(job);
+}
+
+// Whether every line of the store goes out as it stands, one byte a position: no passes, no looks,
+// code page 437.
+bool storeIsPlain(const PrintJob& job) {
+  return !job.storeHoldsPasses && !job.storeHoldsLooks && job.printerText == TextEncoding::Cp437;
+}
+
+// Copies `count` bytes a block at a time, reading and writing up to a block past them.
+constexpr int Block = 32;
+static_assert(Block <= ReadAhead);
+char* copyAhead(char* to, const char* from, int count) {
+  for (int at = 0; at < count; at += Block) std::memcpy(to + at, from + at, Block);
+  return to + count;
+}
+char* blanksAhead(char* to, int count) {
+  for (int at = 0; at < count; at += Block) std::memset(to + at, ' ', Block);
+  return to + count;
+}
+
+// A row of a plain store, written in place, as sendCell and endRow would write it; answers false
+// when the output's buffer cannot hold it.
+bool putPlainRow(PrintJob& job, int slot, int cellsPerRow, const Gutter& gutter) {
+  std::size_t size = 2;
+  for (int k = 0; k < cellsPerRow; ++k) {
+    const int length = job.lineLengths[static_cast<std::size_t>(slot + k * job.linesPerColumn)];
+    size += static_cast<std::size_t>(k < cellsPerRow - 1 ? std::max(length, job.columnWidth) + gutter.width
+                                                         : length);
+  }
+  char* out = job.output.room(size + Block);
+  if (out == nullptr) return false;
+  for (int k = 0; k < cellsPerRow; ++k, slot += job.linesPerColumn) {
+    const int length = job.lineLengths[static_cast<std::size_t>(slot)];
+    if (k > 0) out = copyAhead(out, gutter.readAhead.data(), gutter.width);
+    out = copyAhead(out, job.lineTable[static_cast<std::size_t>(slot)], length);
+    if (k < cellsPerRow - 1 && length < job.columnWidth) out = blanksAhead(out, job.columnWidth - length);
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  job.output.taken(out);
+  return true;
+}
+
 // Rows first to end (exclusive) of cells slot i, i + L, ..., `cellsPerRow` of them.
 bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const Gutter& divider) {
+  const bool plain = storeIsPlain(job);
   for (int i = first; i < end; ++i) {
+    if (plain && putPlainRow(job, i, cellsPerRow, divider)) {
+      if (!rowEnded(job)) return false;
+      continue;
+    }
     for (int k = 0; k < cellsPerRow; ++k) {
       sendCell(job, i + k * job.linesPerColumn, k, k == cellsPerRow - 1, divider);
     }

@@ -237,6 +237,7 @@ void CursesBackend::drawCell(int row, int column, const ScreenCell& cell) {
   }
   if (cell.underline) attributes |= A_UNDERLINE;
   if (cell.bold) attributes |= A_BOLD;
+  if (cell.italic) attributes |= A_ITALIC;
   wchar_t glyph[3] = {static_cast<wchar_t>(cell.character), static_cast<wchar_t>(cell.mark), L'\0'};
   if (!unicode_) {
     glyph[0] = cell.wideTail ? L' ' : static_cast<wchar_t>(cp437Glyph(cell.character));

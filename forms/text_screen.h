@@ -28,8 +28,9 @@ struct ScreenCell {
   std::uint8_t background = 0;
   bool wideTail = false;   // the second half of the wide character in the cell before
   char32_t mark = 0;       // a combining mark that has no one character with `character`
-  bool underline = false;  // the terminal's own underline and bold, for the sheet view
+  bool underline = false;  // the terminal's own underline, bold and italic, for the sheet view
   bool bold = false;
+  bool italic = false;
   bool operator==(const ScreenCell&) const = default;
 };
 

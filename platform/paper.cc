@@ -1,8 +1,8 @@
-// Paper sizes: the names of libpaper, the system's paper it reads, and the locale's, measured
-// through the spooler's table of media so that A4 is 210 x 297 mm exactly.
-#include <cups/cups.h>
+// Paper sizes: the names of libpaper, the system's paper it reads, and the locale's, matched to
+// the paper libpaper knows of that size so that Letter is 8.5 x 11 inches exactly.
 #include <paper.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -11,13 +11,20 @@
 namespace vellip {
 namespace {
 
-PaperPoints fromPwg(const pwg_media_t& media) {
-  return {media.width * 72.0 / 2540, media.length * 72.0 / 2540};
-}
+constexpr double PointsPerMillimetre = 72 / 25.4;
 
 void startLibpaper() {
   static std::once_flag started;
   std::call_once(started, [] { paperinit(); });
+}
+
+PaperPoints sizeOf(const struct paper* known) {
+  return {paperpswidth(known), paperpsheight(known)};
+}
+
+// Whether a size in points is one of whole millimetres, as the locale rounds them.
+bool roundsTo(double points, int millimetres) {
+  return std::abs(points / PointsPerMillimetre - millimetres) <= 0.5;
 }
 
 }  // namespace
@@ -26,9 +33,7 @@ std::optional<PaperPoints> namedPaper(const std::string& name) {
   startLibpaper();
   const struct paper* known = paperinfo(name.c_str());
   if (known == nullptr) return std::nullopt;
-  // libpaper keeps whole points; the spooler's table has the exact size under the same name.
-  if (pwg_media_t* media = pwgMediaForPPD(papername(known)); media != nullptr) return fromPwg(*media);
-  return PaperPoints{paperpswidth(known), paperpsheight(known)};
+  return sizeOf(known);
 }
 
 PaperPoints defaultPaper() {
@@ -39,10 +44,14 @@ PaperPoints defaultPaper() {
   std::optional<PaperPoints> paper = system != nullptr ? namedPaper(system) : std::nullopt;
   std::free(system);
   if (paper) return *paper;
+  // The locale gives whole millimetres (Letter is 216 x 279 there): the paper meant is the first
+  // libpaper knows that rounds to them.
   PaperMillimetres locale = localePaper();
-  if (pwg_media_t* media = pwgMediaForSize(locale.width * 100, locale.height * 100); media != nullptr)
-    return fromPwg(*media);
-  return {locale.width * 72 / 25.4, locale.height * 72 / 25.4};
+  for (const struct paper* known = paperfirst(); known != nullptr; known = papernext(known)) {
+    if (roundsTo(paperpswidth(known), locale.width) && roundsTo(paperpsheight(known), locale.height))
+      return sizeOf(known);
+  }
+  return {locale.width * PointsPerMillimetre, locale.height * PointsPerMillimetre};
 }
 
 }  // namespace vellip

@@ -147,16 +147,32 @@ TEST_F(SheetView, UnderlineBoldAndOverprintLookAsTheyPrint) {
 }
 
 TEST_F(SheetView, TerminalColoursShowInTheirColours) {
-  view({"\x1B[31mr\x1B[1;34mb\x1B[0;30mk\x1B[4mu\x1B[m_\n"},
+  view({"\x1B[31mr\x1B[1;34mb\x1B[0;30mk\x1B[4mu\x1B[m_\n\x1B[3mi\x1B[23mj\n"},
        {check([] {
           EXPECT_EQ(row(1).substr(0, 5), "rbku_");
           EXPECT_EQ(colorAt(1, 1), 4);  // red
           EXPECT_EQ(colorAt(1, 2), 9);  // bold blue: bright blue
           EXPECT_EQ(colorAt(1, 3), 8);  // black shows dark grey on the black screen
           EXPECT_EQ(colorAt(1, 4), 8);  // underlined black: still its colour
+          EXPECT_TRUE(textScreen().cell(1, 4).underline);
           EXPECT_EQ(colorAt(1, 5), 7);  // the look ended: as any text
+          EXPECT_FALSE(textScreen().cell(1, 5).underline);
+          EXPECT_EQ(row(2).substr(0, 2), "ij");
+          EXPECT_TRUE(textScreen().cell(2, 1).italic);
+          EXPECT_FALSE(textScreen().cell(2, 2).italic);
         }),
         key("F2")});
+}
+
+// A numbered listing as the pages show it: the number, and the arrow on a continuation row.
+TEST_F(SheetView, AListingShowsItsNumbersAndMarks) {
+  useFormat({.sheetWidth = 25});  // columns of 12
+  printSettings.lineNumbers = 1;
+  view({"abcdefghijklmnop\n"}, {check([] {
+                                  EXPECT_EQ(row(1).substr(0, 12), "   1 abcdefg");
+                                  EXPECT_EQ(row(2).substr(0, 14), "\u21AA    hijklmn");
+                                }),
+                                key("F2")});
 }
 
 TEST_F(SheetView, ScrollsOverASheetLargerThanTheScreen) {

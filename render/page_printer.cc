@@ -19,7 +19,8 @@ PagePrinter::PagePrinter(std::unique_ptr<Document> document, const PagePrinterSe
                          const SheetLayout& layout)
     : document_(std::move(document)),
       drawer_(*document_, layout, setup.shape),
-      interpreter_(setup.language, setup.encoding, setup.sheet, drawer_, setup.terminalLooks) {}
+      interpreter_(setup.language, setup.encoding, setup.sheet, drawer_, setup.terminalLooks),
+      title_(setup.title) {}
 
 PagePrinter::~PagePrinter() {
   std::string ignored;
@@ -41,7 +42,9 @@ bool PagePrinter::close(std::string& error) {
   if (closed_) return true;
   closed_ = true;
   if (!failed_) interpreter_.finish();
-  if (files_ > 0)
+  if (!title_.empty())
+    document_->setTitle(title_);
+  else if (files_ > 0)
     document_->setTitle(files_ == 1 ? firstFile_
                                     : firstFile_ + " and " + std::to_string(files_ - 1) + " more");
   return document_->finish(error);
