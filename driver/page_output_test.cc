@@ -201,6 +201,38 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   EXPECT_NE(outline.find("\"Build log\"\t#page=1&"), std::string::npos) << outline;
 }
 
+// The divider stands in the middle of its gutter: as far from the end of a full row of the left
+// column as from the start of the right one.
+TEST_F(PageOutput, TheDividerIsCentredInItsGutter) {
+  dir.write("a.txt", std::string(200, 'x') + "\n" + numberedLines(140));
+  ASSERT_EQ(print({"-o", "divider.pdf"}).status, 0);
+  std::string trace = tool("mutool", {"draw", "-F", "trace", dir / "divider.pdf", "1"});
+  std::smatch m;
+  // The first stroke of the divider, a path of four corners.
+  ASSERT_TRUE(
+      std::regex_search(trace, m,
+                        std::regex("<fill_path [^>]*transform=\"1 0 0 1 0 0\">\\s*"
+                                   "<moveto x=\"([0-9.]+)\"[^>]*>\\s*<lineto x=\"([0-9.]+)\"[^>]*>\\s*"
+                                   "<lineto x=\"([0-9.]+)\"")))
+      << trace.substr(0, 2000);
+  double centre = (std::stod(m[1]) + std::stod(m[3])) / 2;
+  std::string boxes = tool("pdftotext", {"-bbox", "-f", "1", "-l", "1", dir / "divider.pdf", "-"});
+  ASSERT_TRUE(std::regex_search(boxes, m, std::regex("xMax=\"([0-9.]+)\"[^>]*>xxxxxxxxxx")));
+  double leftEnd = std::stod(m[1]), rightStart = -1;
+  // The right column's rows start with "line", as the left column's do after the x's.
+  const std::regex line("xMin=\"([0-9.]+)\"[^>]*>line<");
+  for (auto word = std::sregex_iterator(boxes.begin(), boxes.end(), line); word != std::sregex_iterator();
+       ++word) {
+    if (std::stod((*word)[1]) > centre) {
+      rightStart = std::stod((*word)[1]);
+      break;
+    }
+  }
+  ASSERT_GT(rightStart, 0) << boxes;
+  EXPECT_GT(centre, leftEnd) << boxes;
+  EXPECT_NEAR(centre - leftEnd, rightStart - centre, 0.1) << leftEnd << " " << centre << " " << rightStart;
+}
+
 // A heading wider than the sheet loses the left of its path on pages, whole characters of it, never
 // its name, dates or sheet number; a printer gets it whole. Paths of several lengths, so that the
 // cut falls at every byte of a character somewhere.

@@ -6,6 +6,7 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -349,6 +350,10 @@ bool Document::fontAvailable(std::string& error) {
 std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat format, double width,
                                            double height, std::optional<std::int64_t> documentTime,
                                            const std::string& creator, std::string& error) {
+  // cairo builds every page anew and frees it at the page's end, zlib's state for its stream with
+  // it: that memory is kept for the next page rather than given back to the system, which would
+  // hand it over as fresh pages to be faulted in again.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   auto parts = std::make_unique<Parts>();
   for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
     cairo_font_face_t* face = fontFace(weight);
@@ -424,10 +429,6 @@ void Document::showText(const TextRun& run) {
   buffer.resize(run.glyphs.size());
   for (std::size_t i = 0; i < run.glyphs.size(); ++i)
     buffer[i] = {run.glyphs[i].index, run.glyphs[i].x, run.glyphs[i].y};
-  std::vector<cairo_text_cluster_t>& clusters = parts_->clusters;
-  clusters.resize(run.clusters.size());
-  for (std::size_t i = 0; i < run.clusters.size(); ++i)
-    clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
   cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
   setColour(run.colour);
   // A slant shears the drawing: x moves by -Slant * y, which the glyphs' positions make up for.
@@ -441,11 +442,17 @@ void Document::showText(const TextRun& run) {
   }
   // ASCII in DejaVu Sans Mono, a glyph a character, reads back from the font itself: no glyph of
   // an ASCII character stands for another character below it.
-  bool ascii = run.font <= 1 && run.text.size() == run.glyphs.size() &&
-               std::all_of(run.text.begin(), run.text.end(), [](char c) { return (c & 0x80) == 0; });
-  if (ascii) {
+  if (run.font <= 1 && run.clusters.empty()) {
     cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
   } else {
+    std::vector<cairo_text_cluster_t>& clusters = parts_->clusters;
+    if (run.clusters.empty()) {
+      clusters.assign(run.glyphs.size(), {1, 1});
+    } else {
+      clusters.resize(run.clusters.size());
+      for (std::size_t i = 0; i < run.clusters.size(); ++i)
+        clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
+    }
     cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
                            static_cast<int>(buffer.size()), clusters.data(),
                            static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});

@@ -37,7 +37,8 @@ struct PlacedGlyph {
 };
 
 // Glyphs of one font and the text they show: each cluster ties the next `bytes` of the UTF-8 text
-// to the next `glyphs` of the run (either may be 0, not both).
+// to the next `glyphs` of the run (either may be 0, not both). A run without clusters has one
+// ASCII character for each glyph.
 struct TextCluster {
   int bytes, glyphs;
 };

@@ -13,13 +13,7 @@ PageRow& Page::rowAt(int index) {
   return rows_[static_cast<std::size_t>(index)];
 }
 
-void Page::reach(int row) {
-  touched_ = true;
-  if (row >= 0 && row < limits_.rows) rowAt(row);
-}
-
-void Page::print(int row, int column, Cell cell) {
-  touched_ = true;
+void Page::strike(int row, int column, const Cell& cell) {
   if (row < 0 || row >= limits_.rows || column < 0 || column >= limits_.columns) return;
   PageRow& r = rowAt(row);
   if (r.cells.size() <= static_cast<std::size_t>(column))

@@ -64,12 +64,28 @@ class Page {
   // underline; a character over a blank, or over an underscore, takes the cell; an underscore over
   // a character underlines it; the same character again makes it bold; any other character is
   // struck over the cell. Cells outside the limits are dropped.
-  void print(int row, int column, Cell cell);
+  void print(int row, int column, const Cell& cell) {
+    touched_ = true;
+    // A character past the last one of a row takes its cell as it is.
+    if (row >= 0 && row < rowCount_ && column >= 0 && column < limits_.columns &&
+        !isBlankCharacter(cell.character)) {
+      std::vector<Cell>& cells = rows_[static_cast<std::size_t>(row)].cells;
+      if (static_cast<std::size_t>(column) >= cells.size()) {
+        cells.resize(static_cast<std::size_t>(column));
+        cells.push_back(cell);
+        return;
+      }
+    }
+    strike(row, column, cell);
+  }
   // A combining mark joins the character of a cell: where Unicode has the two as one character,
   // that takes the cell; otherwise the mark is struck over it.
   void join(int row, int column, char32_t mark);
   // Notes that a row was reached, so that blank rows at the end still count.
-  void reach(int row);
+  void reach(int row) {
+    touched_ = true;
+    if (row >= rowCount_ && row < limits_.rows) rowAt(row);
+  }
   // Empties the page for the next one, keeping its memory.
   void clear();
 
@@ -83,6 +99,7 @@ class Page {
 
  private:
   PageRow& rowAt(int index);
+  void strike(int row, int column, const Cell& cell);
 
   PageLimits limits_;
   std::vector<PageRow> rows_;  // rows past rowCount_ are kept empty for reuse

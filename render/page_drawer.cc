@@ -79,19 +79,23 @@ void PageDrawer::flushRun() {
 
 // One glyph with the character it stands for (none, 0, for a glyph struck over another), in a
 // colour and slant.
-void PageDrawer::addGlyph(GlyphRef glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted) {
+void PageDrawer::addGlyph(const GlyphRef& glyph, double x, double y, char32_t c, const Rgb& colour,
+                          bool slanted) {
   if ((glyph.font != run_.font || colour != run_.colour || slanted != run_.slanted) && !run_.empty())
     flushRun();
   run_.font = glyph.font;
   run_.colour = colour;
   run_.slanted = slanted;
   run_.glyphs.push_back({glyph.index, x, y});
-  std::size_t before = run_.text.size();
-  if (c >= 0x80) {
-    appendUtf8(run_.text, c);
-  } else if (c != 0) {
+  if (c != 0 && c < 0x80) {
     run_.text.push_back(static_cast<char>(c));
+    if (!run_.clusters.empty()) run_.clusters.push_back({1, 1});
+    return;
   }
+  // The first glyph that is not one ASCII character gives the run its clusters.
+  if (run_.clusters.empty()) run_.clusters.assign(run_.glyphs.size() - 1, {1, 1});
+  std::size_t before = run_.text.size();
+  if (c != 0) appendUtf8(run_.text, c);
   run_.clusters.push_back({static_cast<int>(run_.text.size() - before), 1});
 }
 

@@ -51,7 +51,7 @@ class PageDrawer : public PageSink {
  private:
   void drawCells(const PageRow& row, int index, int from, int to);
   void addCell(const Cell& cell, int index, int column, bool struck);
-  void addGlyph(GlyphRef glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted);
+  void addGlyph(const GlyphRef& glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted);
   GlyphRef glyphOf(bool bold, char32_t c);
   void addSpace(bool bold, double x, double y);
   void flushRun();

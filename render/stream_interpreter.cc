@@ -177,7 +177,11 @@ void StreamInterpreter::feed(const char* bytes, std::size_t count) {
     auto byte = static_cast<std::uint8_t>(bytes[i]);
     switch (state_) {
       case State::Ground:
-        ground(byte);
+        if (byte >= 32 && byte < 127) {
+          i = printAscii(bytes, i, count) - 1;
+        } else {
+          ground(byte);
+        }
         break;
       case State::Utf8:
         continueUtf8(byte);
@@ -236,6 +240,24 @@ void StreamInterpreter::printCharacter(char32_t c) {
     page_.print(row_, column_, cellFor(c, false));
   }
   if (column_ < INT_MAX) ++column_;
+}
+
+// A run of printable ASCII, the same in code page 437 and UTF-8, from `at`: its characters share
+// one look, and blanks that are not underlined only move on. Answers where the run ends.
+std::size_t StreamInterpreter::printAscii(const char* bytes, std::size_t at, std::size_t count) {
+  Cell cell = cellFor(U' ', false);
+  for (; at < count; ++at) {
+    auto byte = static_cast<std::uint8_t>(bytes[at]);
+    if (byte < 32 || byte >= 127) break;
+    if (byte == ' ' && !cell.underline) {
+      page_.reach(row_);
+    } else {
+      cell.character = byte;
+      page_.print(row_, column_, cell);
+    }
+    if (column_ < INT_MAX) ++column_;
+  }
+  return at;
 }
 
 // A character of UTF-8 text takes the cells a terminal gives it: a wide one two, the second

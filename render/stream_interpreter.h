@@ -76,6 +76,7 @@ class StreamInterpreter final : public ByteSink {
 
   void ground(std::uint8_t byte);
   void printCharacter(char32_t c);
+  std::size_t printAscii(const char* bytes, std::size_t at, std::size_t count);
   void printUnicode(char32_t c);
   void control(std::uint8_t byte);
   void endPage();
