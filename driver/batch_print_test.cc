@@ -273,9 +273,10 @@ void expectStopBySignal(int signal) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
   EXPECT_TRUE(out.ends_with("\r\n\f\x1B@"));
-  // The 300,000 bytes read before the signal, what the pipe (64 KB) and the program's buffers
-  // (96 KB) held then, and the rest of a row or the sheet built so far: never the whole 9 MB.
-  EXPECT_LT(out.size(), 700000u);
+  // The 300,000 bytes read before the signal, what was on its way then (the pipe's 64 KiB, the
+  // output's three blocks of 64 KiB and the engine's buffer of 256 KiB), and the rest of a row or
+  // the sheet built so far: never the whole 9 MB.
+  EXPECT_LT(out.size(), 300000u + 64 * 1024 + 3 * 64 * 1024 + 256 * 1024 + 16 * 1024);
 }
 
 TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {
