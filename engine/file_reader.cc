@@ -623,12 +623,18 @@ void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
 
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
   in.chooseEncoding(printSettings.fileEncoding);
+  // Plain lines are taken whole where a line starts; the rest of a line that holds a byte to
+  // interpret goes on byte by byte, so that no run of it is searched twice.
+  bool lineStarts = true;
   while (job.stopRequested == StopState::Clear) {
-    storePlainLines(in, job, option);
-    if (job.stopRequested != StopState::Clear) return;
+    if (lineStarts) {
+      storePlainLines(in, job, option);
+      if (job.stopRequested != StopState::Clear) return;
+    }
     storePlainBytes(in, job, option);
     int byte = in.next();
     if (byte == -1) return;
+    lineStarts = byte == '\n';
     bool more = handleByte(byte, in, job, option);
     if (job.stopRequested == StopState::Clear && stopPollDue(job) && pollStopRequest(job)) {
       job.stopRequested = StopState::WhileReading;
