@@ -130,10 +130,13 @@ ScreenCell screenCell(const Page& page, int row, int column) {
       }
     }
   }
-  return {cell.character, static_cast<std::uint8_t>(cellColor(cell)),
-          Black,          false,
-          mark,           cell.underline,
-          cell.bold,      cell.italic};
+  return {.character = cell.character,
+          .textColor = static_cast<std::uint8_t>(cellColor(cell)),
+          .background = Black,
+          .mark = mark,
+          .underline = cell.underline,
+          .bold = cell.bold,
+          .italic = cell.italic};
 }
 
 // Each cell of the sheet in a cell of the screen; a wide character takes the next one too, and
