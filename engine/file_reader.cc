@@ -187,9 +187,13 @@ void storeCharacter(std::string_view bytes, int width, PrintJob& job, const Prin
   const int continuation = job.numberWidth > 0 ? job.numberWidth + 1 : job.wrapMark.empty() ? 0 : 1;
   if (!printSettings.splitLongLines || width > job.columnWidth - continuation) return;
   job.linePos = from;
+  // Split at words, a blank past the edge is where the row breaks: the row keeps its last word,
+  // and the blank is not carried.
+  const bool breaksAtBlank = printSettings.splitAt == AtWords && bytes == " ";
   const TextLook lookAtEnd = job.rowLook, wordLook = job.blankLook;
-  std::int32_t wordWidth;
-  const std::string word = takeLastWord(job, job.columnWidth - continuation - width, wordWidth);
+  std::int32_t wordWidth = 0;
+  const std::string word =
+      breaksAtBlank ? std::string() : takeLastWord(job, job.columnWidth - continuation - width, wordWidth);
   endLine(job);
   if (job.lineIndex == job.slots) {
     printSheet(job, option);
@@ -197,8 +201,7 @@ void storeCharacter(std::string_view bytes, int width, PrintJob& job, const Prin
   }
   job.linePos = 0;
   startContinuation(job, option);
-  // Split at words, a blank past the edge is where the row breaks: it is not carried.
-  if (printSettings.splitAt == AtWords && bytes == " ") return;
+  if (breaksAtBlank) return;
   if (!word.empty()) {
     if (wordLook != TextLook{}) storeLook(job, option, wordLook);
     for (char byte : word) storeByte(job, option, byte);

@@ -1,8 +1,10 @@
 // Listings: line numbers, marked and word-aware splits, tab widths and titles, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,81 @@ TEST_F(Listing, RowsOfTheReader) {
       for (const std::string& text : c.files)
         tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
       EXPECT_EQ(printTokens(tokens), c.expected);
+    }
+  }
+}
+
+// The column widths of the built-in options.
+std::vector<int> builtInColumnWidths() {
+  std::vector<int> widths;
+  for (const PrintOption& option : BuiltInOptions) {
+    char message[MessageLength + 1] = "";
+    const int width = sheetGeometryOf(option, message).columnWidth;
+    if (std::find(widths.begin(), widths.end(), width) == widths.end()) widths.push_back(width);
+  }
+  return widths;
+}
+
+void wordsMarked() {
+  words();
+  marks();
+}
+
+// Split at words, no word is lost or cut where a blank stands in the last third of the row:
+// for the column width of every built-in option, with each word at each offset against the end
+// of the column (words of four letters and a blank, led by up to four blanks), the rows of the
+// left column joined back hold the words whole and in order.
+TEST_F(Listing, SplitsAtWordsKeepEveryWordWhole) {
+  struct Listed {
+    const char* name;
+    void (*setup)();
+    std::string firstPrefix, continuationPrefix;  // in front of the text of each row
+  };
+  const Listed listings[] = {
+      {"words", words, "", ""},
+      {"words with numbers", numberedWords, "   1 ", "\xAF    "},
+      {"words with the mark", wordsMarked, "", "\xAF"},
+  };
+  std::vector<std::string> wordList;
+  std::string line;
+  for (int n = 1; n <= 200; ++n) {
+    char word[8];
+    std::snprintf(word, sizeof word, "w%03d", n);
+    wordList.emplace_back(word);
+    line += (n > 1 ? " " : "") + wordList.back();
+  }
+  for (const int width : builtInColumnWidths()) {
+    for (const Listed& listing : listings) {
+      for (int lead = 0; lead < 5; ++lead) {
+        for (int pollBytes : {1, 1000}) {
+          SCOPED_TRACE(std::string(listing.name) + ", columns of " + std::to_string(width) + ", " +
+                       std::to_string(lead) + " blanks in front, a poll every " + std::to_string(pollBytes) +
+                       " bytes");
+          SetUp();
+          useFormat({.sheetWidth = 2 * width + 1, .sheetLength = 60});
+          console.rate.bytes = pollBytes;
+          listing.setup();
+          const std::string out = print({std::string(static_cast<std::size_t>(lead), ' ') + line + "\n"});
+          std::string joined;
+          std::size_t at = 0;
+          for (int row = 0; out.compare(at, 1, "\f") != 0; ++row) {
+            const std::size_t end = out.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos) << out;
+            ASSERT_EQ(end - at, static_cast<std::size_t>(width) + 1) << out.substr(at, end - at);
+            const std::string text = out.substr(at, static_cast<std::size_t>(width));
+            const std::string& prefix = row == 0 ? listing.firstPrefix : listing.continuationPrefix;
+            if (text.find_first_not_of(' ') != std::string::npos) {
+              ASSERT_EQ(text.substr(0, prefix.size()), prefix) << text;
+              joined += text.substr(prefix.size()) + " ";
+            }
+            at = end + 2;
+          }
+          std::istringstream read(joined);
+          std::vector<std::string> printed;
+          for (std::string word; read >> word;) printed.push_back(word);
+          EXPECT_EQ(printed, wordList) << joined;
+        }
+      }
     }
   }
 }
