@@ -443,6 +443,19 @@ TEST_F(PageOutput, PclOptionsAreReadByTheirOwnGrammar) {
   EXPECT_NE(text.find("line 1 "), std::string::npos) << text;
 }
 
+// A text's own PCL codes reach the page printer as they reach a printer, with terminal looks read:
+// the stroke weight draws bold, the symbol set prints nothing.
+TEST_F(PageOutput, PrinterCodesInTheTextAreReadByTheirGrammar) {
+  dir.write("a.txt", "\x1B(8Uplain \x1B(s3Bbold\x1B(s0B end\n");
+  auto run = print({"--option=5", "-o", "codes.pdf", "--no-headings", "--sgr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = dir / "codes.pdf";
+  std::string text = tool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_NE(text.find("plain bold end"), std::string::npos) << text;
+  EXPECT_EQ(text.find_first_of("()38BU"), std::string::npos) << text;
+  EXPECT_NE(tool("pdffonts", {pdf}).find("+DejaVuSansMono-Bold "), std::string::npos);
+}
+
 TEST_F(PageOutput, AMissingFontOrAFullDiskIsAnError) {
   dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
   auto noFont = print({"-o", "out.pdf"}, {"FONTCONFIG_FILE=" + dir / "fonts.conf"});

@@ -466,17 +466,13 @@ void skipOperatingSystemCommand(InputFile& in) {
 }
 
 // With terminal looks read, the sequences of a terminal take no position: control sequences
-// (looks, cursor moves), operating system commands and the character set choices ESC ( and ESC )
-// (tput sgr0 writes ESC ( B). Any other escape prints as before, the ESC as a character.
+// (looks, cursor moves) and operating system commands, which no printer language uses. Any other
+// escape prints as before, the ESC as a character: a printer's own codes in the text (ESC E,
+// PCL's ESC ( s 3 B, ESC/P2's ESC ( U) reach the printer byte for byte.
 void readEscape(InputFile& in, PrintJob& job, const PrintOption& option) {
   const int next = in.next();
   if (next == '[') return readControlSequence(in, job);
   if (next == ']') return skipOperatingSystemCommand(in);
-  if (next == '(' || next == ')') {
-    const int final = in.next();
-    if (final != -1 && (final < 0x30 || final > 0x7E)) in.pushBack();
-    return;
-  }
   if (next != -1) in.pushBack();
   storeChar(Escape, job, option);
 }

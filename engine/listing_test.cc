@@ -14,6 +14,7 @@ namespace vellip {
 namespace {
 
 using testing::sheet;
+using namespace std::string_literals;
 
 class Listing : public testing::EnginePrintTest {
  protected:
@@ -301,9 +302,9 @@ TEST_F(Listing, TerminalLooksTakeNoPosition) {
        none,
        {"\x1B[4ma\n\n\nb\n"},
        sheet({"\x1B-1a\x1B-0           |\x1B-1b\x1B-0", Empty, Empty})},
-      {"cursor moves, links and character sets print nothing",
+      {"cursor moves and links print nothing",
        none,
-       {"\x1B[2K\x1B[1G\x1B]8;;http://x/\x1B\\ab\x1B]8;;\x07\x1B(B\x1B[m\n"},
+       {"\x1B[2K\x1B[1G\x1B]8;;http://x/\x1B\\ab\x1B]8;;\x07\x1B[m\n"},
        sheet({row("ab"), Empty, Empty})},
       {"a broken link ends at its line", none, {"\x1B]8;;http://x/\nab\n"}, sheet({Empty, row("ab"), Empty})},
       {"an escape of another kind prints as before",
@@ -343,6 +344,41 @@ TEST_F(Listing, TerminalLooksTakeNoPosition) {
       for (const std::string& text : c.files)
         tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
       EXPECT_EQ(printTokens(tokens), c.expected);
+    }
+  }
+}
+
+// A printer's own codes in the text reach it byte for byte, whether or not terminal looks are read:
+// PCL's font and symbol set choices, ESC/P2's commands (whose NUL ends the printed text of the line,
+// as a NUL of any text does).
+TEST_F(Listing, PrinterCodesInTheTextReachThePrinterAsTheyAre) {
+  auto cell = [](const std::string& text) { return text + std::string(20 - text.size(), ' ') + "|"; };
+  const std::string empty = cell("");
+  const Case cases[] = {
+      {"PCL: bold by stroke weight",
+       none,
+       {"\x1B(s3Bbold\x1B(s0B plain\n"},
+       sheet({cell("\x1B(s3Bbold\x1B(s0B plain"), empty, empty})},
+      {"PCL: the symbol sets, primary and secondary",
+       none,
+       {"\x1B(8U\x1B)8Ux \x1B(10U\n"},
+       sheet({cell("\x1B(8U\x1B)8Ux \x1B(10U"), empty, empty})},
+      {"ESC/P2: the unit and the page format",
+       none,
+       {"\x1B(U\x01\x00\x0Ay\x1B(C\x02\x00\x10\x0E\n"s},
+       sheet({cell("\x1B(U\x01"), cell("y\x1B(C\x02"), empty})},
+  };
+  for (bool looks : {true, false}) {
+    for (int pollBytes : {1, 1000}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (looks ? ", terminal looks read" : ", bytes as they are") +
+                     ", a poll every " + std::to_string(pollBytes) + " bytes");
+        SetUp();
+        useFormat({.sheetWidth = 41});  // two columns of 20
+        console.rate.bytes = pollBytes;
+        printSettings.terminalLooks = looks ? 1 : 0;
+        EXPECT_EQ(print({c.files[0]}), c.expected);
+      }
     }
   }
 }

@@ -49,9 +49,10 @@ struct Collector : PageSink {
 };
 
 std::vector<PageText> interpret(const std::string& stream, PrinterLanguage language = PrinterLanguage::Escp,
-                                TextEncoding encoding = TextEncoding::Cp437, PageLimits limits = {20, 5}) {
+                                TextEncoding encoding = TextEncoding::Cp437, PageLimits limits = {20, 5},
+                                bool terminalLooks = false) {
   Collector collector;
-  StreamInterpreter interpreter(language, encoding, limits, collector);
+  StreamInterpreter interpreter(language, encoding, limits, collector, terminalLooks);
   // Fed in two pieces, so that a sequence may be split between writes.
   std::size_t half = stream.size() / 2;
   interpreter.feed(stream.data(), half);
@@ -72,12 +73,17 @@ struct Case {
   PageText expected;
 };
 
+// A stream without ESC [ reads the same in a run that reads terminal looks: the printer's own
+// codes (ESC ( and ESC ) among them) by the grammar of its language.
 void check(const Case& c, PrinterLanguage language) {
-  std::vector<PageText> pages = interpret(c.stream, language);
-  ASSERT_EQ(pages.size(), 1u) << c.what;
-  EXPECT_EQ(pages[0].rows, c.expected.rows) << c.what;
-  EXPECT_EQ(pages[0].marks, c.expected.marks) << c.what;
-  EXPECT_EQ(pages[0].overstrikes, c.expected.overstrikes) << c.what;
+  for (bool terminalLooks : {false, true}) {
+    SCOPED_TRACE(terminalLooks ? "reading terminal looks" : "without terminal looks");
+    std::vector<PageText> pages = interpret(c.stream, language, TextEncoding::Cp437, {20, 5}, terminalLooks);
+    ASSERT_EQ(pages.size(), 1u) << c.what;
+    EXPECT_EQ(pages[0].rows, c.expected.rows) << c.what;
+    EXPECT_EQ(pages[0].marks, c.expected.marks) << c.what;
+    EXPECT_EQ(pages[0].overstrikes, c.expected.overstrikes) << c.what;
+  }
 }
 
 TEST(StreamInterpreter, CellsPassesAndOverstrikes) {
@@ -134,6 +140,7 @@ TEST(StreamInterpreter, PclLookAndSkippedSequences) {
       {"ESC & d D underlines, ESC & d @ stops", "\033&dDa b\033&d@c\033&d3Dd\r\n",
        page({"a bcd"}, {"uuu u"})},
       {"stroke weight makes bold", "\033(s3Bb\033(s0Bn\033(s-3Bl\033(s1p3B\r\n", page({"bnl"}, {"b"})},
+      {"symbol sets print nothing", "\033(8U\033)8Ux\033(0N\r\n", page({"x"})},
       {"ESC E resets the look", "\033&dD\033(s3Ba\033Eb\r\n", page({"ab"}, {"B"})},
       {"binary data by its count", "\033*b3Wabc\033(s2W\033E\033)s0W\033*r1Ax\r\n", page({"x"})},
       {"transparent data prints every byte", "\033&p3X\r\n\033x\r\n", page({"♪◙←x"})},
