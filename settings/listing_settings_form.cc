@@ -160,7 +160,7 @@ KeyBar ListingSettingsKeys = {
 void editListingSettings() {
   const PrintSettings backup = printSettings;
   tabWidthNumber = printSettings.tabWidth;
-  offerQueues(ListingSettingsForm[ListingSettingsFieldCount - 1]);
+  offerQueues(ListingSettingsForm[ListingSettingsFieldCount - 1]);  // the last field
   if (runForm(ListingSettingsForm, ListingSettingsFieldCount, ListingSettingsKeys, drawListingScreen) ==
       FormQuit) {
     printSettings = backup;
