@@ -575,8 +575,8 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
 }
 
 const char* helpText() {
-  return R"help(Usage: vellip [FILES [OUTPUT]]
-       vellip FILE FILE FILE...
+  return R"help(Usage: vellip [-P QUEUE] [FILES [OUTPUT]]
+       vellip [-P QUEUE] FILE FILE FILE...
        vellip --print [OPTION...] [FILE...]
        vellip -h | --help | --version
 
@@ -586,7 +586,8 @@ four as two double columns, on a printer switched to a condensed font.
 Without options it shows the print settings screen, with FILES as the file list
 and OUTPUT as the output file. With more than two arguments (as the shell
 expands vellip *.txt) every argument is a file; those that do not fit on the
-three lines of the file list are printed too, and counted on the screen.
+three lines of the file list are printed too, and counted on the screen. -P
+names the printer's queue there too.
 
 --print performs one print run without the screen and exits. Each FILE is a
 name or a wildcard pattern ('*' and '?' in its last component); '-' reads

@@ -39,25 +39,27 @@ std::optional<std::string> tooLong(const char* what, int limit, const std::strin
   return std::string(what) + " is longer than " + std::to_string(limit) + " characters: " + messageName(name);
 }
 
-// Whether the name can stand in a file-list line as one name of its own.
-bool fitsALine(const std::string& name) {
-  return !name.empty() && fits(name, FileLineLength) &&
-         name.find_first_of(FileListDelimiters) == std::string::npos;
+// The name as a file-list line holds it (quoted when it holds a blank or a comma), when it fits
+// a line.
+std::optional<std::string> lineEntry(const std::string& name) {
+  std::optional<std::string> entry = fileListEntry(name);
+  if (entry && !fits(*entry, FileLineLength)) entry.reset();
+  return entry;
 }
 
 // The names in order into the three lines, one blank between them; from the first that does not
-// fit (too long, holding a delimiter, or no room left) on, the rest go to moreFiles.
+// fit (too long, or no room left) or cannot be quoted on, the rest go to moreFiles.
 void fillFileList(const std::vector<std::string>& names) {
   std::size_t next = 0;
   for (int line = 0; line < FileLineCount && next < names.size(); ++line) {
     char* text = printSettings.fileLines[line];
-    for (; next < names.size() && fitsALine(names[next]); ++next) {
+    for (std::optional<std::string> entry; next < names.size() && (entry = lineEntry(names[next])); ++next) {
       const std::string used = text;
-      if (!fits(used + (used.empty() ? "" : " ") + names[next], FileLineLength)) break;
+      if (!fits(used + (used.empty() ? "" : " ") + *entry, FileLineLength)) break;
       if (!used.empty()) std::strcat(text, " ");
-      std::strcat(text, names[next].c_str());
+      std::strcat(text, entry->c_str());
     }
-    if (next < names.size() && !fitsALine(names[next])) break;
+    if (next < names.size() && !lineEntry(names[next])) break;
   }
   moreFiles.assign(names.begin() + static_cast<std::ptrdiff_t>(next), names.end());
 }
@@ -85,7 +87,8 @@ bool printFromForm() {
   ScreenConsole console;
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
-  const PrintRunReport report = runPrint(matchFileList(fileListTokens()), printSettings.outputPath, console);
+  const PrintRunReport report =
+      runPrint(matchFileList(fileListTokens()), printSettings.outputPath, console, {.printer = printQueue});
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
@@ -151,7 +154,15 @@ std::optional<std::string> applyCommandLine(const std::vector<std::string>& name
   if (names.size() > 1) {
     if (auto error = tooLong("The output path", OutputPathLength, names[1])) return error;
   }
-  if (names.size() > 0) std::strcpy(printSettings.fileLines[0], names[0].c_str());
+  if (names.size() > 0) {
+    // A list as typed, unless it is one name of what is on disk: "my notes.txt" is one file.
+    const std::string& list = names[0];
+    const bool oneName =
+        list.find_first_of(FileListDelimiters) != std::string::npos && !findFiles(list).empty();
+    const std::optional<std::string> entry = oneName ? lineEntry(list) : list;
+    if (entry) std::strcpy(printSettings.fileLines[0], entry->c_str());
+    if (!entry) moreFiles = {list};
+  }
   if (names.size() > 1) {
     std::strcpy(printSettings.outputPath, names[1].c_str());
     printSettings.sendTo = File;
@@ -179,6 +190,19 @@ int runProgram(int argc, const char* const* argv) {
     if (*arg == "--version") {
       std::printf("%s\n", ProgramName);
       return 0;
+    }
+    // The printer's queue, as the batch mode takes it: -P QUEUE, -PQUEUE, --printer[=]QUEUE.
+    if (*arg == "-P" || *arg == "--printer") {
+      if (arg + 1 == endOfOptions) {
+        return usageError(*arg == "-P" ? "option requires an argument -- 'P'"
+                                       : "option '--printer' requires an argument");
+      }
+      printQueue = *++arg;
+      continue;
+    }
+    if (arg->starts_with("-P") || arg->starts_with("--printer=")) {
+      printQueue = arg->substr(arg->starts_with("-P") ? 2 : std::strlen("--printer="));
+      continue;
     }
     if (arg->size() > 1 && arg->front() == '-') {
       if (isBatchOption(*arg))

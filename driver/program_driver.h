@@ -9,9 +9,11 @@ namespace vellip {
 
 // With one or two names: copies the file list (the first) into the first file-list line and
 // the output path (the second) into outputPath, sending to File, as they are; a name wider than
-// its field is refused: the answer is the message, and nothing is changed. With more (the shell
-// has expanded a pattern), every name is a file: they fill the three lines in order, and from the
-// first that does not fit (or holds a delimiter) on, the rest go to moreFiles.
+// its field is refused: the answer is the message, and nothing is changed. A list holding a blank
+// or a comma that, taken whole, names a file or a pattern that matches is that one name: quoted
+// in the line, or kept in moreFiles when its quotes do not fit or no quotes can hold it. With more (the shell
+// has expanded a pattern), every name is a file: they fill the three lines in order, quoted where they must
+// be, and from the first that does not fit (or cannot be quoted) on, the rest go to moreFiles.
 std::optional<std::string> applyCommandLine(const std::vector<std::string>& names);
 
 // The whole program: answers the exit status.

@@ -1,13 +1,16 @@
 #include "driver/program_driver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "driver/batch_print.h"
 #include "settings/print_settings.h"
 #include "testing/run_program.h"
 #include "testing/scripted_backend.h"
+#include "testing/temp_dir.h"
 
 namespace vellip {
 namespace {
@@ -44,6 +47,40 @@ TEST(CommandLine, NamesStandAsTheyAreAndFitByTheCellsTheyTake) {
   EXPECT_EQ(applyCommandLine({"a", wide}), std::nullopt);
 }
 
+// A first argument that, taken whole, names a file is that one file, quoted in the line; one that
+// names nothing is a list as typed.
+TEST(CommandLine, AFirstArgumentNamingAFileWithABlankStandsQuoted) {
+  testing::TempDir dir;
+  dir.write("my notes.txt", "n\n");
+  char* here = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  struct Case {
+    std::vector<std::string> names;
+    const char* line;
+    std::vector<std::string> more;
+  } cases[] = {
+      {{"my notes.txt"}, "\"my notes.txt\"", {}},
+      {{"my notes.txt", "out.prn"}, "\"my notes.txt\"", {}},
+      {{"my *.txt"}, "\"my *.txt\"", {}},
+      {{"a.txt b.txt"}, "a.txt b.txt", {}},
+  };
+  for (const Case& c : cases) {
+    printSettings = initialPrintSettings();
+    EXPECT_FALSE(applyCommandLine(c.names));
+    EXPECT_STREQ(printSettings.fileLines[0], c.line);
+    EXPECT_EQ(moreFiles, c.more);
+  }
+  dir.write(std::string(70, 'w') + " x", "w\n");  // its quotes do not fit the line
+  printSettings = initialPrintSettings();
+  EXPECT_FALSE(applyCommandLine({std::string(70, 'w') + " x"}));
+  EXPECT_STREQ(printSettings.fileLines[0], "");
+  EXPECT_EQ(moreFiles, std::vector<std::string>{std::string(70, 'w') + " x"});
+  EXPECT_EQ(fileListTokens(), std::vector<std::string>{std::string(70, 'w') + " x"});
+  moreFiles.clear();
+  ASSERT_EQ(chdir(here), 0);
+  std::free(here);
+}
+
 // More than two names are all files, as the shell expands a pattern: they fill the lines in
 // order, and from the first that does not fit on, the rest are kept beyond the lines.
 TEST(CommandLine, MoreThanTwoNamesAreAllFilesFillingTheLines) {
@@ -56,7 +93,13 @@ TEST(CommandLine, MoreThanTwoNamesAreAllFilesFillingTheLines) {
       {{"a", "b", "c"}, {"a b c", "", ""}, {}},
       {{n20, n20, n20, n20, "x"}, {n20 + " " + n20 + " " + n20, n20 + " x", ""}, {}},
       {{n72, n72, n72, n72, "y"}, {n72, n72, n72}, {n72, "y"}},
-      {{"a", "my file.txt", "b", "c"}, {"a", "", ""}, {"my file.txt", "b", "c"}},
+      // A name with a blank or a comma stands quoted; one that no quotes can hold, or whose
+      // quotes do not fit, is kept beyond the lines with the rest.
+      {{"a", "my file.txt", "b,c", "d"}, {"a \"my file.txt\" \"b,c\" d", "", ""}, {}},
+      {{"say \"hi\".txt", "it's here", "x"}, {"'say \"hi\".txt' \"it's here\" x", "", ""}, {}},
+      {{"a", "both ' and \"", "b"}, {"a", "", ""}, {"both ' and \"", "b"}},
+      {{"a", "tab\there", "b"}, {"a", "", ""}, {"tab\there", "b"}},
+      {{std::string(71, 'q') + " ", "a", "b"}, {"", "", ""}, {std::string(71, 'q') + " ", "a", "b"}},
       {{"a", std::string(73, 'l'), "b"}, {"a", "", ""}, {std::string(73, 'l'), "b"}},
       // Names as they are, a wide character taking two cells of a line.
       {{"a", "r\u00e9sum\u00e9", "\u65e5", "b"}, {"a r\u00e9sum\u00e9 \u65e5 b", "", ""}, {}},
@@ -116,6 +159,23 @@ TEST(Program, VersionAndUsageErrors) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, helpText());
   }
+  // The printer's queue is a setting of the screen too.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-P", "office", "--version"},
+                                               {"-Poffice", "--version"},
+                                               {"--printer=office", "--version"},
+                                               {"--printer", "office", "--version"}}) {
+    auto queue = runVellip({.args = args});
+    EXPECT_EQ(queue.status, 0) << args[0] << ": " << queue.err;
+    EXPECT_EQ(queue.out, "VELLIP 3.1\n");
+  }
+  auto noQueue = runVellip({.args = {"a.txt", "-P"}});
+  EXPECT_EQ(noQueue.status, 2);
+  EXPECT_TRUE(noQueue.err.starts_with("vellip: option requires an argument -- 'P'\n")) << noQueue.err;
+  auto noPrinter = runVellip({.args = {"--printer"}});
+  EXPECT_EQ(noPrinter.status, 2);
+  EXPECT_TRUE(noPrinter.err.starts_with("vellip: option '--printer' requires an argument\n"))
+      << noPrinter.err;
+
   auto named = runVellip({.args = {"a.txt", "--", "--help", "-x"}});
   EXPECT_EQ(named.status, 1) << "a screen was asked for, with three file names";
   EXPECT_EQ(named.out.find("Usage"), std::string::npos);

@@ -395,6 +395,57 @@ TEST_F(MainScreen, ShellExpandedNamesAreAllFilesAndAllPrinted) {
   EXPECT_EQ(tmux.screen().find("more files"), std::string::npos) << "the list is empty after the run";
 }
 
+// A name with a blank, as the shell passes it, stands quoted in the file list and prints as the
+// batch mode prints it, to the queue chosen on the second page among the spooler's queues.
+TEST_F(MainScreen, ANameWithABlankPrintsToTheQueueChosenOnTheSecondPage) {
+  testing::SocketPrinter printer;
+  testing::PrivateSpooler spooler;
+  if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+  ASSERT_EQ(spooler.addRawQueue("lab", printer), "");
+  ASSERT_EQ(spooler.addRawQueue("raw", printer), "");
+  dir.write("my notes.txt", "notes with a blank in their name\n");
+  dir.write("other.txt", "other\n");
+  dir.write("third.txt", "third\n");
+  tmux.start("cd " + testing::shellQuote(dir.path()) +
+             " && CUPS_SERVER=" + testing::shellQuote(spooler.server()) + " " + program +
+             " 'my notes.txt' other.txt third.txt; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Print \"my notes.txt\" other.txt third.txt"), std::string::npos)
+      << tmux.screen();
+  tmux.literal(testing::leftClick(14, 22));  // Sheet headings
+  tmux.keys("n F4");
+  ASSERT_TRUE(tmux.waitFor("Printer queue       (default)")) << tmux.screen();
+  tmux.keys("BTab Right Right");
+  ASSERT_TRUE(tmux.waitFor("Printer queue       raw")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_TRUE(tmux.waitFor("1 sheet sent to raw (job 1)")) << tmux.screen();
+  std::string spooled;
+  ASSERT_TRUE(printer.waitForJob(spooled)) << spooler.log();
+  EXPECT_EQ(spooled, batch({"--no-headings", "my notes.txt", "other.txt", "third.txt"}));
+  EXPECT_NE(spooled.find("notes with a blank"), std::string::npos);
+}
+
+// -P names the queue for the screen too, over PRINTER.
+TEST_F(MainScreen, DashPNamesTheQueueOfTheScreen) {
+  testing::SocketPrinter printer;
+  testing::PrivateSpooler spooler;
+  if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+  ASSERT_EQ(spooler.addRawQueue("raw", printer), "");
+  tmux.start("cd " + testing::shellQuote(dir.path()) +
+             " && CUPS_SERVER=" + testing::shellQuote(spooler.server()) + " PRINTER=nosuch " + program +
+             " -P raw a.txt; sleep 60");
+  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_TRUE(tmux.waitFor("1 sheet sent to raw (job 1)")) << tmux.screen();
+  std::string spooled;
+  ASSERT_TRUE(printer.waitForJob(spooled)) << spooler.log();
+  EXPECT_NE(spooled.find("first file"), std::string::npos);
+}
+
 TEST_F(MainScreen, ChecksRefuseMissingFilesAndExistingOutputsUntilOverwriteIsSet) {
   dir.write("out.prn", "old");
   start("nothere out.prn");
@@ -407,7 +458,9 @@ TEST_F(MainScreen, ChecksRefuseMissingFilesAndExistingOutputsUntilOverwriteIsSet
   tmux.keys("BTab C-y");
   tmux.literal("a.txt");
   tmux.keys("F10");
-  ASSERT_TRUE(tmux.waitFor("Hey! File exists.  Change name, or set 'Overwrite' to YES.")) << tmux.screen();
+  // The second argument names a file of text: the print would replace it.
+  ASSERT_TRUE(tmux.waitFor("Hey! File exists.  It holds text, which the print would replace."))
+      << tmux.screen();
   ASSERT_TRUE(tmux.waitFor("Overwrite? No")) << tmux.screen();
   tmux.keys("Tab y F10");
   ASSERT_TRUE(runEnded()) << tmux.screen();

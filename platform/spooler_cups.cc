@@ -37,6 +37,7 @@ struct CupsLibrary {
   decltype(&::cupsLastError) cupsLastError;
   decltype(&::cupsLastErrorString) cupsLastErrorString;
   decltype(&::cupsGetNamedDest) cupsGetNamedDest;
+  decltype(&::cupsGetDests2) cupsGetDests2;
   decltype(&::cupsFreeDests) cupsFreeDests;
   decltype(&::cupsGetOption) cupsGetOption;
   decltype(&::cupsCopyDestInfo) cupsCopyDestInfo;
@@ -60,6 +61,7 @@ struct CupsLibrary {
            find(library, "cupsLastError", cupsLastError, error) &&
            find(library, "cupsLastErrorString", cupsLastErrorString, error) &&
            find(library, "cupsGetNamedDest", cupsGetNamedDest, error) &&
+           find(library, "cupsGetDests2", cupsGetDests2, error) &&
            find(library, "cupsFreeDests", cupsFreeDests, error) &&
            find(library, "cupsGetOption", cupsGetOption, error) &&
            find(library, "cupsCopyDestInfo", cupsCopyDestInfo, error) &&
@@ -154,6 +156,19 @@ std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& e
                    .paper = defaultMedia(spooler.http, dest)};
   cups().cupsFreeDests(1, dest);
   return queue;
+}
+
+std::vector<std::string> printQueueNames() {
+  Connection spooler;
+  if (spooler.http == nullptr) return {};
+  cups_dest_t* dests = nullptr;
+  const int count = cups().cupsGetDests2(spooler.http, &dests);
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    if (dests[i].instance == nullptr) names.emplace_back(dests[i].name);
+  }
+  cups().cupsFreeDests(count, dests);
+  return names;
 }
 
 // The job is created only once the first bytes beyond what a run writes before its first sheet

@@ -224,6 +224,9 @@ struct PrintQueue {
 // spooler's. Nothing, with `error` naming the queue or the spooler, when the spooler does not
 // answer or knows no such queue.
 std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& error);
+// The names of the spooler's queues, in its order (their instances left out); none when the
+// spooler does not answer.
+std::vector<std::string> printQueueNames();
 
 // What a job asks of the spooler besides its document.
 struct SpoolerJobRequest {

@@ -1,11 +1,14 @@
 // The listing settings page: its table, key bar, screen routine and field routines.
 #include "settings/listing_settings_form.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
+#include "platform/system.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
@@ -29,6 +32,26 @@ void tabWidthRoutine(std::int16_t reason, char* buffer) {
   if (!inRange && (reason == Leave || reason == FinalCheck)) say(buffer, "The tab width is 1 to 16.");
 }
 
+// The queues the page offers, read from the spooler each time it opens: "(default)", the
+// machine's queues, and the one -P named when the spooler does not list it.
+constexpr const char* DefaultQueue = "(default)";
+std::vector<std::string> queueNames;
+std::vector<const char*> queueChoices = {DefaultQueue};
+std::int16_t queueIndex = 0;
+
+void offerQueues(FormField& field) {
+  queueNames = listPrintQueues();
+  queueNames.insert(queueNames.begin(), DefaultQueue);
+  if (!printQueue.empty() && std::find(queueNames.begin(), queueNames.end(), printQueue) == queueNames.end())
+    queueNames.push_back(printQueue);
+  queueChoices.clear();
+  for (const std::string& name : queueNames) queueChoices.push_back(name.c_str());
+  field.choices = queueChoices.data();
+  field.lastChoice = static_cast<std::int16_t>(queueNames.size() - 1);
+  const auto chosen = std::find(queueNames.begin() + 1, queueNames.end(), printQueue);
+  queueIndex = printQueue.empty() ? 0 : static_cast<std::int16_t>(chosen - queueNames.begin());
+}
+
 template <const char* HelpText>
 void helpOnly(std::int16_t reason, char* buffer) {
   if (reason == Help) sayHelp(buffer, HelpText);
@@ -46,6 +69,9 @@ constexpr char SplitAtHelp[] =
 constexpr char TerminalLooksHelp[] =
     "Yes: colour and bold codes of terminal output\n(git log --color, grep --color) print as their\n"
     "looks and take no room.  No: they print as text.";
+constexpr char QueueHelp[] =
+    "The print queue 'Printer' sends to, among this\nmachine's queues.  (default): LPDEST, PRINTER,\n"
+    "else the default printer.  -P QUEUE sets it.";
 constexpr char TitleHelp[] =
     "A title to stand in the sheet headings instead\nof the names of the files.  Leave it empty to\n"
     "show the names.";
@@ -114,7 +140,17 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .row = 9,
      .column = 2,
      .width = 40},
+    {.label = "Printer queue       ",
+     .kind = ChoiceField,
+     .value = &queueIndex,
+     .routine = helpOnly<QueueHelp>,
+     .row = 11,
+     .column = 2,
+     .width = 40,
+     .choices = queueChoices.data()},
 };
+
+QueueLister listPrintQueues = printQueueNames;
 
 KeyBar ListingSettingsKeys = {
     key("Help"),   key("Back"),   FunctionKey{}, FunctionKey{}, key("SaveDefaults", saveDefaults),
@@ -124,9 +160,12 @@ KeyBar ListingSettingsKeys = {
 void editListingSettings() {
   const PrintSettings backup = printSettings;
   tabWidthNumber = printSettings.tabWidth;
+  offerQueues(ListingSettingsForm[ListingSettingsFieldCount - 1]);  // the last field
   if (runForm(ListingSettingsForm, ListingSettingsFieldCount, ListingSettingsKeys, drawListingScreen) ==
       FormQuit) {
     printSettings = backup;
+  } else {
+    printQueue = queueIndex == 0 ? "" : queueNames[static_cast<std::size_t>(queueIndex)];
   }
 }
 

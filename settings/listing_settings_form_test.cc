@@ -33,6 +33,7 @@ class ListingPage : public ::testing::Test {
     fillOptionChoices();
     configurationFile = dir / "VELLIP.CFG";
     saveOptionsRequest = saveSettingsRequest = 0;
+    listPrintQueues = [] { return std::vector<std::string>{}; };  // the machine's spooler is not asked
   }
   void run(Script script) {
     ScriptedScreen screen(std::move(script));
@@ -56,6 +57,7 @@ TEST_F(ListingPage, F4ShowsThePageWhoseF10TakesTheChangesBack) {
          EXPECT_EQ(rowPart(6, 1, 22), "Tab width           8 ");
          EXPECT_EQ(rowPart(7, 1, 23), "Terminal colours    Yes");
          EXPECT_EQ(rowPart(9, 1, 20), "Title               ");
+         EXPECT_EQ(rowPart(11, 1, 29), "Printer queue       (default)");
          EXPECT_EQ(row(25).substr(0, 54), "F1 Help F2 Back F5 SaveDefaults F10 Accept            ");
        }),
        key("F1"),
@@ -87,6 +89,37 @@ TEST_F(ListingPage, F2LeavesTheSettingsAsTheyWereAndF5SavesThem) {
   printSettings = initialPrintSettings();
   readConfiguration(configurationFile);
   EXPECT_EQ(printSettings.lineNumbers, 1);  // saved in the listing block
+}
+
+// The queues the page offers, as a machine with two would list them.
+std::vector<std::string> twoQueues() {
+  return {"office", "lab"};
+}
+
+// The page offers "(default)" and the machine's queues, read as it opens; F10 takes the choice for
+// the run, F2 leaves it.
+TEST_F(ListingPage, ThePrinterQueueIsChosenAmongTheMachinesQueues) {
+  listPrintQueues = twoQueues;
+  run({key("F4"), check([] { EXPECT_EQ(rowPart(11, 1, 29), "Printer queue       (default)"); }), key("S-Tab"),
+       key("F1"), check([] {
+         EXPECT_EQ(rowPart(19, 1, 46), "The print queue 'Printer' sends to, among this");
+         EXPECT_EQ(rowPart(20, 1, 46), "machine's queues.  (default): LPDEST, PRINTER,");
+         EXPECT_EQ(rowPart(21, 1, 44), "else the default printer.  -P QUEUE sets it.");
+       }),
+       key("Right"), check([] { EXPECT_EQ(rowPart(11, 21, 9), "office   "); }), key("Right"),
+       check([] { EXPECT_EQ(rowPart(11, 21, 9), "lab      "); }), key("F10"),
+       check([] { EXPECT_EQ(printQueue, "lab"); }), key("F4"),
+       check([] { EXPECT_EQ(rowPart(11, 21, 9), "lab      "); }), key("S-Tab"), key("Right"),
+       check([] { EXPECT_EQ(rowPart(11, 21, 9), "(default)"); }), key("F2"),
+       check([] { EXPECT_EQ(printQueue, "lab"); }), key("F2")});
+  // A queue that -P named stands among them though the spooler does not list it; with no queue
+  // listed the page offers it and "(default)".
+  printQueue = "remote";
+  listPrintQueues = [] { return std::vector<std::string>{}; };  // the spooler does not answer
+  run({key("F4"), check([] { EXPECT_EQ(rowPart(11, 21, 9), "remote   "); }), key("S-Tab"), key("Right"),
+       check([] { EXPECT_EQ(rowPart(11, 21, 9), "(default)"); }), key("Right"),
+       check([] { EXPECT_EQ(rowPart(11, 21, 9), "remote   "); }), key("Left"), key("F10"), key("F2")});
+  EXPECT_EQ(printQueue, "");
 }
 
 }  // namespace

@@ -60,16 +60,41 @@ unsigned char dividerCharacter(int columnDivider) {
 }
 
 std::vector<std::string> moreFiles;
+std::string printQueue;
+
+std::vector<std::string> fileLineNames(std::string_view line) {
+  std::vector<std::string> names;
+  std::size_t at = line.find_first_not_of(FileListDelimiters);
+  while (at != std::string_view::npos) {
+    const char quote = line[at];
+    std::size_t end;
+    if (quote == '"' || quote == '\'') {
+      end = line.find(quote, at + 1);
+      std::string_view name = line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
+      if (!name.empty()) names.emplace_back(name);
+      if (end != std::string_view::npos) ++end;
+    } else {
+      end = line.find_first_of(FileListDelimiters, at);
+      names.emplace_back(line.substr(at, end == std::string_view::npos ? end : end - at));
+    }
+    at = end == std::string_view::npos ? end : line.find_first_not_of(FileListDelimiters, end);
+  }
+  return names;
+}
+
+std::optional<std::string> fileListEntry(const std::string& name) {
+  if (name.empty() || name.find_first_of("\t\n") != std::string::npos) return std::nullopt;
+  if (name.find_first_of(" ,") == std::string::npos && name[0] != '"' && name[0] != '\'') return name;
+  if (name.find('"') == std::string::npos) return '"' + name + '"';
+  if (name.find('\'') == std::string::npos) return '\'' + name + '\'';
+  return std::nullopt;
+}
 
 std::vector<std::string> fileListTokens() {
-  std::string list = std::string(printSettings.fileLines[0]) + " " + printSettings.fileLines[1] + " " +
-                     printSettings.fileLines[2];
   std::vector<std::string> tokens;
-  std::size_t at = list.find_first_not_of(FileListDelimiters);
-  while (at != std::string::npos) {
-    std::size_t end = list.find_first_of(FileListDelimiters, at);
-    tokens.push_back(list.substr(at, end - at));
-    at = end == std::string::npos ? end : list.find_first_not_of(FileListDelimiters, end);
+  for (const char* line : printSettings.fileLines) {
+    std::vector<std::string> names = fileLineNames(line);
+    tokens.insert(tokens.end(), names.begin(), names.end());
   }
   tokens.insert(tokens.end(), moreFiles.begin(), moreFiles.end());
   return tokens;
@@ -123,6 +148,29 @@ bool outputReplaceable(const char* path) {
          testWriteAccess(path) == WriteAccess::Allowed;
 }
 
+namespace {
+
+// Whether the file's first bytes read as text: UTF-8 without a control byte other than a tab, a
+// line end, a carriage return or a formfeed, and no PDF or PostScript document. A printer's file
+// holds its escape codes.
+bool holdsText(const char* path) {
+  std::string error;
+  std::FILE* file = openRegularFile(path, error);
+  if (file == nullptr) return false;
+  char block[4096];
+  const std::size_t count = std::fread(block, 1, sizeof block, file);
+  std::fclose(file);
+  const std::string_view bytes(block, count);
+  if (bytes.empty() || bytes.starts_with("%PDF") || bytes.starts_with("%!")) return false;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte == 0x7F) && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+  }
+  return isUtf8(bytes, count == sizeof block);
+}
+
+}  // namespace
+
 std::string outputProblem(const char* path, const std::vector<std::string>& files, bool overwrite,
                           RunFrom from) {
   const bool batch = from == RunFrom::Batch;
@@ -137,8 +185,10 @@ std::string outputProblem(const char* path, const std::vector<std::string>& file
   if (access == WriteAccess::Denied) return "Can't write to the output file specified.";
   if (kind == PathKind::Other) return {};
   if (access == WriteAccess::Allowed && !overwrite) {
-    return batch ? "File exists.  Change name, or use --overwrite."
-                 : "File exists.  Change name, or set 'Overwrite' to YES.";
+    if (batch) return "File exists.  Change name, or use --overwrite.";
+    // A second argument is the output: with `vellip *.txt` and two matches, the second text.
+    return holdsText(path) ? "File exists.  It holds text, which the print would replace."
+                           : "File exists.  Change name, or set 'Overwrite' to YES.";
   }
   if (access == WriteAccess::Allowed) return canWriteBeside(path) ? "" : "Can't create the output file.";
   if (std::FILE* file = std::fopen(path, "w")) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,12 +79,28 @@ PrintSettings initialPrintSettings();
 // The file list splits into names at any run of these.
 inline constexpr const char* FileListDelimiters = " \t\n,";
 
+// The names of one line of the file list. A name that starts with a double or a single quote runs
+// to the next quote of its kind (or the end of the line), so that it may hold blanks and commas:
+// "my notes.txt"; a quote anywhere else is a character of the name.
+std::vector<std::string> fileLineNames(std::string_view line);
+
+// A name as a line of the file list holds it: as it is, or, when it holds a blank or a comma or
+// starts with a quote, in double quotes, or in single quotes when it holds a double quote.
+// Nothing when no line can hold it: it is empty, holds a tab or a line break, or needs quotes and
+// holds both kinds.
+std::optional<std::string> fileListEntry(const std::string& name);
+
 // Names of the command line beyond what the three lines hold (the shell expanded a pattern into
 // more of them): the run takes them after the lines, and empties them with the lines.
 extern std::vector<std::string> moreFiles;
 
-// The names of the file list, as typed and as on disk: its three lines joined with blanks, split
-// at the delimiters, then the names beyond them.
+// The spooler's queue that the printer's names (PRN, LPT1 to LPT3, PDF) reach, as -P or the
+// listing settings page chose it for this run of the program; empty: the default (LPDEST, PRINTER,
+// the user's, the spooler's). It is not stored.
+extern std::string printQueue;
+
+// The names of the file list, as typed and as on disk: the names of its three lines, then the
+// names beyond them.
 std::vector<std::string> fileListTokens();
 
 // What the names of a file list match, found once at the start of a run, before anything of it
@@ -105,8 +122,9 @@ bool outputIsInput(const char* outputPath, const std::vector<std::string>& files
                    bool standardStreams = false);
 inline constexpr const char* OutputIsInputMessage = "The output file is one of the files to print.";
 
-// Where a run starts: on the form, whose message says "set 'Overwrite' to YES", or in the batch
-// mode, which says "use --overwrite" and where "-" names standard input and standard output.
+// Where a run starts: on the form, whose message says "set 'Overwrite' to YES" (or, for a file
+// that holds text, that the print would replace it), or in the batch mode, which says "use
+// --overwrite" and where "-" names standard input and standard output.
 enum class RunFrom { Form, Batch };
 
 // The check of the output path before a run, over the files to print: the message that refuses

@@ -94,10 +94,14 @@ bool fileLinesEmpty() {
   return true;
 }
 
+// Whether the lines have held anything since the form was drawn. Lines that were empty from the
+// start, every name of the command line kept beyond them, are not emptied by the user.
+bool fileLinesHeldNames = false;
+
 // Every name of the list must match a file; Start files matters only for more than one file.
 // Emptying the three lines empties the list: the names beyond them go too.
 void checkFileList(std::int16_t reason, char* buffer) {
-  if (!moreFiles.empty() && fileLinesEmpty()) {
+  if (!moreFiles.empty() && fileLinesEmpty() && fileLinesHeldNames) {
     moreFiles.clear();
     drawMoreFilesNote();
   }
@@ -113,11 +117,12 @@ void checkFileList(std::int16_t reason, char* buffer) {
 
 void fileListRoutine(std::int16_t reason, char* buffer) {
   revealFileLines();
+  if (!fileLinesEmpty()) fileLinesHeldNames = true;
   if (reason == Help) {
     sayHelp(
         buffer,
-        "Enter one or more files to be printed.  Separate\neach filename with a space.  You have 3 lines to\n"
-        "enter filenames.  Wildcards ('*', '?') are OK.");
+        "Enter the files to print, separated by blanks, on\nup to 3 lines; quote a name that holds a blank:\n"
+        "\"my notes.txt\".  Wildcards ('*', '?') are OK.");
   } else if (reason == Leave || reason == FinalCheck) {
     checkFileList(reason, buffer);
   }
@@ -127,9 +132,10 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   showField(OutputPathField, printSettings.sendTo == File);
   if (printSettings.sendTo == Printer) showField(OverwriteField, false);
   if (reason == Help) {
-    sayHelp(buffer,
-            "'Printer' sends the output to PRN.  Use 'File'\nto send to any file, or to standard DOS files\n"
-            "such as LPT1, LPT2, COM1, COM2, CON, AUX, etc.");
+    sayHelp(
+        buffer,
+        "'Printer' sends to the print queue chosen on F4.\n'File' writes any file, or CON (this terminal),\n"
+        "NUL (nowhere), COM1 (/dev/ttyS0), LPT1 (printer).");
   } else if (reason == Draw) {
     drawField(field(OutputPathField), 0);
     drawField(field(OverwriteField), 0);
@@ -150,9 +156,10 @@ void checkOutputFile(char* buffer) {
 
 void outputPathRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    sayHelp(buffer,
-            "Enter the output filename.  You can print the\noutput file later, using DOS commands like\n"
-            "COPY or PRINT, etc.");
+    sayHelp(
+        buffer,
+        "Enter the output filename; a name ending in .pdf\nor .ps gets PDF or PostScript pages.  Print the\n"
+        "file later with the shell's lp or lpr.");
   } else if (reason == FinalCheck) {
     checkOutputFile(buffer);
   }
@@ -418,6 +425,7 @@ void drawPrintSettingsScreen() {
   putText(title);
   drawBox(2, 6, 64, 17, 79);
   drawMoreFilesNote();
+  fileLinesHeldNames = !fileLinesEmpty();
 }
 
 void saveDefaults() {

@@ -117,6 +117,39 @@ TEST_F(SettingsForm, NamesBeyondTheLinesAreCountedAndGoWithTheLines) {
   moreFiles.clear();
 }
 
+// A quoted name holds its blanks: the check, F3 and F10 take it as one file, with the names
+// beyond the lines; lines that were empty from the start keep those names.
+TEST_F(SettingsForm, AQuotedNameWithABlankIsOneFile) {
+  dir.write("my notes.txt", "n\n");
+  static std::vector<std::string> viewed;
+  sheetViewer = [](const std::vector<std::string>& files) {
+    viewed = files;
+    return false;
+  };
+  list("\"my notes.txt\" a.txt");
+  moreFiles = {"b, c.txt"};
+  dir.write("b, c.txt", "b\n");
+  EXPECT_EQ(run({key("Tab"), check([] {
+                   EXPECT_EQ(message(), "");
+                   EXPECT_EQ(PrintSettingsForm[7].visible, 1);  // Start files: more than one file
+                 }),
+                 key("F3"), key("F10")}),
+            FormAccepted);
+  EXPECT_EQ(viewed, (std::vector<std::string>{"my notes.txt", "a.txt", "b, c.txt"}));
+  EXPECT_EQ(matchFileList(fileListTokens()).files, viewed);
+
+  reset();
+  moreFiles = {"my notes.txt", "a.txt"};
+  EXPECT_EQ(run({key("Tab"), check([] {
+                   EXPECT_EQ(message(), "");
+                   EXPECT_EQ(rowPart(5, 21, 30), "and 2 more files              ");
+                 }),
+                 key("F10")}),
+            FormAccepted);
+  EXPECT_EQ(moreFiles, (std::vector<std::string>{"my notes.txt", "a.txt"}));
+  moreFiles.clear();
+}
+
 TEST_F(SettingsForm, TheTwentyFirstCharacterShowsTheNextLine) {
   run({text(std::string(20, 'x')), check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 0); }), text("y"),
        check([] { EXPECT_EQ(PrintSettingsForm[1].visible, 1); }), key("C-Y"), key("Tab"),
@@ -190,6 +223,13 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
   } cases[] = {
       {"exists.prn", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
       {"exists.prn", true, "", true},
+      // A file of text, as `vellip *.txt` with two matches makes the second the output.
+      {"notes.txt", false, "Hey! File exists.  It holds text, which the print would replace.", true},
+      {"notes.txt", true, "", true},
+      {"doc.pdf", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
+      {"doc.ps", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
+      {"empty", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
+      {"latin1.txt", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
       {"readonly.prn", true, "Hey! Can't write to the output file specified.", false},
       {"no/such/dir/out.prn", false, "Hey! Can't create the output file.", false},
       {dir.path(), true, "Hey! Can't create the output file.", false},  // a directory
@@ -202,7 +242,12 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
     SCOPED_TRACE(c.path);
     reset();
     list("a.txt");
-    dir.write("exists.prn", "old");
+    dir.write("exists.prn", "\033@old\f");  // a print: the printer's reset, a sheet and its formfeed
+    dir.write("notes.txt", "Notes\n\tcaf\u00e9\r\n\f" + std::string(5000, 'x'));
+    dir.write("doc.pdf", "%PDF-1.7\n");
+    dir.write("doc.ps", "%!PS-Adobe-3.0\n");
+    dir.write("empty", "");
+    dir.write("latin1.txt", "caf\xE9\n");
     chmod(dir.write("readonly.prn", "keep").c_str(), 0444);
     sendToFile(c.path);
     printSettings.overwrite = c.overwrite;
@@ -218,7 +263,8 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
     }
     EXPECT_EQ(run(script), accepted ? FormAccepted : FormQuit);
     EXPECT_EQ(readFile(dir / "readonly.prn"), "keep");  // untouched, also by root
-    EXPECT_EQ(readFile(dir / "exists.prn"), "old");     // replaced by the run only, once it has the new one
+    EXPECT_EQ(readFile(dir / "exists.prn"),
+              "\033@old\f");  // replaced by the run only, once it has the new one
     EXPECT_EQ(pathKind((dir / "new.prn").c_str()), PathKind::Missing);  // a new file leaves no trace
     struct stat st {};
     EXPECT_TRUE(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
@@ -298,8 +344,18 @@ TEST_F(SettingsForm, HeadingsAndDividerShowInTheDiagramAtOnce) {
 
 TEST_F(SettingsForm, HelpOfTheCurrentField) {
   run({key("F1"), check([] {
-         EXPECT_EQ(rowPart(19, 1, 48), "Enter one or more files to be printed.  Separate");
-         EXPECT_EQ(rowPart(21, 1, 46), "enter filenames.  Wildcards ('*', '?') are OK.");
+         EXPECT_EQ(rowPart(19, 1, 49), "Enter the files to print, separated by blanks, on");
+         EXPECT_EQ(rowPart(20, 1, 47), "up to 3 lines; quote a name that holds a blank:");
+         EXPECT_EQ(rowPart(21, 1, 45), "\"my notes.txt\".  Wildcards ('*', '?') are OK.");
+       }),
+       key("Tab"), key("F1"), check([] {
+         EXPECT_EQ(rowPart(19, 1, 48), "'Printer' sends to the print queue chosen on F4.");
+         EXPECT_EQ(rowPart(20, 1, 47), "'File' writes any file, or CON (this terminal),");
+         EXPECT_EQ(rowPart(21, 1, 49), "NUL (nowhere), COM1 (/dev/ttyS0), LPT1 (printer).");
+       }),
+       key("Right"), key("Tab"), key("F1"), check([] {
+         EXPECT_EQ(rowPart(19, 1, 48), "Enter the output filename; a name ending in .pdf");
+         EXPECT_EQ(rowPart(21, 1, 38), "file later with the shell's lp or lpr.");
        }),
        key("F2")});
 }

@@ -65,5 +65,53 @@ TEST(PrintSettings, FileListTokensSplitAtEveryDelimiterRun) {
   printSettings = initialPrintSettings();
 }
 
+// A name that starts with a quote runs to the next quote of its kind, or to the end of its line;
+// a quote inside a name is one of its characters.
+TEST(PrintSettings, QuotedNamesHoldBlanksAndCommas) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"\"my notes.txt\" a.txt", {"my notes.txt", "a.txt"}},
+      {"'x, y',\"*.c\"b.txt", {"x, y", "*.c", "b.txt"}},
+      {"'say \"hi\".txt' \"it's\"", {"say \"hi\".txt", "it's"}},
+      {"don't.txt a\"b", {"don't.txt", "a\"b"}},
+      {"a.txt \"open to the end", {"a.txt", "open to the end"}},
+      {"\"\" '' x", {"x"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileLineNames(c.line), c.names) << c.line;
+  // Each line ends its quote: a name does not run on into the next line.
+  printSettings = initialPrintSettings();
+  std::strcpy(printSettings.fileLines[0], "\"first");
+  std::strcpy(printSettings.fileLines[1], "second\"");
+  EXPECT_EQ(fileListTokens(), (std::vector<std::string>{"first", "second\""}));
+  printSettings = initialPrintSettings();
+}
+
+// What a line holds for a name reads back as that name alone.
+TEST(PrintSettings, AFileListEntryReadsBackAsItsName) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> entry;
+  } cases[] = {
+      {"a.txt", "a.txt"},
+      {"don't.txt", "don't.txt"},
+      {"my notes.txt", "\"my notes.txt\""},
+      {"a,b", "\"a,b\""},
+      {"\"quoted\"", "'\"quoted\"'"},
+      {"'single", "\"'single\""},
+      {"say \"hi\"", "'say \"hi\"'"},
+      {"it's \"both\"", std::nullopt},
+      {"tab\tname", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fileListEntry(c.name), c.entry) << c.name;
+    if (c.entry) {
+      EXPECT_EQ(fileLineNames(*c.entry), std::vector<std::string>{c.name}) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellip

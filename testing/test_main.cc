@@ -1,8 +1,9 @@
 // The tests' entry point. Before every test the program-wide records are put back as the program
-// starts with them, so that no test sees what an earlier one left behind: the settings and the
-// file-list overflow, the printing options, their form and setup lines, the sheet geometry, the
-// configuration file's name and save requests, both forms' key bars, the run report, the sheet
-// viewer, the screen and the input devices.
+// starts with them, so that no test sees what an earlier one left behind: the settings, the
+// file-list overflow, the printer's queue and where the listing page finds the queues, the
+// printing options, their form and setup lines, the sheet geometry, the configuration file's
+// name and save requests, both forms' key bars, the run report, the sheet viewer, the screen and
+// the input devices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "settings/listing_settings_form.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
@@ -23,6 +25,8 @@ namespace {
 struct ProgramRecords {
   PrintSettings settings = printSettings;
   std::vector<std::string> overflow = moreFiles;
+  std::string queue = printQueue;
+  QueueLister queueLister = listPrintQueues;
   PrintOptionTable options = printOptions;
   std::array<const char*, OptionCount> optionChoices = OptionChoices;
   std::array<FormField, OptionFieldCount> optionForm = std::to_array(OptionForm);
@@ -46,6 +50,8 @@ struct ProgramRecords {
   void restore() const {
     printSettings = settings;
     moreFiles = overflow;
+    printQueue = queue;
+    listPrintQueues = queueLister;
     printOptions = options;
     OptionChoices = optionChoices;
     std::copy(optionForm.begin(), optionForm.end(), OptionForm);
