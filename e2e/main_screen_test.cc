@@ -459,7 +459,7 @@ TEST_F(MainScreen, ChecksRefuseMissingFilesAndExistingOutputsUntilOverwriteIsSet
   tmux.literal("a.txt");
   tmux.keys("F10");
   // The second argument names a file of text: the print would replace it.
-  ASSERT_TRUE(tmux.waitFor("Hey! File exists.  It holds text, which the print would replace."))
+  ASSERT_TRUE(tmux.waitFor("Hey! File holds text, which the print would replace; set 'Overwrite' to YES."))
       << tmux.screen();
   ASSERT_TRUE(tmux.waitFor("Overwrite? No")) << tmux.screen();
   tmux.keys("Tab y F10");

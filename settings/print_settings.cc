@@ -187,7 +187,7 @@ std::string outputProblem(const char* path, const std::vector<std::string>& file
   if (access == WriteAccess::Allowed && !overwrite) {
     if (batch) return "File exists.  Change name, or use --overwrite.";
     // A second argument is the output: with `vellip *.txt` and two matches, the second text.
-    return holdsText(path) ? "File exists.  It holds text, which the print would replace."
+    return holdsText(path) ? "File holds text, which the print would replace; set 'Overwrite' to YES."
                            : "File exists.  Change name, or set 'Overwrite' to YES.";
   }
   if (access == WriteAccess::Allowed) return canWriteBeside(path) ? "" : "Can't create the output file.";

@@ -224,7 +224,8 @@ TEST_F(SettingsForm, TheOutputFileCheckOnlyEverCreatesOrDeletesRegularFiles) {
       {"exists.prn", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
       {"exists.prn", true, "", true},
       // A file of text, as `vellip *.txt` with two matches makes the second the output.
-      {"notes.txt", false, "Hey! File exists.  It holds text, which the print would replace.", true},
+      {"notes.txt", false, "Hey! File holds text, which the print would replace; set 'Overwrite' to YES.",
+       true},
       {"notes.txt", true, "", true},
       {"doc.pdf", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
       {"doc.ps", false, "Hey! File exists.  Change name, or set 'Overwrite' to YES.", true},
