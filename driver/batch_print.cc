@@ -19,6 +19,7 @@
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "driver/progress_line.h"
+#include "engine/file_reader.h"
 #include "engine/page_setup.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
@@ -45,6 +46,10 @@ class BatchConsole : public ScreenlessConsole {
   void showAlert(const char* text) override {
     if (progress_ != nullptr) progress_->erase();
     reportError(text);
+  }
+  // Text left out is told as an error is, but it is no error: the run's status stays.
+  void showTextLeftOut(const TextLeftOut& leftOut) override {
+    for (const std::string& notice : leftOutNotices(leftOut)) showAlert(notice.c_str());
   }
   // Without a terminal to look at, a look costs only the test of the stop signal: no pause
   // between looks, so that a signal stops the run within a thousand bytes or rows.
