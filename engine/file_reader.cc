@@ -316,11 +316,11 @@ class InputFile {
   bool utf8() const { return utf8_; }
   bool latin1() const { return latin1_; }
   // After an invalid sequence a file whose encoding was guessed takes single bytes from there on,
-  // chosen from the rest of the block, which holds the sequence.
-  void invalidSequence(const unsigned char* at) {
+  // their set chosen from the rest of the block after the sequence.
+  void invalidSequence() {
     if (!utf8_ || !guessed_) return;
     utf8_ = false;
-    guessSingleByteSet(at);
+    guessSingleByteSet(begin());
   }
 
   // A run of zero bytes from `from` to the next byte: it cuts its line when text follows it there.
@@ -412,7 +412,7 @@ void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& opt
   }
   Utf8Char c = decodeUtf8({bytes, static_cast<std::size_t>(got)});
   if (c.length > 0 && c.length == got) return storeUnicode(c.code, job, option);
-  in.invalidSequence(start);
+  in.invalidSequence();
   for (int i = 0; i < got; ++i) storeSingleByte(static_cast<unsigned char>(bytes[i]), in, job, option);
 }
 
