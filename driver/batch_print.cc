@@ -655,9 +655,10 @@ status 1.
       --encoding=auto|utf-8|cp437|latin1
                            how the files' text is read: auto (the default)
                            reads a file as UTF-8 when its first 64 KiB are
-                           UTF-8, as code page 437 from the first invalid
-                           sequence on; utf-8 takes each invalid byte as code
-                           page 437; cp437 reads bytes; latin1 reads
+                           UTF-8, as bytes from the first invalid sequence
+                           on, Windows-1252 on pages unless they draw code
+                           page 437's boxes; utf-8 takes each invalid byte as
+                           code page 437; cp437 reads bytes; latin1 reads
                            ISO-8859-1 and Windows-1252
       --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
                            PostScript pages (default: by the output's name, or

@@ -833,8 +833,8 @@ std::string leftOutBrief(const TextLeftOut& leftOut, std::size_t room) {
            std::to_string(leftOut.endOfText) + (leftOut.bytesAfterEnd == 1 ? " is" : " are") +
            " not printed.";
   } else {
-    text = ": " + std::to_string(leftOut.linesCut) +
-           (leftOut.linesCut == 1 ? " line is" : " lines are") + " cut at a zero byte.";
+    text = ": " + std::to_string(leftOut.linesCut) + (leftOut.linesCut == 1 ? " line is" : " lines are") +
+           " cut at a zero byte.";
   }
   return cutFromLeft(visibleText(leftOut.file), room > text.size() ? room - text.size() : 0) + text;
 }

@@ -477,7 +477,10 @@ TEST_F(FileReader, TextLeftOutAfterACtrlZOrAZeroByteIsToldOncePerFile) {
     std::int64_t endOfText, bytesAfterEnd, linesCut;  // all 0 or less: nothing told
   } cases[] = {
       {"a clean file", none, "abc\ndef\n", -1, 0, 0},
-      {"a Ctrl-Z mid-file", none, "abc\x1A" "def\nline2\n", 3, 10, 0},
+      {"a Ctrl-Z mid-file", none,
+       "abc\x1A"
+       "def\nline2\n",
+       3, 10, 0},
       {"a Ctrl-Z at the last byte leaves nothing out", none, "abc\n\x1A", -1, 0, 0},
       {"a Ctrl-Z as the first byte", none, "\x1A\n", 0, 1, 0},
       {"zero bytes on several lines", none, "ab\0cd\nxy\0\nq\0\0\0r\n\0z\n\0\0\n"s, -1, 0, 3},
@@ -489,8 +492,14 @@ TEST_F(FileReader, TextLeftOutAfterACtrlZOrAZeroByteIsToldOncePerFile) {
       {"a zero before a formfeed that is ignored", formfeedsIgnored, "a\0\fb\n"s, -1, 0, 1},
       {"split: a zero on a continuation row", none, "abcdefg\0h\n"s, -1, 0, 1},
       {"cut: a zero past the edge cuts nothing more", splitOff, "abcdefg\0h\n"s, -1, 0, 0},
-      {"both", none, "a\0b\nc\n\x1A"s "rest", 6, 4, 1},
-      {"a zero just before the Ctrl-Z", none, "a\0\x1A"s "b", 2, 1, 0},
+      {"both", none,
+       "a\0b\nc\n\x1A"s
+       "rest",
+       6, 4, 1},
+      {"a zero just before the Ctrl-Z", none,
+       "a\0\x1A"s
+       "b",
+       2, 1, 0},
   };
   for (int pollBytes : {1, 1000}) {
     for (const LeftOutCase& c : cases) {
@@ -546,7 +555,8 @@ TEST(TextLeftOut, NoticesNameTheFileAsMessagesDoAndCount) {
         "c: 120 lines are cut at a zero byte; the rest of each is not printed."},
        "c: the 2000000 bytes after the Ctrl-Z at byte 40 are not printed."},
       {{.file = "/a/long/path/to/" + std::string(80, 'n'), .linesCut = 7},
-       {"/a/long/path/to/" + std::string(80, 'n') + ": 7 lines are cut at a zero byte; the rest of each is not printed."},
+       {"/a/long/path/to/" + std::string(80, 'n') +
+        ": 7 lines are cut at a zero byte; the rest of each is not printed."},
        "..." + std::string(43, 'n') + ": 7 lines are cut at a zero byte."},
   };
   for (const NoticeCase& c : cases) {
