@@ -619,7 +619,7 @@ TEST(BatchPrint, TextLeftOutIsToldOnStandardErrorWithoutAnError) {
       "def\nline2\n";
   dir.write("dos.txt", dos);
   std::string binary;
-  for (int i = 0; i < 2000000; ++i) binary += static_cast<char>(i % 97 == 0 ? '\n' : (i * 7919) % 26 + 'a');
+  for (int i = 0; i < 2000000; ++i) binary += static_cast<char>(i % 97 == 0 ? '\n' : i % 26 + 'a');
   for (std::size_t at = 5; at < binary.size(); at += 970) binary[at] = '\0';  // on 2062 lines
   dir.write("data.bin", binary);
   const std::string told =
