@@ -333,9 +333,9 @@ class InputFile {
     cutFrom_ = -1;
   }
   // The text ends at the Ctrl-Z just read: the bytes after it are counted, the rest of a file
-  // from its size, the rest of a pipe read to its end (a terminal's only as far as was typed).
-  // Answers false when a stop came while reading them.
-  bool endOfText(PrintJob& job) {
+  // from its size, the rest of a pipe read to its end (a terminal's only as far as was typed). A
+  // stop signal while a pipe is read stops the run as it would the reading of text.
+  void endOfText(PrintJob& job) {
     endOfText_ = offset() - 1;
     lineEnds(endOfText_);
     std::int64_t read = blockStart_ + static_cast<std::int64_t>(size_);
@@ -343,12 +343,14 @@ class InputFile {
       read = std::max(*size, read);
     } else if (!isTerminal(in_)) {
       while (refill()) {
-        if (takeStopSignal(job)) return false;
+        if (takeStopSignal(job)) {
+          job.stopRequested = StopState::WhileReading;
+          return;
+        }
       }
       read = blockStart_;
     }
     bytesAfterEnd_ = read - endOfText_ - 1;
-    return true;
   }
   TextLeftOut leftOut(const std::string& file) const {
     const bool bytesAfter = endOfText_ >= 0 && bytesAfterEnd_ > 0;

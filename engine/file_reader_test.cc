@@ -1,15 +1,20 @@
 #include "engine/file_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/print_console.h"
@@ -533,6 +538,48 @@ TEST_F(FileReader, TextLeftOutAfterACtrlZOrAZeroByteIsToldOncePerFile) {
   EXPECT_EQ(console.leftOut[0].bytesAfterEnd, 5);
   EXPECT_EQ(console.leftOut[1].file, dir / "f2");
   EXPECT_EQ(console.leftOut[1].linesCut, 1);
+}
+
+// Standard input through a pipe: the bytes after the Ctrl-Z are read to its end to be counted; a
+// stop signal while they are read stops the run, and nothing is told.
+TEST_F(FileReader, TheRestOfAPipeAfterACtrlZIsCountedUnlessAStopComes) {
+  for (bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "a stop signal" : "no stop");
+    const std::string fifo = dir / ("pipe" + std::to_string(signalled));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR);  // so that opening it to read does not wait
+    const std::string text =
+        "ab\x1A"
+        "cdef" +
+        std::string(200000, 'x');
+    std::thread feed([&] {
+      EXPECT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      close(writer);
+    });
+    ASSERT_NE(std::freopen(fifo.c_str(), "rb", stdin), nullptr);
+    console.leftOut.clear();
+    console.signalled = signalled;
+    console.rate.bytes = 1000;
+    StringSink out;
+    std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Cp437));
+    {
+      PrintJob job(sheetGeometry, store.data(), out, console);
+      EXPECT_EQ(printStandardInput(job, printOptions[6]), signalled);
+    }
+    if (signalled) {
+      EXPECT_TRUE(console.leftOut.empty());
+      char rest[4096];  // what the run left unread, so that the writer ends
+      while (std::fread(rest, 1, sizeof rest, stdin) > 0) {
+      }
+    } else {
+      ASSERT_EQ(console.leftOut.size(), 1u);
+      EXPECT_EQ(console.leftOut[0].file, StandardInputName);
+      EXPECT_EQ(console.leftOut[0].endOfText, 2);
+      EXPECT_EQ(console.leftOut[0].bytesAfterEnd, static_cast<std::int64_t>(text.size()) - 3);
+    }
+    feed.join();
+  }
+  ASSERT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
 }
 
 TEST(TextLeftOut, NoticesNameTheFileAsMessagesDoAndCount) {
