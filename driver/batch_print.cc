@@ -19,6 +19,7 @@
 #include "driver/print_run.h"
 #include "driver/program_driver.h"
 #include "driver/progress_line.h"
+#include "engine/file_reader.h"
 #include "engine/page_setup.h"
 #include "engine/print_console.h"
 #include "options/configuration_file.h"
@@ -45,6 +46,10 @@ class BatchConsole : public ScreenlessConsole {
   void showAlert(const char* text) override {
     if (progress_ != nullptr) progress_->erase();
     reportError(text);
+  }
+  // Text left out is told as an error is, but it is no error: the run's status stays.
+  void showTextLeftOut(const TextLeftOut& leftOut) override {
+    for (const std::string& notice : leftOutNotices(leftOut)) showAlert(notice.c_str());
   }
   // Without a terminal to look at, a look costs only the test of the stop signal: no pause
   // between looks, so that a signal stops the run within a thousand bytes or rows.
@@ -651,9 +656,10 @@ status 1.
       --encoding=auto|utf-8|cp437|latin1
                            how the files' text is read: auto (the default)
                            reads a file as UTF-8 when its first 64 KiB are
-                           UTF-8, as code page 437 from the first invalid
-                           sequence on; utf-8 takes each invalid byte as code
-                           page 437; cp437 reads bytes; latin1 reads
+                           UTF-8, as bytes from the first invalid sequence
+                           on, Windows-1252 on pages unless they draw code
+                           page 437's boxes; utf-8 takes each invalid byte as
+                           code page 437; cp437 reads bytes; latin1 reads
                            ISO-8859-1 and Windows-1252
       --format=raw|pdf|ps  the printer's bytes, or the sheets drawn as PDF or
                            PostScript pages (default: by the output's name, or

@@ -579,10 +579,76 @@ TEST(BatchPrint, TheEncodingOptionChoosesHowTextIsRead) {
   ASSERT_EQ(pdf.status, 0) << pdf.err;
   auto text = testing::runProgram("/usr/bin/pdftotext", {.args = {dir / "latin.pdf", "-"}});
   EXPECT_NE(text.out.find("caf\u00e9 \u201c\u20ac\u201c"), std::string::npos) << text.out;
+  // Left to auto, a file that is not UTF-8 is Windows-1252 on the pages unless it draws code page
+  // 437's boxes; a printer gets the file's own bytes either way.
+  const std::string prose =
+                        "Caf\xE9 na\xEFve \xFC"
+                        "ber Stra\xDF"
+                        "e",
+                    box[] = {"\xC9\xCD\xCD\xCD\xBB", "\xBA \xB0\xB1\xB2 \xBA", "\xC8\xCD\xCD\xCD\xBC"};
+  dir.write("prose.txt", prose + "\n");
+  dir.write("box.txt", box[0] + "\n" + box[1] + "\n" + box[2] + "\n");
+  for (const char* file : {"prose.txt", "box.txt"}) {
+    auto raw = runVellip(
+        {.args = {"--print", "-o", "out", "--overwrite", "--no-headings", file}, .directory = dir.path()});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    const std::string bytes = readFile(dir / "out");
+    for (const std::string& line : file == std::string("box.txt") ? std::vector<std::string>(box, box + 3)
+                                                                  : std::vector<std::string>{prose})
+      EXPECT_NE(bytes.find(line + ' '), std::string::npos) << file << ": " << line;
+  }
+  auto pages = runVellip({.args = {"--print", "-o", "auto.pdf", "--no-headings", "prose.txt", "box.txt"},
+                          .directory = dir.path()});
+  ASSERT_EQ(pages.status, 0) << pages.err;
+  text = testing::runProgram("/usr/bin/pdftotext", {.args = {"-layout", dir / "auto.pdf", "-"}});
+  for (const char* line : {"Caf\u00e9 na\u00efve \u00fcber Stra\u00dfe", "\u2554\u2550\u2550\u2550\u2557",
+                           "\u2551 \u2591\u2592\u2593 \u2551", "\u255a\u2550\u2550\u2550\u255d"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
   auto wrong = runVellip({.args = {"--print", "--encoding=latin-2", "a.txt"}, .directory = dir.path()});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.err.find("--encoding takes auto|utf-8|cp437|latin1: latin-2"), std::string::npos)
       << wrong.err;
+}
+
+// The text a Ctrl-Z or a zero byte leaves out is told on standard error, once per file, also with
+// --quiet; it is a notice, not an error: the status stays 0.
+TEST(BatchPrint, TextLeftOutIsToldOnStandardErrorWithoutAnError) {
+  TempDir dir;
+  const std::string dos =
+      "abc\x1A"
+      "def\nline2\n";
+  dir.write("dos.txt", dos);
+  std::string binary;
+  for (int i = 0; i < 2000000; ++i) binary += static_cast<char>(i % 97 == 0 ? '\n' : i % 26 + 'a');
+  for (std::size_t at = 5; at < binary.size(); at += 970) binary[at] = '\0';  // on 2062 lines
+  dir.write("data.bin", binary);
+  const std::string told =
+      "vellip: dos.txt: its text ends at the Ctrl-Z at byte 3; the 10 bytes after it are not printed.\n";
+  for (bool quiet : {false, true}) {
+    std::vector<std::string> args{"--print", "-o", "out", "--overwrite", "dos.txt"};
+    if (quiet) args.push_back("--quiet");
+    auto run = runVellip({.args = args, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, told);
+  }
+  auto piped = runVellip(
+      {.args = {"--print", "-o", "out", "--overwrite", "-"}, .input = dos, .directory = dir.path()});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err,
+            "vellip: (standard input): its text ends at the Ctrl-Z at byte 3; the 10 bytes after it are not "
+            "printed.\n");
+  auto both =
+      runVellip({.args = {"--print", "-o", "out", "--overwrite", "data.bin", "missing.txt", "dos.txt"},
+                 .directory = dir.path()});
+  EXPECT_EQ(both.status, 1) << "for the missing file alone";
+  EXPECT_EQ(both.err,
+            "vellip: Can't find file missing.txt\n"
+            "vellip: data.bin: 2062 lines are cut at a zero byte; the rest of each is not printed.\n" +
+                told);
+  auto clean = runVellip(
+      {.args = {"--print", "-o", "out", "--overwrite", "-"}, .input = "abc\n\x1A", .directory = dir.path()});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.err, "") << "a Ctrl-Z that ends the file leaves nothing out";
 }
 
 // As pr, sort -o and the like: a missing file is told and the rest printed, an output file is

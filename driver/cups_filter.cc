@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "driver/print_run.h"
+#include "engine/file_reader.h"
 #include "engine/print_all.h"
 #include "options/configuration_file.h"
 #include "options/configuration_places.h"
@@ -44,6 +45,10 @@ class FilterConsole : public ScreenlessConsole {
   bool stopSignalled() override { return stopSignalArrived() != 0; }
   void waitForInput() override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
   void showAlert(const char* text) override { logLine("ERROR", text); }
+  // Warnings, which the server's log keeps at its default level; the job prints on.
+  void showTextLeftOut(const TextLeftOut& leftOut) override {
+    for (const std::string& notice : leftOutNotices(leftOut)) logLine("WARNING", notice);
+  }
   PollRate pollRate() const override { return {TerminalPollRate.bytes, std::chrono::nanoseconds(0)}; }
   bool pausesForPrinter() const override { return false; }
   bool sendsEverySheet() const override { return false; }

@@ -283,6 +283,22 @@ TEST_F(Filter, AnyInputGivesADocumentAndEveryFailureAnErrorLine) {
   EXPECT_EQ(full.err, "ERROR: Error writing the output: No space left on device\n");
 }
 
+// Text a Ctrl-Z or zero bytes leave out is a warning in the server's log, and the job prints.
+TEST_F(Filter, TextLeftOutIsAWarningInTheLog) {
+  using namespace std::string_literals;
+  auto run = filter("", "",
+                    "a\0b\nc\0d\nabc\x1A"
+                    "def\nline2\n"s);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("WARNING: Quarterly notes: its text ends at the Ctrl-Z at byte 11; the 10 bytes "
+                         "after it are not printed.\n"
+                         "WARNING: Quarterly notes: 2 lines are cut at a zero byte; the rest of each is not "
+                         "printed.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(layout(run).find("abc"), std::string::npos);
+}
+
 // The spooler cancels a job with SIGTERM: the sheets drawn so far end as a valid document.
 TEST_F(Filter, AStopSignalEndsWithTheSheetsSoFarAsADocument) {
   dir.write("big.txt", numberedLines(300000));

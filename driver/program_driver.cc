@@ -10,6 +10,7 @@
 #include "driver/print_run.h"
 #include "driver/progress_line.h"
 #include "driver/screen_console.h"
+#include "engine/file_reader.h"
 #include "forms/curses_backend.h"
 #include "forms/form_editor.h"
 #include "forms/input_events.h"
@@ -92,8 +93,11 @@ bool printFromForm() {
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
-  if (!report.troubleReported && !report.notEnoughMemory)
-    runReport = sentReport(report, printSettings.outputPath, 79);  // the message row
+  // The message row: text of a file that was not printed, else what was sent.
+  if (console.firstTextLeftOut())
+    runReport = leftOutBrief(*console.firstTextLeftOut(), 79);
+  else if (!report.troubleReported && !report.notEnoughMemory)
+    runReport = sentReport(report, printSettings.outputPath, 79);
   return !report.notEnoughMemory;
 }
 

@@ -52,4 +52,8 @@ void ScreenConsole::showAlert(const char* text) {
   vellip::showAlert(text);
 }
 
+void ScreenConsole::showTextLeftOut(const TextLeftOut& leftOut) {
+  if (!firstLeftOut_) firstLeftOut_ = leftOut;
+}
+
 }  // namespace vellip

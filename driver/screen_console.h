@@ -2,6 +2,8 @@
 // on the prompt and message rows, the pause prompt after the sheet number, alerts.
 #pragma once
 
+#include <optional>
+
 #include "engine/print_console.h"
 
 namespace vellip {
@@ -16,9 +18,13 @@ class ScreenConsole : public PrintConsole {
   void erasePausePrompt() override;
   void showAlert(const char* text) override;
   bool stopSignalled() override;
+  // The first file's text left out is kept, for the message row after the run.
+  void showTextLeftOut(const TextLeftOut& leftOut) override;
+  const std::optional<TextLeftOut>& firstTextLeftOut() const { return firstLeftOut_; }
 
  private:
   int pauseRow_ = 0, pauseColumn_ = 0;
+  std::optional<TextLeftOut> firstLeftOut_;
 };
 
 }  // namespace vellip

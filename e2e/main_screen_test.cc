@@ -146,6 +146,21 @@ TEST_F(MainScreen, PrintsTheSameBytesAsTheBatchMode) {
   EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "a.txt"}));
 }
 
+// Text that a Ctrl-Z leaves out is told on the message row once the run has ended, in place of
+// what was sent.
+TEST_F(MainScreen, TextLeftOutIsToldOnTheMessageRowAfterTheRun) {
+  dir.write("dos.txt",
+            "abc\x1A"
+            "def\nline2\n");
+  start("dos.txt out.prn");
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor("Ctrl-Z")) << tmux.screen();
+  EXPECT_EQ(rows().at(23), "dos.txt: the 10 bytes after the Ctrl-Z at byte 3 are not printed.")
+      << tmux.screen();
+  EXPECT_NE(readFile(dir / "out.prn").find("abc"), std::string::npos);
+}
+
 TEST_F(MainScreen, TheListingsPageSetsTheRunsLineNumbers) {
   start("a.txt out.prn");
   tmux.keys("F4");

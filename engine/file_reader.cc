@@ -275,6 +275,7 @@ void startNewColumn(PrintJob& job) {
 }
 
 // The open file, read in large blocks and handed out byte by byte with one byte of push-back.
+// It keeps count of the text it leaves out: the lines a zero byte cuts, the bytes after a Ctrl-Z.
 class InputFile {
  public:
   explicit InputFile(std::FILE* in) : in_(in) { std::setvbuf(in, nullptr, _IONBF, 0); }
@@ -288,40 +289,113 @@ class InputFile {
   unsigned char* begin() { return data_ + at_; }
   const unsigned char* end() const { return data_ + size_; }
   void skipTo(const unsigned char* at) { at_ = static_cast<std::size_t>(at - data_); }
+  // Where the next byte stands in the file.
+  std::int64_t offset() const { return blockStart_ + static_cast<std::int64_t>(at_); }
   // The end of the input stays the end: a terminal's Ctrl-D ends it once, as it ends cat.
   bool refill() {
+    blockStart_ += static_cast<std::int64_t>(size_);
     at_ = 0;
     size_ = std::feof(in_) != 0 ? 0 : std::fread(data_, 1, InputBufferSize, in_);
     return size_ > 0;
   }
   bool failed() const { return std::ferror(in_) != 0; }
 
-  // Whether bytes 128 to 255 are read as UTF-8, decided from the first block when the setting
-  // leaves it open, or as Windows-1252.
-  void chooseEncoding(std::int16_t setting) {
+  // How bytes 128 to 255 are read: as UTF-8 when the setting says so or, left open, when the
+  // first block is valid UTF-8; as Windows-1252 when the setting says so, or, left open, for the
+  // page printer when the first block does not look like code page 437 (a printer takes the
+  // file's own bytes then, as ever); else as code page 437.
+  void chooseEncoding(std::int16_t setting, TextEncoding printerText) {
     guessed_ = setting == AutoEncoding;
     latin1_ = setting == Latin1Encoding;
+    pagePrinter_ = printerText == TextEncoding::Utf8;
     if (setting == Utf8Encoding) {
       utf8_ = true;
     } else if (guessed_) {
       refill();
       utf8_ = isUtf8({reinterpret_cast<const char*>(data_), size_}, size_ == InputBufferSize);
+      if (!utf8_) guessSingleByteSet(data_);
     }
   }
   bool utf8() const { return utf8_; }
   bool latin1() const { return latin1_; }
-  // After an invalid sequence a file whose encoding was guessed is code page 437 from there on.
-  void invalidSequence() { utf8_ = utf8_ && !guessed_; }
+  // After an invalid sequence a file whose encoding was guessed takes single bytes from there on,
+  // their set chosen from the rest of the block after the sequence.
+  void invalidSequence() {
+    if (!utf8_ || !guessed_) return;
+    utf8_ = false;
+    guessSingleByteSet(begin());
+  }
+
+  // A run of zero bytes from `from` to the next byte: it cuts its line when text follows it there.
+  void zeroRun(std::int64_t from) {
+    if (cutFrom_ < 0 || cutFrom_ == from) cutFrom_ = offset();
+  }
+  // The line ends at the byte at `at` (or the text ends there).
+  void lineEnds(std::int64_t at) {
+    if (cutFrom_ >= 0 && cutFrom_ != at) ++linesCut_;
+    cutFrom_ = -1;
+  }
+  // The text ends at the Ctrl-Z just read: the bytes after it are counted, the rest of a file
+  // from its size, the rest of a pipe read to its end (a terminal's only as far as was typed). A
+  // stop signal while a pipe is read stops the run as it would the reading of text.
+  void endOfText(PrintJob& job) {
+    endOfText_ = offset() - 1;
+    lineEnds(endOfText_);
+    std::int64_t read = blockStart_ + static_cast<std::int64_t>(size_);
+    if (std::optional<std::int64_t> size = regularFileSize(in_)) {
+      read = std::max(*size, read);
+    } else if (!isTerminal(in_)) {
+      while (refill()) {
+        if (takeStopSignal(job)) {
+          job.stopRequested = StopState::WhileReading;
+          return;
+        }
+      }
+      read = blockStart_;
+    }
+    bytesAfterEnd_ = read - endOfText_ - 1;
+  }
+  TextLeftOut leftOut(const std::string& file) const {
+    const bool bytesAfter = endOfText_ >= 0 && bytesAfterEnd_ > 0;
+    return {.file = file,
+            .endOfText = bytesAfter ? endOfText_ : -1,
+            .bytesAfterEnd = bytesAfter ? bytesAfterEnd_ : 0,
+            .linesCut = linesCut_};
+  }
 
  private:
+  // Windows-1252 for the page printer, unless the bytes from `from` to the end of the block look
+  // like code page 437.
+  void guessSingleByteSet(const unsigned char* from) {
+    latin1_ = pagePrinter_ &&
+              !looksLikeCp437({reinterpret_cast<const char*>(from), static_cast<std::size_t>(end() - from)});
+  }
+
   std::FILE* in_;
   unsigned char data_[InputBufferSize];
   std::size_t at_ = 0, size_ = 0;
-  bool utf8_ = false, guessed_ = false, latin1_ = false;
+  std::int64_t blockStart_ = 0;  // where the block stands in the file
+  bool utf8_ = false, guessed_ = false, latin1_ = false, pagePrinter_ = false;
+  // Where the first run of zero bytes of the current line ends (-1: none), the lines cut so far,
+  // where a Ctrl-Z ended the text (-1: none) and how many bytes followed it.
+  std::int64_t cutFrom_ = -1, linesCut_ = 0, endOfText_ = -1, bytesAfterEnd_ = 0;
 };
 
+// A run of zero bytes from `from` on, just read, stored as one. It cuts the printed text of its line,
+// unless the line has gone past the column's edge and is cut there already.
+void storeZeros(InputFile& in, std::int64_t from, PrintJob& job, const PrintOption& option) {
+  if (job.linePos <= job.columnWidth) in.zeroRun(from);
+  storeZero(job, option);
+}
+
+// A byte of a file that is not read as UTF-8, in the character set chosen for it.
+void storeSingleByte(unsigned char byte, const InputFile& in, PrintJob& job, const PrintOption& option) {
+  if (byte >= 0x80 && in.latin1()) return storeUnicode(windows1252ToUnicode(byte), job, option);
+  storeChar(byte, job, option);
+}
+
 // A character of a UTF-8 file, from its first byte on. The bytes of an invalid sequence are each
-// taken as code page 437, and the byte that broke it is read again.
+// taken as a single byte, and the byte that broke it is read again.
 void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& option) {
   const unsigned char* start = in.begin() - 1;  // where the lead byte was read
   Utf8Char whole =
@@ -344,7 +418,7 @@ void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& opt
   Utf8Char c = decodeUtf8({bytes, static_cast<std::size_t>(got)});
   if (c.length > 0 && c.length == got) return storeUnicode(c.code, job, option);
   in.invalidSequence();
-  for (int i = 0; i < got; ++i) storeChar(static_cast<unsigned char>(bytes[i]), job, option);
+  for (int i = 0; i < got; ++i) storeSingleByte(static_cast<unsigned char>(bytes[i]), in, job, option);
 }
 
 // A carriage return before a line feed ends the line; before any other byte it starts an
@@ -353,6 +427,7 @@ void readUtf8Char(int lead, InputFile& in, PrintJob& job, const PrintOption& opt
 void carriageReturn(InputFile& in, PrintJob& job, const PrintOption& option) {
   int next = in.next();
   if (next == '\n') {
+    in.lineEnds(in.offset() - 2);
     if (job.numberPending && printSettings.printBlankLines) storeLineNumber(job, option);
     job.linePos = 0;
     clearWideStarts(job);
@@ -487,21 +562,26 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
       storeTab(job, option);
       break;
     case '\n':
+      in.lineEnds(in.offset() - 1);
       if (job.numberPending && printSettings.printBlankLines) storeLineNumber(job, option);
       endLine(job);
       job.linePos = 0;
       nextLineNumber(job);
       break;
     case '\f':
-      if (printSettings.formfeeds == StartNewColumn) startNewColumn(job);
+      if (printSettings.formfeeds == StartNewColumn) {
+        in.lineEnds(in.offset() - 1);
+        startNewColumn(job);
+      }
       break;
     case '\r':
       carriageReturn(in, job, option);
       break;
     case 26:
+      in.endOfText(job);
       return false;
     case 0:
-      storeZero(job, option);
+      storeZeros(in, in.offset() - 1, job, option);
       break;
     case Escape:
       if (!printSettings.terminalLooks) {
@@ -513,10 +593,8 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
     default:
       if (byte >= 0x80 && in.utf8()) {
         readUtf8Char(byte, in, job, option);
-      } else if (byte >= 0x80 && in.latin1()) {
-        storeUnicode(windows1252ToUnicode(static_cast<std::uint8_t>(byte)), job, option);
       } else {
-        storeChar(static_cast<unsigned char>(byte), job, option);
+        storeSingleByte(static_cast<unsigned char>(byte), in, job, option);
       }
   }
   return true;
@@ -526,9 +604,10 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
 void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::ptrdiff_t fit) {
   unsigned char* p = in.begin();
   std::size_t run = zeroRun(p, static_cast<std::size_t>(fit));
-  storeZero(job, option);
+  const std::int64_t from = in.offset();
   job.pollCountdown -= static_cast<int>(run);
   in.skipTo(p + run);
+  storeZeros(in, from, job, option);
 }
 
 // The bytes that are not ordinary, each one character of one position that is stored as it is: in
@@ -621,7 +700,7 @@ void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
 }
 
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
-  in.chooseEncoding(printSettings.fileEncoding);
+  in.chooseEncoding(printSettings.fileEncoding, job.printerText);
   // Plain lines are taken whole where a line starts; the rest of a line that holds a byte to
   // interpret goes on byte by byte, so that no run of it is searched twice.
   bool lineStarts = true;
@@ -632,7 +711,7 @@ void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
     }
     storePlainBytes(in, job, option);
     int byte = in.next();
-    if (byte == -1) return;
+    if (byte == -1) return in.lineEnds(in.offset());
     lineStarts = byte == '\n';
     bool more = handleByte(byte, in, job, option);
     if (job.stopRequested == StopState::Clear && stopPollDue(job) && pollStopRequest(job)) {
@@ -703,6 +782,9 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
   readText(*input, job, option);
   *job.writePos = '\0';
   if (input->failed()) reportFileTrouble(job, "Can't read all of file ");
+  if (const TextLeftOut leftOut = input->leftOut(job.filePath);
+      job.stopRequested == StopState::Clear && (leftOut.endOfText >= 0 || leftOut.linesCut > 0))
+    job.console.showTextLeftOut(leftOut);
   if (job.stopRequested != StopState::DuringOutput) applyStartFiles(job, option);
   return job.stopRequested != StopState::Clear;
 }
@@ -724,6 +806,38 @@ void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
   }
   const char text = static_cast<char>(byte);
   storeCharacter({&text, 1}, 1, job, option);
+}
+
+std::vector<std::string> leftOutNotices(const TextLeftOut& leftOut) {
+  const std::string name = messageName(leftOut.file) + ": ";
+  std::vector<std::string> notices;
+  if (leftOut.endOfText >= 0) {
+    const bool one = leftOut.bytesAfterEnd == 1;
+    notices.push_back(name + "its text ends at the Ctrl-Z at byte " + std::to_string(leftOut.endOfText) +
+                      "; the " + std::to_string(leftOut.bytesAfterEnd) +
+                      (one ? " byte after it is not printed." : " bytes after it are not printed."));
+  }
+  if (leftOut.linesCut > 0) {
+    const bool one = leftOut.linesCut == 1;
+    notices.push_back(name + std::to_string(leftOut.linesCut) +
+                      (one ? " line is cut at a zero byte; the rest of it is not printed."
+                           : " lines are cut at a zero byte; the rest of each is not printed."));
+  }
+  return notices;
+}
+
+std::string leftOutBrief(const TextLeftOut& leftOut, std::size_t room) {
+  std::string text;
+  if (leftOut.endOfText >= 0) {
+    text = ": the " + std::to_string(leftOut.bytesAfterEnd) +
+           (leftOut.bytesAfterEnd == 1 ? " byte" : " bytes") + " after the Ctrl-Z at byte " +
+           std::to_string(leftOut.endOfText) + (leftOut.bytesAfterEnd == 1 ? " is" : " are") +
+           " not printed.";
+  } else {
+    text = ": " + std::to_string(leftOut.linesCut) + (leftOut.linesCut == 1 ? " line is" : " lines are") +
+           " cut at a zero byte.";
+  }
+  return cutFromLeft(visibleText(leftOut.file), room > text.size() ? room - text.size() : 0) + text;
 }
 
 const char* cantOpenText(int error) {

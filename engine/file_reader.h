@@ -6,16 +6,25 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vellip {
 
 struct DateTime;
+struct TextLeftOut;
 struct PrintJob;
 struct PrintOption;
 
 // What an alert says before the name of a file that could not be opened (the open's errno): a
 // file gone since the list was matched cannot be found, any other cannot be opened.
 const char* cantOpenText(int error);
+
+// What standard error and the print server's log say of text left out: a notice for the bytes after
+// the Ctrl-Z, one for the lines cut at a zero byte, each naming the file as messages do.
+std::vector<std::string> leftOutNotices(const TextLeftOut& leftOut);
+// The same in brief, for a row of `room` characters (the screen's message row): the bytes after the
+// Ctrl-Z when there are any, else the lines cut, the name cut from the left so that the whole fits.
+std::string leftOutBrief(const TextLeftOut& leftOut, std::size_t room);
 
 // Reads the file named by the job's filePath into the store and applies the Start files
 // setting. A file that cannot be read is skipped with an alert. Answers whether a stop has been

@@ -1,17 +1,23 @@
 #include "engine/file_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/print_console.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "testing/sheet_fixture.h"
@@ -152,6 +158,8 @@ TEST_F(FileReader, Utf8TextGoesToThePrinterInCodePage437ByPositions) {
        sheet({"ab\xC3  |", "     |", "     |"})},
       {"code page 437 bytes 0x80 to 0xFF pass unchanged", none, "\xDA\xC4\xBF\xE9\x82\n",
        sheet({"\xDA\xC4\xBF\xE9\x82|", "     |", "     |"})},
+      {"so do the bytes of Latin-1 prose", none, "Caf\xE9\n\x93\xFC\xDF\x94\n",
+       sheet({"Caf\xE9 |", "\x93\xFC\xDF\x94 |", "     |"})},
       {"--encoding=cp437 reads UTF-8 as bytes", readAsCp437, "\u00e9\n",
        sheet({"\xC3\xA9   |", "     |", "     |"})},
       {"--encoding=utf-8 takes each invalid byte as code page 437", readAsUtf8, "\xE9t\u00e9\n",
@@ -201,6 +209,10 @@ TEST_F(FileReader, APagePrinterGetsTheCharactersThemselvesInTheirColumns) {
        sheet({"a\u65e5\b\b_   \u2502", "     \u2502", "     \u2502"})},
       {"code page 437 bytes become their characters", none, "\xDA\xC4\xE9\n",
        sheet({"\u250c\u2500\u0398  \u2502", "     \u2502", "     \u2502"})},
+      {"code page 437 box art stays code page 437", none, "\xC9\xCD\xBB\n\xBA\xB1\xBA\n\xC8\xCD\xBC\n",
+       sheet({"\u2554\u2550\u2557  \u2502", "\u2551\u2592\u2551  \u2502", "\u255a\u2550\u255d  \u2502"})},
+      {"Latin-1 prose is Windows-1252", none, "Caf\xE9\n\x93\xFC\xDF\x94\n",
+       sheet({"Caf\u00e9 \u2502", "\u201c\u00fc\u00df\u201d \u2502", "     \u2502"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,10 +237,16 @@ TEST_F(FileReader, Utf8IsDecidedFromTheFirstBlockAndReadAcrossBlocks) {
   EXPECT_NE(out.find("a\x82"), std::string::npos);
   EXPECT_EQ(out.find('\xC3'), std::string::npos);
 
-  // Past the first block an invalid sequence turns the rest of the file to code page 437.
+  // Past the first block an invalid sequence turns the rest of the file to single bytes, as they
+  // are for a printer; for the page printer Windows-1252 unless what follows looks like code page 437.
   out = print({ascii + "\u00e9\xE9\n\u00e9\n"});
   EXPECT_NE(out.find("a\x82\xE9"), std::string::npos);
   EXPECT_NE(out.find("\xC3\xA9"), std::string::npos);
+  out = printInUtf8(dir, console, ascii + "\u00e9\xE9\n\u00e9\n");
+  EXPECT_NE(out.find("a\u00e9\u00e9 "), std::string::npos);
+  EXPECT_NE(out.find("\u00c3\u00a9"), std::string::npos) << "after the sequence the bytes are single";
+  out = printInUtf8(dir, console, ascii + "\u00e9\xC9\xCD\xBB\n");
+  EXPECT_NE(out.find("a\u00e9\u2554\u2550\u2557 "), std::string::npos);
 }
 
 TEST_F(FileReader, RowsOfMixedScriptsKeepTheirColumns) {
@@ -449,6 +467,150 @@ TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
     }
     EXPECT_EQ(out.bytes.size(), 0u);
     EXPECT_EQ(console.log.back(), c.alert);
+  }
+}
+
+// A Ctrl-Z ends the text and a zero byte the printed text of its line, as before; each file whose
+// text is not all printed is told once, with where the Ctrl-Z stands, the bytes after it and the
+// lines cut.
+TEST_F(FileReader, TextLeftOutAfterACtrlZOrAZeroByteIsToldOncePerFile) {
+  using namespace std::string_literals;
+  struct LeftOutCase {
+    const char* name;
+    std::function<void()> setup;
+    std::string input;
+    std::int64_t endOfText, bytesAfterEnd, linesCut;  // all 0 or less: nothing told
+  } cases[] = {
+      {"a clean file", none, "abc\ndef\n", -1, 0, 0},
+      {"a Ctrl-Z mid-file", none,
+       "abc\x1A"
+       "def\nline2\n",
+       3, 10, 0},
+      {"a Ctrl-Z at the last byte leaves nothing out", none, "abc\n\x1A", -1, 0, 0},
+      {"a Ctrl-Z as the first byte", none, "\x1A\n", 0, 1, 0},
+      {"zero bytes on several lines", none, "ab\0cd\nxy\0\nq\0\0\0r\n\0z\n\0\0\n"s, -1, 0, 3},
+      {"a zero before a carriage return and line feed cuts nothing", none, "ab\0\r\ncd\0\rxy\n"s, -1, 0, 1},
+      {"two runs of zeros on a line count once", none, "a\0b\0c\0\n"s, -1, 0, 1},
+      {"a zero on the file's last line", none, "x\nab\0c"s, -1, 0, 1},
+      {"a zero at the file's end cuts nothing", none, "x\nab\0"s, -1, 0, 0},
+      {"a zero before a formfeed that starts a column", none, "a\0\fb\n"s, -1, 0, 0},
+      {"a zero before a formfeed that is ignored", formfeedsIgnored, "a\0\fb\n"s, -1, 0, 1},
+      {"split: a zero on a continuation row", none, "abcdefg\0h\n"s, -1, 0, 1},
+      {"cut: a zero past the edge cuts nothing more", splitOff, "abcdefg\0h\n"s, -1, 0, 0},
+      {"both", none,
+       "a\0b\nc\n\x1A"s
+       "rest",
+       6, 4, 1},
+      {"a zero just before the Ctrl-Z", none,
+       "a\0\x1A"s
+       "b",
+       2, 1, 0},
+  };
+  for (int pollBytes : {1, 1000}) {
+    for (const LeftOutCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
+      SetUp();
+      console.leftOut.clear();
+      console.rate.bytes = pollBytes;
+      c.setup();
+      const std::string before = print({c.input});
+      if (c.endOfText < 0 && c.linesCut == 0) {
+        EXPECT_TRUE(console.leftOut.empty());
+        continue;
+      }
+      ASSERT_EQ(console.leftOut.size(), 1u);
+      const TextLeftOut& told = console.leftOut[0];
+      EXPECT_EQ(told.file, dir / "f0");
+      EXPECT_EQ(told.endOfText, c.endOfText);
+      EXPECT_EQ(told.bytesAfterEnd, c.bytesAfterEnd);
+      EXPECT_EQ(told.linesCut, c.linesCut);
+    }
+  }
+  // Past the first block, and for each file of the run.
+  SetUp();
+  console.leftOut.clear();
+  std::string lines;
+  while (lines.size() < 100000) lines += "a line\n";
+  print({lines + "\x1A" + "tail\n", "clean\n", "x\0y\n"s});
+  ASSERT_EQ(console.leftOut.size(), 2u);
+  EXPECT_EQ(console.leftOut[0].file, dir / "f0");
+  EXPECT_EQ(console.leftOut[0].endOfText, static_cast<std::int64_t>(lines.size()));
+  EXPECT_EQ(console.leftOut[0].bytesAfterEnd, 5);
+  EXPECT_EQ(console.leftOut[1].file, dir / "f2");
+  EXPECT_EQ(console.leftOut[1].linesCut, 1);
+}
+
+// Standard input through a pipe: the bytes after the Ctrl-Z are read to its end to be counted; a
+// stop signal while they are read stops the run, and nothing is told.
+TEST_F(FileReader, TheRestOfAPipeAfterACtrlZIsCountedUnlessAStopComes) {
+  for (bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "a stop signal" : "no stop");
+    const std::string fifo = dir / ("pipe" + std::to_string(signalled));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR);  // so that opening it to read does not wait
+    const std::string text =
+        "ab\x1A"
+        "cdef" +
+        std::string(200000, 'x');
+    std::thread feed([&] {
+      EXPECT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      close(writer);
+    });
+    ASSERT_NE(std::freopen(fifo.c_str(), "rb", stdin), nullptr);
+    console.leftOut.clear();
+    console.signalled = signalled;
+    console.rate.bytes = 1000;
+    StringSink out;
+    std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Cp437));
+    {
+      PrintJob job(sheetGeometry, store.data(), out, console);
+      EXPECT_EQ(printStandardInput(job, printOptions[6]), signalled);
+    }
+    if (signalled) {
+      EXPECT_TRUE(console.leftOut.empty());
+      char rest[4096];  // what the run left unread, so that the writer ends
+      while (std::fread(rest, 1, sizeof rest, stdin) > 0) {
+      }
+    } else {
+      ASSERT_EQ(console.leftOut.size(), 1u);
+      EXPECT_EQ(console.leftOut[0].file, StandardInputName);
+      EXPECT_EQ(console.leftOut[0].endOfText, 2);
+      EXPECT_EQ(console.leftOut[0].bytesAfterEnd, static_cast<std::int64_t>(text.size()) - 3);
+    }
+    feed.join();
+  }
+  ASSERT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
+}
+
+TEST(TextLeftOut, NoticesNameTheFileAsMessagesDoAndCount) {
+  struct NoticeCase {
+    TextLeftOut leftOut;
+    std::vector<std::string> notices;
+    std::string brief;
+  } cases[] = {
+      {{.file = "a.txt", .endOfText = 3, .bytesAfterEnd = 10},
+       {"a.txt: its text ends at the Ctrl-Z at byte 3; the 10 bytes after it are not printed."},
+       "a.txt: the 10 bytes after the Ctrl-Z at byte 3 are not printed."},
+      {{.file = "a.txt", .endOfText = 0, .bytesAfterEnd = 1},
+       {"a.txt: its text ends at the Ctrl-Z at byte 0; the 1 byte after it is not printed."},
+       "a.txt: the 1 byte after the Ctrl-Z at byte 0 is not printed."},
+      {{.file = "b\x1B.bin", .linesCut = 1},
+       {"b^[.bin: 1 line is cut at a zero byte; the rest of it is not printed."},
+       "b^[.bin: 1 line is cut at a zero byte."},
+      {{.file = "c", .endOfText = 40, .bytesAfterEnd = 2000000, .linesCut = 120},
+       {"c: its text ends at the Ctrl-Z at byte 40; the 2000000 bytes after it are not printed.",
+        "c: 120 lines are cut at a zero byte; the rest of each is not printed."},
+       "c: the 2000000 bytes after the Ctrl-Z at byte 40 are not printed."},
+      {{.file = "/a/long/path/to/" + std::string(80, 'n'), .linesCut = 7},
+       {"/a/long/path/to/" + std::string(80, 'n') +
+        ": 7 lines are cut at a zero byte; the rest of each is not printed."},
+       "..." + std::string(43, 'n') + ": 7 lines are cut at a zero byte."},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.leftOut.file);
+    EXPECT_EQ(leftOutNotices(c.leftOut), c.notices);
+    EXPECT_EQ(leftOutBrief(c.leftOut, 79), c.brief);
+    EXPECT_LE(leftOutBrief(c.leftOut, 79).size(), 79u);
   }
 }
 

@@ -20,6 +20,15 @@ struct PollRate {
 };
 constexpr PollRate TerminalPollRate{1000, std::chrono::milliseconds(10)};
 
+// The text of one file that the reader does not print: what follows the Ctrl-Z that ends its
+// text, and the rest of the lines a zero byte ends.
+struct TextLeftOut {
+  std::string file;                // as typed and found
+  std::int64_t endOfText = -1;     // where the Ctrl-Z stands, when bytes follow it; else -1
+  std::int64_t bytesAfterEnd = 0;  // the bytes after it
+  std::int64_t linesCut = 0;       // lines with text after a zero byte
+};
+
 // Texts name files as they are on disk (UTF-8 as a rule); a console shows them as characters.
 class PrintConsole {
  public:
@@ -40,6 +49,9 @@ class PrintConsole {
   virtual void erasePausePrompt() = 0;
   // A problem the user must see (a file that cannot be read, an output that fails).
   virtual void showAlert(const char* text) = 0;
+  // Told once for each file whose text is not all printed, after it has been read; the run goes
+  // on. A console that shows nothing of it needs not take it.
+  virtual void showTextLeftOut(const TextLeftOut& /*leftOut*/) {}
   // How far the run has come: the file being read, the sheet being built, the sheets sent so far.
   virtual void showProgress(const std::string& /*file*/, std::int32_t /*sheet*/,
                             std::int32_t /*sheetsSent*/) {}

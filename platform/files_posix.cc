@@ -191,6 +191,12 @@ std::optional<DateTime> fileWriteTime(std::FILE* file) {
   return toDateTime(st.st_mtime);
 }
 
+std::optional<std::int64_t> regularFileSize(std::FILE* file) {
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 WriteAccess testWriteAccess(const char* path) {
   struct stat st {};
   if (stat(path, &st) != 0)

@@ -90,6 +90,8 @@ std::optional<PaperPoints> jobPaper(const std::string& ppd, const JobOptions& op
 
 // The last-write date and time of an open file, local time; nothing when it cannot be read.
 std::optional<DateTime> fileWriteTime(std::FILE* file);
+// The size of the open file when it is a regular file; nothing for a pipe, a terminal, a device.
+std::optional<std::int64_t> regularFileSize(std::FILE* file);
 
 enum class WriteAccess { Allowed, NotFound, Denied };
 

@@ -260,6 +260,23 @@ TEST_F(SheetView, CharactersOfEveryScriptShowAsThePageHoldsThem) {
                                                      key("F2")});
 }
 
+// A file that is not UTF-8 shows as the PDF draws it: Latin-1 prose as Windows-1252, code page 437
+// box art as its boxes.
+TEST_F(SheetView, TextThatIsNotUtf8ShowsAsThePageHoldsIt) {
+  useFormat({.sheetWidth = 61, .sheetLength = 4, .gutterWidth = 1});
+  view({"Caf\xE9 \x93na\xEFve\x94 \xFC"
+        "ber Stra\xDF"
+        "e\n",
+        "\xC9\xCD\xCD\xCD\xBB\n\xBA \xB0\xB1\xB2 \xBA\n\xC8\xCD\xCD\xCD\xBC\n"},
+       {check([] {
+          EXPECT_EQ(rowPart(1, 0, 24), "Café “naïve” über Straße");
+          EXPECT_EQ(rowPart(2, 0, 7), "╔═══╗  ");
+          EXPECT_EQ(rowPart(3, 0, 7), "║ ░▒▓ ║");
+          EXPECT_EQ(rowPart(4, 0, 7), "╚═══╝  ");
+        }),
+        key("F2")});
+}
+
 TEST_F(SheetView, TheMiniatureShowsWhereTextStands) {
   Page page({8, 4});
   for (int c = 0; c < 8; ++c) page.print(0, c, {U'x'});  // row 0 full

@@ -31,6 +31,8 @@ class ScriptedConsole : public PrintConsole {
   void showPausePrompt(const char* text) override { log.push_back(std::string("pause: ") + text); }
   void erasePausePrompt() override { log.push_back("erase"); }
   void showAlert(const char* text) override { log.push_back(std::string("alert: ") + text); }
+  void showTextLeftOut(const TextLeftOut& told) override { leftOut.push_back(told); }
+  std::vector<TextLeftOut> leftOut;  // each file's text left out, as told
   // By default every poll looks, so that a script can place a key after any byte or row.
   PollRate pollRate() const override { return rate; }
   PollRate rate{1, std::chrono::nanoseconds(0)};
