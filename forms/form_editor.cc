@@ -463,13 +463,20 @@ bool isCharacter(InputEvent event) {
   return event >= 1 && event <= 255;
 }
 
+// A control byte (below 32, and 127) is no character of a text: Esc, or a Ctrl key without an
+// action, rings the bell.
+bool isControl(InputEvent event) {
+  return event < 32 || event == 127;
+}
+
 void typeInto(FormRun& run, InputEvent event) {
   const FormField& field = run.currentField();
   const bool number = field.kind == NumberField;
   const std::string c = characterFrom(event);
   if (number && event != ' ' && (event < '0' || event > '9')) return beep();
+  if (c.empty() || isControl(event)) return beep();
   // A character code page 437 lacks cannot be kept in a code page 437 text.
-  if (c.empty() || (field.codePage437 && utf8ToCp437(c) == "?" && c != "?")) return beep();
+  if (field.codePage437 && utf8ToCp437(c) == "?" && c != "?") return beep();
   typeCharacter(run, c);
 }
 

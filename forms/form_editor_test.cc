@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {text("A"), key("S-Tab"), text("y"), text("-"), text("+"), key("F10")},
                 FormAccepted,
                 [] { EXPECT_EQ(tf::sure, 1); }},
+        Session{"ControlKeysTypeNothing",  // Esc on the field, Esc after the help, Ctrl-A, DEL
+                {text("utf8mix.txt"), key("Home"), key("Esc"), key("F1"), key("Esc"), text("\x01\x7f"),
+                 key("End"), key("Esc"), key("F10")},
+                FormAccepted,
+                [] { EXPECT_STREQ(tf::name, "utf8mix.txt"); }},
         Session{"LettersDoNothingInANumberField",
                 {text("A"), key("Tab"), text("x"), key("F10")},
                 FormAccepted,
