@@ -204,7 +204,8 @@ const char* promptOf(const FormField& field) {
 void showPromptRow(const FormRun& run, const FormField& field) {
   std::string prompt = promptOf(field);
   std::size_t room = prompt.size() < 58 ? 58 - prompt.size() : 0;
-  writeAt(PromptRow, 1, prompt + padded("  Then press ENTER.", room), White, Black);
+  // Blanks up to the insert indicator: a shorter prompt leaves nothing of a longer one.
+  writeAt(PromptRow, 1, padded(prompt + padded("  Then press ENTER.", room), InsertColumn - 1), White, Black);
   writeAt(PromptRow, InsertColumn, run.insertMode ? "INS" : "   ", White, Black);
 }
 

@@ -146,6 +146,19 @@ TEST(FormEditor, DrawsLabelsValuesPromptAndKeyBarInTheirColours) {
   EXPECT_EQ(textScreen().cell(5, 9), (ScreenCell{'7', 15, 0}));  // unhighlighted on return
 }
 
+// The prompt row holds nothing of a longer prompt before it: F10 on the yes/no field goes to the
+// empty name with a message, which keeps the rows as they are.
+TEST(FormEditor, AShorterPromptBlanksTheRestOfThePromptRow) {
+  tf::reset();
+  ScriptedScreen screen({key("S-Tab"), key("F10"), check([] {
+                           EXPECT_EQ(rowAt(23, 1, 80),
+                                     "Type a response (Press Ctrl-Y to clear).  Then press ENTER." +
+                                         std::string(21, ' '));
+                         }),
+                         key("F2")});
+  EXPECT_EQ(runTestForm(screen), FormQuit);
+}
+
 TEST(FormEditor, FinalCheckStopsOnTheFailingFieldWithTheBell) {
   tf::reset();
   ScriptedScreen screen({key("Tab"), key("Tab"), key("F10"), check([] {
