@@ -15,6 +15,7 @@
 #include "forms/text_screen.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -54,11 +55,27 @@ std::string joined(const std::vector<std::string>& characters) {
   return text;
 }
 
+// A character as the field shows it: a control of bidirectional text, which would hide itself and
+// reorder the name around it, by its code.
+std::string shownCharacter(std::string_view c) {
+  const Utf8Char decoded = decodeUtf8(c);
+  return decoded.length > 0 && isBidiControl(decoded.code) ? visibleBidiControl(decoded.code)
+                                                           : std::string(c);
+}
+
+// The field's value as its cells show it.
+std::string shownValue(const FormField& field) {
+  const std::string text = shownText(field);
+  std::string value;
+  for (std::string_view c : textCharacters(text)) value += shownCharacter(c);
+  return value;
+}
+
 // How many cells the first `count` characters take.
 int cellsBefore(const std::vector<std::string>& characters, int count) {
   int cells = 0;
   for (int i = 0; i < count && i < static_cast<int>(characters.size()); ++i)
-    cells += textWidth(characters[static_cast<std::size_t>(i)]);
+    cells += textWidth(shownCharacter(characters[static_cast<std::size_t>(i)]));
   return cells;
 }
 
@@ -67,7 +84,8 @@ bool storeText(FormField& field, const std::vector<std::string>& characters) {
   const std::string text = joined(characters);
   const std::string stored = field.codePage437 ? utf8ToCp437(text) : text;
   const std::size_t room = static_cast<std::size_t>(field.room > 0 ? field.room : field.width);
-  if (textWidth(text) > field.width || stored.size() > room) return false;
+  if (cellsBefore(characters, static_cast<int>(characters.size())) > field.width || stored.size() > room)
+    return false;
   std::memcpy(field.text, stored.c_str(), stored.size() + 1);
   return true;
 }
@@ -532,8 +550,8 @@ void drawField(FormField& field, std::int16_t highlight) {
     pointAtChoice(field);
   }
   const auto width = static_cast<std::size_t>(std::max<int>(field.width, 0));
-  const std::string shown = shownText(field);
-  std::string value = field.visible ? padded(shown, static_cast<int>(width)) : std::string(width, ' ');
+  std::string value =
+      field.visible ? padded(shownValue(field), static_cast<int>(width)) : std::string(width, ' ');
   writeAt(field.row, field.valueColumn, value, highlight ? Black : BrightWhite, highlight ? White : Black);
   setCursorShape(shape);
 }

@@ -258,6 +258,23 @@ TEST(FormEditor, TypesAndEditsCharactersOfEveryScript) {
   EXPECT_STREQ(tf::name, "Ελάδαи日e\u0301");
 }
 
+// A control of bidirectional text would hide itself and reorder the name: the field shows it by its
+// code, and the cursor steps over it as over one character.
+TEST(FormEditor, AControlOfBidirectionalTextShowsByItsCode) {
+  tf::reset();
+  ScriptedScreen screen({text("a\u202Eb.txt"), check([] {
+                           EXPECT_EQ(rowAt(3, 8, 20), "a<U+202E>b.txt      ");
+                           EXPECT_EQ(textScreen().textColumn(), 22);
+                         }),
+                         key("Home"), key("Right"), check([] { EXPECT_EQ(textScreen().textColumn(), 9); }),
+                         key("Right"), check([] { EXPECT_EQ(textScreen().textColumn(), 17); }),
+                         text(repeated(12, "x")), key("F10")});
+  EXPECT_EQ(runTestForm(screen), FormAccepted);
+  EXPECT_STREQ(tf::name,
+               "a\u202E"
+               "xxxxxxxxxxx");  // the field's 20 cells: the last x over the one before
+}
+
 TEST(FormEditor, AFieldHoldsTheCharactersThatFitItsCells) {
   tf::reset();
   ScriptedScreen screen({text(repeated(12, "漢")), check([] {
