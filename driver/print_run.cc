@@ -59,7 +59,7 @@ bool sheetGeometryPrintable(const SheetGeometry& g) {
 // Answers whether to go on waiting; a confirmed stop or a stop signal gives up.
 bool waitForReader(const char* path, PrintConsole& console) {
   constexpr auto Pause = std::chrono::milliseconds(50);
-  console.showMessage(withName("Waiting for a reader of ", path, MessageRoom).c_str());
+  console.showMessage(withName("Waiting for a reader of ", visibleText(path), MessageRoom).c_str());
   std::this_thread::sleep_for(Pause);
   for (int event; (event = console.readEvent()) != 0;) {
     if (event == KeyF2 && askStopPrinting(console)) return false;
@@ -199,7 +199,7 @@ std::string jobTitle(const std::vector<std::string>& files, bool standardInput) 
 }
 
 std::string sentReport(const PrintRunReport& report, const std::string& outputName, std::size_t room) {
-  std::string where = report.queue.empty() ? outputName : report.queue;
+  std::string where = visibleText(report.queue.empty() ? outputName : report.queue);
   std::string job = report.jobId > 0 ? " (job " + std::to_string(report.jobId) + ")" : "";
   if (room > 0)
     where =

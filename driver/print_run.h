@@ -55,7 +55,8 @@ struct PrintRunChoices {
 std::string jobTitle(const std::vector<std::string>& files, bool standardInput);
 
 // "12 sheets sent to office (job 42)" for the spooler's queue, else to the output's name; the name
-// cut from the left so that the whole fits `room` characters when it is not 0.
+// shown visible (visibleText) and cut from the left so that the whole fits `room` characters when
+// it is not 0.
 std::string sentReport(const PrintRunReport& report, const std::string& outputName, std::size_t room = 0);
 
 // Prints the files the file list matched (paths as on disk; "-" standard input where the choices

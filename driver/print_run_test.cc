@@ -209,6 +209,7 @@ TEST(SentReport, NamesTheQueueAndTheJob) {
       {12, false, "office", 42, "PRN", 0, "12 sheets sent to office (job 42)"},
       {0, false, "office", 0, "PRN", 0, "No sheet was sent to office"},
       {1, true, "", 0, "out.prn", 0, "1 sheet sent to out.prn (stopped)"},
+      {2, false, "", 0, "out\u202E\x1b.prn", 0, "2 sheets sent to out<U+202E>^[.prn"},
       {3, false, "a-queue-with-a-long-name", 9, "PRN", 40, "3 sheets sent to ...-a-long-name (job 9)"},
   };
   for (const Case& c : cases) {

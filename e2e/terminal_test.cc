@@ -165,6 +165,18 @@ TEST_F(TerminalForm, ALongPasteAndABurstOfKeysLeaveTheValuesAndTheScreenWhole) {
   EXPECT_EQ(testing::readFile(result), "result=0 name=" + name + " count=123 colour=0 sure=1\n");
 }
 
+// Only the terminal's own bytes can hold a byte of no UTF-8 sequence: it goes, and the rest of the
+// paste stays; a character in two writes comes whole.
+TEST_F(TerminalForm, APasteWithAnInvalidByteKeepsTheCharactersAfterIt) {
+  tmux.keys("-H 61 ff 62 63 64");
+  tmux.keys("-H e6 97");
+  tmux.keys("-H a5 7a");
+  ASSERT_TRUE(tmux.waitFor("Name abcd日z ")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(waitForFile(result));
+  EXPECT_EQ(testing::readFile(result), "result=0 name=abcd日z count=7 colour=0 sure=0\n");
+}
+
 TEST_F(TerminalForm, UnknownEscapeSequencesAndMouseReportsOffTheScreenChangeNothing) {
   tmux.literal("a");
   for (const char* sequence :

@@ -746,9 +746,10 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 // A title given for the run stands for every name.
 void setHeading(PrintJob& job, const std::string& filed, const std::string& printed) {
   const std::string& named = printSettings.title[0] != '\0' ? std::string(printSettings.title) : job.filePath;
-  const std::string name = job.printerText == TextEncoding::Utf8 ? nameAsUtf8(named) : utf8ToCp437(named);
-  // A name's control bytes would reach the printer as codes: the heading shows them instead.
-  job.headingText = visibleText(name);
+  // A name's control bytes would reach the printer as codes, and its controls of bidirectional
+  // text would hide themselves: the heading shows them instead.
+  const std::string visible = visibleText(named);
+  job.headingText = job.printerText == TextEncoding::Utf8 ? nameAsUtf8(visible) : utf8ToCp437(visible);
   job.headingNameBytes = job.headingText.size();
   job.headingText += ", filed " + filed + ", printed " + printed + ", sheet ";
 }
@@ -768,7 +769,7 @@ void startNumbering(PrintJob& job, const PrintOption& option) {
 // Reads the open file into the store, then applies the Start files setting.
 bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
   if (job.console.showsMessages()) {
-    job.console.showPrompt((job.filePath + ":").c_str());
+    job.console.showPrompt((visibleText(job.filePath) + ":").c_str());
     job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
   }
   job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);

@@ -445,6 +445,21 @@ TEST_F(FileReader, HeadingAndMessagesNameAUtf8FileAsCharacters) {
   EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + path + ":"), console.log.end());
 }
 
+// A name's control bytes and controls of bidirectional text show in the heading, the prompt and an
+// alert by their visible forms, so that "a", U+202E, "b.txt" cannot pass for "ab.txt".
+TEST_F(FileReader, HeadingPromptAndAlertShowTheControlsOfANameVisibly) {
+  printSettings.sheetHeadings = 1;
+  useFormat({.sheetWidth = 120});
+  const std::string path = dir.write("a\u202Eb\x1b.txt", "x\n");
+  const std::string shown = dir / "a<U+202E>b^[.txt";
+  std::string out = printTokens({path, dir / "gone\u2066"});
+  EXPECT_NE(out.find(shown + ", filed "), std::string::npos) << out;
+  EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + shown + ":"), console.log.end());
+  EXPECT_NE(
+      std::find(console.log.begin(), console.log.end(), "alert: Can't find file " + dir / "gone<U+2066>"),
+      console.log.end());
+}
+
 TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
   struct Unreadable {
     std::string path, alert;

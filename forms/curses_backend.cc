@@ -13,6 +13,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,7 @@ class CursesBackend : public ScreenBackend {
   HeldButtons held_{};
   std::vector<TerminalInput> heldKeys_;  // typed while the form could not be seen
   bool unicode_ = true;                  // the user's locale shows every character
+  std::string partCharacter_;            // the first bytes of a character whose rest has not come
   std::vector<ScreenCell> shown_;
   ScreenSize shownSize_{0, 0};  // nothing shown yet
   int shownRow_ = 0, shownColumn_ = 0;
@@ -318,16 +320,18 @@ void CursesBackend::look() {
   if (stopSignalArrived() != 0) end(128 + stopSignalArrived());
   present();
   std::vector<TerminalInput> burst;
-  wint_t ch;
-  int kind;
-  while ((kind = wget_wch(stdscr, &ch)) != ERR) {
-    const bool keyCode = kind == KEY_CODE_YES;
-    if (keyCode && ch == KEY_MOUSE) {
+  // Bytes, decoded here: curses' own decoding loses the characters after a byte of no sequence.
+  for (int ch; (ch = getch()) != ERR;) {
+    if (ch == KEY_MOUSE) {
       takeMouseEvents();
-    } else if (keyCode && ch == KEY_RESIZE) {
+    } else if (ch == KEY_RESIZE) {
       resized();
+    } else if (ch >= KEY_MIN) {
+      partCharacter_.clear();  // a key cuts a character short
+      burst.push_back({static_cast<std::uint32_t>(ch), true});
     } else {
-      burst.push_back({static_cast<std::uint32_t>(ch), keyCode});
+      partCharacter_ += static_cast<char>(ch);
+      for (const TerminalInput& c : takeCharacters(partCharacter_)) burst.push_back(c);
     }
   }
   // A look between the waits (a print run, the sheet view composing) also notices a lost terminal.

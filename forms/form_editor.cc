@@ -15,6 +15,7 @@
 #include "forms/text_screen.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -54,11 +55,27 @@ std::string joined(const std::vector<std::string>& characters) {
   return text;
 }
 
+// A character as the field shows it: a control of bidirectional text, which would hide itself and
+// reorder the name around it, by its code.
+std::string shownCharacter(std::string_view c) {
+  const Utf8Char decoded = decodeUtf8(c);
+  return decoded.length > 0 && isBidiControl(decoded.code) ? visibleBidiControl(decoded.code)
+                                                           : std::string(c);
+}
+
+// The field's value as its cells show it.
+std::string shownValue(const FormField& field) {
+  const std::string text = shownText(field);
+  std::string value;
+  for (std::string_view c : textCharacters(text)) value += shownCharacter(c);
+  return value;
+}
+
 // How many cells the first `count` characters take.
 int cellsBefore(const std::vector<std::string>& characters, int count) {
   int cells = 0;
   for (int i = 0; i < count && i < static_cast<int>(characters.size()); ++i)
-    cells += textWidth(characters[static_cast<std::size_t>(i)]);
+    cells += textWidth(shownCharacter(characters[static_cast<std::size_t>(i)]));
   return cells;
 }
 
@@ -67,7 +84,8 @@ bool storeText(FormField& field, const std::vector<std::string>& characters) {
   const std::string text = joined(characters);
   const std::string stored = field.codePage437 ? utf8ToCp437(text) : text;
   const std::size_t room = static_cast<std::size_t>(field.room > 0 ? field.room : field.width);
-  if (textWidth(text) > field.width || stored.size() > room) return false;
+  if (cellsBefore(characters, static_cast<int>(characters.size())) > field.width || stored.size() > room)
+    return false;
   std::memcpy(field.text, stored.c_str(), stored.size() + 1);
   return true;
 }
@@ -204,7 +222,8 @@ const char* promptOf(const FormField& field) {
 void showPromptRow(const FormRun& run, const FormField& field) {
   std::string prompt = promptOf(field);
   std::size_t room = prompt.size() < 58 ? 58 - prompt.size() : 0;
-  writeAt(PromptRow, 1, prompt + padded("  Then press ENTER.", room), White, Black);
+  // Blanks up to the insert indicator: a shorter prompt leaves nothing of a longer one.
+  writeAt(PromptRow, 1, padded(prompt + padded("  Then press ENTER.", room), InsertColumn - 1), White, Black);
   writeAt(PromptRow, InsertColumn, run.insertMode ? "INS" : "   ", White, Black);
 }
 
@@ -463,13 +482,20 @@ bool isCharacter(InputEvent event) {
   return event >= 1 && event <= 255;
 }
 
+// A control byte (below 32, and 127) is no character of a text: Esc, or a Ctrl key without an
+// action, rings the bell.
+bool isControl(InputEvent event) {
+  return event < 32 || event == 127;
+}
+
 void typeInto(FormRun& run, InputEvent event) {
   const FormField& field = run.currentField();
   const bool number = field.kind == NumberField;
   const std::string c = characterFrom(event);
   if (number && event != ' ' && (event < '0' || event > '9')) return beep();
+  if (c.empty() || isControl(event)) return beep();
   // A character code page 437 lacks cannot be kept in a code page 437 text.
-  if (c.empty() || (field.codePage437 && utf8ToCp437(c) == "?" && c != "?")) return beep();
+  if (field.codePage437 && utf8ToCp437(c) == "?" && c != "?") return beep();
   typeCharacter(run, c);
 }
 
@@ -524,8 +550,8 @@ void drawField(FormField& field, std::int16_t highlight) {
     pointAtChoice(field);
   }
   const auto width = static_cast<std::size_t>(std::max<int>(field.width, 0));
-  const std::string shown = shownText(field);
-  std::string value = field.visible ? padded(shown, static_cast<int>(width)) : std::string(width, ' ');
+  std::string value =
+      field.visible ? padded(shownValue(field), static_cast<int>(width)) : std::string(width, ' ');
   writeAt(field.row, field.valueColumn, value, highlight ? Black : BrightWhite, highlight ? White : Black);
   setCursorShape(shape);
 }

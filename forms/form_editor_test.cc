@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {text("A"), key("S-Tab"), text("y"), text("-"), text("+"), key("F10")},
                 FormAccepted,
                 [] { EXPECT_EQ(tf::sure, 1); }},
+        Session{"ControlKeysTypeNothing",  // Esc on the field, Esc after the help, Ctrl-A, DEL
+                {text("utf8mix.txt"), key("Home"), key("Esc"), key("F1"), key("Esc"), text("\x01\x7f"),
+                 key("End"), key("Esc"), key("F10")},
+                FormAccepted,
+                [] { EXPECT_STREQ(tf::name, "utf8mix.txt"); }},
         Session{"LettersDoNothingInANumberField",
                 {text("A"), key("Tab"), text("x"), key("F10")},
                 FormAccepted,
@@ -139,6 +144,19 @@ TEST(FormEditor, DrawsLabelsValuesPromptAndKeyBarInTheirColours) {
                          key("F2")});
   EXPECT_EQ(runTestForm(screen), FormQuit);
   EXPECT_EQ(textScreen().cell(5, 9), (ScreenCell{'7', 15, 0}));  // unhighlighted on return
+}
+
+// The prompt row holds nothing of a longer prompt before it: F10 on the yes/no field goes to the
+// empty name with a message, which keeps the rows as they are.
+TEST(FormEditor, AShorterPromptBlanksTheRestOfThePromptRow) {
+  tf::reset();
+  ScriptedScreen screen({key("S-Tab"), key("F10"), check([] {
+                           EXPECT_EQ(rowAt(23, 1, 80),
+                                     "Type a response (Press Ctrl-Y to clear).  Then press ENTER." +
+                                         std::string(21, ' '));
+                         }),
+                         key("F2")});
+  EXPECT_EQ(runTestForm(screen), FormQuit);
 }
 
 TEST(FormEditor, FinalCheckStopsOnTheFailingFieldWithTheBell) {
@@ -238,6 +256,23 @@ TEST(FormEditor, TypesAndEditsCharactersOfEveryScript) {
                          key("F2")});
   EXPECT_EQ(runTestForm(screen), FormQuit);
   EXPECT_STREQ(tf::name, "Ελάδαи日e\u0301");
+}
+
+// A control of bidirectional text would hide itself and reorder the name: the field shows it by its
+// code, and the cursor steps over it as over one character.
+TEST(FormEditor, AControlOfBidirectionalTextShowsByItsCode) {
+  tf::reset();
+  ScriptedScreen screen({text("a\u202Eb.txt"), check([] {
+                           EXPECT_EQ(rowAt(3, 8, 20), "a<U+202E>b.txt      ");
+                           EXPECT_EQ(textScreen().textColumn(), 22);
+                         }),
+                         key("Home"), key("Right"), check([] { EXPECT_EQ(textScreen().textColumn(), 9); }),
+                         key("Right"), check([] { EXPECT_EQ(textScreen().textColumn(), 17); }),
+                         text(repeated(12, "x")), key("F10")});
+  EXPECT_EQ(runTestForm(screen), FormAccepted);
+  EXPECT_STREQ(tf::name,
+               "a\u202E"
+               "xxxxxxxxxxx");  // the field's 20 cells: the last x over the one before
 }
 
 TEST(FormEditor, AFieldHoldsTheCharactersThatFitItsCells) {

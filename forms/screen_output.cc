@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
@@ -47,6 +48,77 @@ std::string boxLine(const char* first, const char* middle, const char* last, int
   return line + last;
 }
 
+// The alert's characters in their colours: "Hey! " and the closing words blinking green, the text
+// white.
+struct AlertCharacter {
+  std::string text;
+  int color;
+  int cells;
+};
+using AlertLine = std::vector<AlertCharacter>;
+
+constexpr std::string_view AlertStart = "Hey! ", AlertEnd = "  Press a key to continue.";
+constexpr std::size_t MostAlertLines = 2;  // the prompt row and the message row, above the key bar
+
+void addCharacters(AlertLine& line, std::string_view text, int color) {
+  for (std::string_view c : textCharacters(text)) line.push_back({std::string(c), color, textWidth(c)});
+}
+
+// The alert broken into lines of the screen's width at blanks; a word wider than a line is broken
+// where the line ends. The blanks at a break are left out.
+std::vector<AlertLine> wrappedAtBlanks(const AlertLine& alert) {
+  std::vector<AlertLine> lines;
+  auto isBlank = [&](std::size_t i) { return alert[i].text == " "; };
+  for (std::size_t start = 0; start < alert.size();) {
+    std::size_t end = start;
+    for (int cells = 0; end < alert.size() && cells + alert[end].cells <= ScreenColumns; ++end)
+      cells += alert[end].cells;
+    std::size_t next = end;
+    if (end < alert.size() && !isBlank(end)) {
+      std::size_t blank = end;
+      while (blank > start && !isBlank(blank - 1)) --blank;
+      if (blank > start) end = next = blank - 1;
+    }
+    while (end > start && isBlank(end - 1)) --end;
+    lines.emplace_back(alert.begin() + static_cast<std::ptrdiff_t>(start),
+                       alert.begin() + static_cast<std::ptrdiff_t>(end));
+    while (next < alert.size() && isBlank(next)) ++next;
+    start = next;
+  }
+  return lines;
+}
+
+AlertLine alertOf(std::string_view text) {
+  AlertLine alert;
+  addCharacters(alert, AlertStart, BlinkingGreen);
+  addCharacters(alert, text, White);
+  addCharacters(alert, AlertEnd, BlinkingGreen);
+  return alert;
+}
+
+// The alert on one line, or wrapped onto two; a text too long for two loses its middle to "...",
+// so that both the start of the message and the end of a name in it still show.
+std::vector<AlertLine> alertLines(std::string_view text) {
+  std::vector<AlertLine> lines = wrappedAtBlanks(alertOf(text));
+  std::vector<std::string_view> characters = textCharacters(text);
+  while (lines.size() > MostAlertLines && !characters.empty()) {
+    const auto middle = characters.begin() + static_cast<std::ptrdiff_t>(characters.size() / 2);
+    characters.erase(middle);
+    std::string cut;
+    for (auto c = characters.begin(); c != characters.end(); ++c) {
+      if (c == characters.begin() + static_cast<std::ptrdiff_t>(characters.size() / 2)) cut += "...";
+      cut += *c;
+    }
+    lines = wrappedAtBlanks(alertOf(cut));
+  }
+  return lines;
+}
+
+void blankRow(int row) {
+  gotoPosition(row, 1);
+  putText(std::string(ScreenColumns, ' '));
+}
+
 }  // namespace
 
 void gotoPosition(int row, int column) {
@@ -79,16 +151,18 @@ void beep() {
 }
 
 void showAlert(std::string_view text) {
-  gotoPosition(MessageRow, 1);
-  putText(std::string(LineWidth, ' '));
-  gotoPosition(MessageRow, 1);
-  beep();
-  setColors(BlinkingGreen, Black);
-  putText("Hey! ");
+  std::vector<AlertLine> lines = alertLines(text);
+  const int firstRow = MessageRow + 1 - static_cast<int>(lines.size());
   setColors(White, Black);
-  putText(text);
-  setColors(BlinkingGreen, Black);
-  putText("  Press a key to continue.");
+  for (int row = firstRow; row <= MessageRow; ++row) blankRow(row);
+  beep();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    gotoPosition(firstRow + static_cast<int>(i), 1);
+    for (const AlertCharacter& c : lines[i]) {
+      setColors(c.color, Black);
+      putText(c.text);
+    }
+  }
   MouseState mouse;
   for (;;) {
     InputEvent event = readEvent(mouse);
@@ -98,8 +172,7 @@ void showAlert(std::string_view text) {
     if (event == 0) waitForInput();
   }
   setColors(White, Black);
-  gotoPosition(MessageRow, 1);
-  putText(std::string(LineWidth, ' '));
+  for (int row = firstRow; row <= MessageRow; ++row) blankRow(row);
 }
 
 void showMessage(std::string_view text) {

@@ -87,6 +87,47 @@ TEST(ScreenOutput, AlertWaitsForAClickNotAPress) {
   EXPECT_EQ(row(24), std::string(80, ' '));
 }
 
+// An alert wider than the screen wraps at blanks onto the prompt row above, never over the key
+// bar; one too long for both rows loses the middle of its text.
+TEST(ScreenOutput, ALongAlertWrapsAtBlanksAboveTheKeyBar) {
+  const std::string spooler =
+      "The printer spooler at /run/user/1000/cups/private.sock does not answer (Host is "
+      "down); nothing was sent to the printer.";
+  const std::string path = "/" + repeated(30, "deep/") + "name.txt";
+  ScriptedScreen screen(
+      {check([] {
+         EXPECT_EQ(row(23),
+                   "Hey! The printer spooler at /run/user/1000/cups/private.sock does not answer  "
+                   "  ");
+         EXPECT_EQ(row(24), "(Host is down); nothing was sent to the printer.  Press a key to continue." +
+                                std::string(6, ' '));
+         EXPECT_EQ(row(25), "F1 Help" + std::string(73, ' '));
+         EXPECT_EQ(textScreen().cell(23, 1).textColor, 18);
+         EXPECT_EQ(textScreen().cell(24, 1).textColor, 7);
+         EXPECT_EQ(textScreen().cell(24, 51).textColor, 18);
+       }),
+       key("Esc"), check([] {
+         EXPECT_EQ(row(23),
+                   "Hey! Can't find file /deep/deep/deep/deep...ep/deep/deep/deep/deep/deep/name.txt");
+         EXPECT_EQ(row(24), "Press a key to continue." + std::string(56, ' '));
+       }),
+       key("Esc"), check([] {
+         EXPECT_EQ(row(23), "Hey! " + repeated(9, "日本 ") + "日本 x  Press a key to" + std::string(8, ' '));
+         EXPECT_EQ(row(24), "continue." + std::string(71, ' '));
+       }),
+       key("Esc")});
+  KeyBar bar{};
+  bar[0] = {.label = "Help", .enabled = 1};
+  drawKeyBar(bar);
+  writeAt(PromptRow, 1, "prompt", White);
+  showAlert(spooler);
+  EXPECT_EQ(row(23), std::string(80, ' '));
+  EXPECT_EQ(row(24), std::string(80, ' '));
+  showAlert("Can't find file " + path);
+  showAlert(repeated(10, "日本 ") + "x");  // wide characters count two cells each
+  EXPECT_EQ(row(25), "F1 Help" + std::string(73, ' '));
+}
+
 // The terminal went away (or a stop signal came) while a print run held the end back: the alert
 // must not wait for a key that nobody can press.
 TEST(ScreenOutput, AnAlertDoesNotWaitWhenTheProgramIsAboutToEnd) {

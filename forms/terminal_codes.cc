@@ -92,6 +92,24 @@ std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode) {
   return {};
 }
 
+std::vector<TerminalInput> takeCharacters(std::string& bytes) {
+  std::vector<TerminalInput> characters;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::string_view rest = std::string_view(bytes).substr(at);
+    if (const Utf8Char c = decodeUtf8(rest); c.length > 0) {
+      characters.push_back({c.code, false});
+      at += static_cast<std::size_t>(c.length);
+    } else if (rest.size() < Utf8MostBytes && isUtf8(rest, true)) {
+      break;  // the rest of the character has not come yet
+    } else {
+      ++at;
+    }
+  }
+  bytes.erase(0, at);
+  return characters;
+}
+
 const std::vector<AlternateKey>& alternateKeys() {
   static const std::vector<AlternateKey> keys{
       {"\033OM", KEY_ENTER},

@@ -5,13 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "forms/input_events.h"
 
 namespace vellip {
 
-// One input from curses' wget_wch: a key code (isKeyCode) or a character.
+// One input from the terminal: a curses key code (isKeyCode) or a character.
 // Answers the bytes the keyboard delivers for it: a character in UTF-8, an extended key as 0 and its
 // scan code; empty when it means nothing to the program.
 std::vector<std::uint8_t> translateKey(std::uint32_t code, bool isKeyCode);
@@ -20,6 +21,11 @@ struct TerminalInput {
   std::uint32_t code;
   bool isKeyCode;
 };
+
+// The characters of bytes read from the terminal, in UTF-8: a valid sequence is one character; a
+// byte of no valid sequence is dropped and the characters after it are kept. A sequence that the
+// end of the bytes cuts short stays in `bytes` for the rest of it to follow.
+std::vector<TerminalInput> takeCharacters(std::string& bytes);
 
 // Curses hands over an escape sequence it does not know as Esc and the characters after it. In
 // one burst of inputs (all that one look at the terminal found), this drops every such sequence:

@@ -90,6 +90,41 @@ TEST(TerminalCodes, UnknownEscapeSequencesAreDroppedAndEverythingElseKept) {
   }
 }
 
+// Bytes as the terminal sends them, in reads that may cut a character: each byte of no sequence
+// goes, the characters after it stay, and a character cut short waits for its rest.
+TEST(TerminalCodes, BytesBecomeCharactersAndBytesOfNoCharacterGo) {
+  struct Case {
+    std::vector<std::string> reads;
+    std::u32string characters;
+    std::string waiting;
+  } cases[] = {
+      {{"a\xff"
+        "bcd"},
+       U"abcd",
+       ""},
+      {{"\xe6\x97\xa5\xc3\xa9"}, U"日é", ""},
+      {{"\xe6\x97", "\xa5x"}, U"日x", ""},
+      {{"x\xe6\x97"}, U"x", "\xe6\x97"},
+      {{"\xe6\x97"
+        "b",
+        "\x80"},
+       U"b",
+       ""},                                   // a lead without its rest, a lone continuation
+      {{"\xc0\xaf\xed\xa0\x80z"}, U"z", ""},  // an overlong form, a surrogate
+      {{"\xf0\x9f\x98", "\x80\x1b"}, U"😀\033", ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    std::u32string taken;
+    for (const std::string& read : c.reads) {
+      bytes += read;
+      taken += characters(takeCharacters(bytes));
+    }
+    EXPECT_EQ(taken, c.characters) << c.reads[0];
+    EXPECT_EQ(bytes, c.waiting) << c.reads[0];
+  }
+}
+
 // A report's cell counts from 0; the driver keeps positions in units of eight per cell.
 TEST(TerminalCodes, MouseReportsOnTheScreenReachTheDriverAndOthersDoNot) {
   struct Case {

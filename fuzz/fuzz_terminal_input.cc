@@ -1,13 +1,15 @@
-// Any stream of curses key codes, typed characters and mouse reports reaches the program as
-// well-formed input: unknown escape sequences dropped, every key as one character or as 0 and a
-// scan code, every mouse event on a cell of the 80x25 screen, code page 437 glyphs translated
-// both ways alike. The input is a series of records: a kind byte, then four bytes of key code or
-// character, or a button-state byte and the report's row and column as signed bytes. Keys gather
-// into a burst, as one look at the terminal finds them, until a record reads the events.
+// Any stream of curses key codes, terminal bytes, typed characters and mouse reports reaches the
+// program as well-formed input: unknown escape sequences dropped, bytes of no character dropped,
+// every key as one character or as 0 and a scan code, every mouse event on a cell of the 80x25
+// screen, code page 437 glyphs translated both ways alike. The input is a series of records: a kind
+// byte, then four bytes of key code or character, a glyph and three terminal bytes, or a
+// button-state byte and the report's row and column as signed bytes. Keys gather into a burst, as
+// one look at the terminal finds them, until a record reads the events.
 #include <curses.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "forms/input_events.h"
 #include "forms/terminal_codes.h"
@@ -79,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mouseInit();
   HeldButtons held{};
   std::vector<TerminalInput> burst;
+  std::string bytes;  // the start of a character the terminal has not sent whole yet
   for (std::size_t i = 0; i + 5 <= size; i += 5) {
     const std::uint8_t* b = data + i + 1;
     switch (data[i] % 4) {
@@ -87,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 1:
         glyph(b[0]);
+        bytes.append(reinterpret_cast<const char*>(b + 1), 3);
+        for (const TerminalInput& c : takeCharacters(bytes)) burst.push_back(c);
+        if (bytes.size() >= Utf8MostBytes || !isUtf8(bytes, true))
+          std::abort();  // only a character's start waits
         break;
       case 2:
         takeMouseReport(buttonState(b[0]), static_cast<std::int8_t>(b[1]), static_cast<std::int8_t>(b[2]),

@@ -226,7 +226,8 @@ TEST_F(OptionEditor, OptionTextsTakeOnlyTheCharactersOfCodePage437) {
   {
     printSettings.optionNumber = 6;
     bindOptionForm();
-    ScriptedScreen screen({key("C-Y"), text("Caf\u00e9 \u65e5\u03a9"), check([] {
+    ScriptedScreen screen({key("C-Y"), text("Caf\u00e9 \u65e5\u03a9"), key("Home"), key("Esc"),
+                           text("\x01\x7f"), check([] {
                              EXPECT_EQ(shownValue(3, 32), "Café Ω");
                              EXPECT_EQ(shownValue(4, 25), "Ü");
                            }),
@@ -235,7 +236,7 @@ TEST_F(OptionEditor, OptionTextsTakeOnlyTheCharactersOfCodePage437) {
     bells = screen.backend.bells;
   }
   EXPECT_STREQ(printOptions[6].optionName, "Caf\x82 \xEA");
-  EXPECT_EQ(bells, 1) << "for the one character that has no code page 437 form";
+  EXPECT_EQ(bells, 4) << "for the one character that has no code page 437 form and the control keys";
 }
 
 TEST_F(OptionEditor, AnEmptyPrinterNameIsAWarningOnly) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "forms/form_model.h"
@@ -75,13 +76,21 @@ bool abandonedByUser() {
   return false;
 }
 
+struct View;
+bool lookDuringWait(View& view);
+
 struct View {
-  explicit View(const std::vector<std::string>& files)
+  View(const std::vector<std::string>& files, PollRate rate)
       : sheets(
-            files, [](const std::string& text) { showAlert(text); }, abandonedByUser) {}
+            files, [](const std::string& text) { showAlert(text); }, [this] { return lookDuringWait(*this); },
+            rate) {}
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
 
   SentSheets sheets;
-  const Sheet* sheet = nullptr;
+  // A copy of the sheet shown: while the engine composes, the sheets it sends may push this one out
+  // of those kept, and a resize meanwhile draws it again.
+  std::optional<Sheet> sheet;
   int place = 1;
   int top = 0, left = 0;                               // the sheet's first row and column on the screen
   int rows = ScreenRows - 2, columns = ScreenColumns;  // of the sheet the screen shows
@@ -220,15 +229,24 @@ void finish(View& view, ViewResult result) {
   view.done = true;
 }
 
+void show(View& view, const Sheet* sheet) {
+  if (sheet == nullptr) {
+    view.sheet.reset();
+  } else {
+    view.sheet = *sheet;
+  }
+}
+
 // Finds the shown sheet again after a failed step, which may have composed the run anew: a run that
 // now sends fewer sheets (a file changed meanwhile) shows its last one, one that sends none ends.
 void findShownSheet(View& view) {
-  view.sheet = view.sheets.at(view.place);
-  if (view.sheet == nullptr && view.sheets.known() > 0) {
+  const Sheet* sheet = view.sheets.at(view.place);
+  if (sheet == nullptr && view.sheets.known() > 0) {
     view.place = view.sheets.known();
-    view.sheet = view.sheets.at(view.place);
+    sheet = view.sheets.at(view.place);
   }
-  if (view.sheet == nullptr) return finish(view, ViewResult::Back);
+  show(view, sheet);
+  if (!view.sheet) return finish(view, ViewResult::Back);
   clampScroll(view);
 }
 
@@ -236,7 +254,7 @@ void findShownSheet(View& view) {
 void showReached(View& view) {
   if (view.sheets.known() == 0) return finish(view, ViewResult::Back);
   view.place = view.sheets.known();
-  view.sheet = view.sheets.at(view.place);
+  show(view, view.sheets.at(view.place));
   view.note = "Stopped at sheet " + std::to_string(view.sheet->number) + ".";
   clampScroll(view);
 }
@@ -251,7 +269,7 @@ bool goTo(View& view, int place) {
     }
     return false;
   }
-  view.sheet = sheet;
+  show(view, sheet);
   view.place = place;
   clampScroll(view);
   return true;
@@ -372,15 +390,24 @@ void actOnKey(View& view, InputEvent event) {
 }
 
 // The view takes the whole terminal, at least 80 by 25 cells: the sheet above, the status row and
-// the key bar at the foot. A resize lays the screen out anew.
-void fitTerminal(View& view) {
+// the key bar at the foot. A resize lays the screen out anew; answers whether there was one.
+bool fitTerminal(View& view) {
   ScreenSize terminal = textScreen().backend().terminalSize();
   terminal = {std::max(terminal.rows, ScreenRows), std::max(terminal.columns, ScreenColumns)};
-  if (terminal == textScreen().size()) return;
+  if (terminal == textScreen().size()) return false;
   textScreen().resize(terminal);
   view.rows = terminal.rows - 2;
   view.columns = terminal.columns;
   clampScroll(view);
+  return true;
+}
+
+// The engine's looks while it composes: a resize lays the view out at once, with the sheet shown
+// before the wait (before the first sheet the form stays as it is); F2 or Esc abandons the wait.
+bool lookDuringWait(View& view) {
+  if (abandonedByUser()) return true;
+  if (view.sheet && fitTerminal(view)) drawView(view);
+  return false;
 }
 
 void runView(View& view) {
@@ -400,14 +427,14 @@ void runView(View& view) {
 
 }  // namespace
 
-ViewResult viewSheets(const std::vector<std::string>& files) {
+ViewResult viewSheets(const std::vector<std::string>& files, PollRate rate) {
   const SavedScreen saved;
   const std::uint16_t cursor = textScreen().cursorShape();
-  View view(files);
+  View view(files, rate);
   if (goTo(view, 1)) runView(view);
   saved.restore();
   setCursorShape(cursor);
-  if (view.sheet == nullptr && !view.sheets.interrupted()) showAlert("No sheet would be sent.");
+  if (!view.sheet && !view.sheets.interrupted()) showAlert("No sheet would be sent.");
   return view.result;
 }
 

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/print_console.h"
+
 namespace vellip {
 
 enum class ViewResult { Back, Print };
 
 // Shows the sheets of a run of these files (paths, as the file list matched them) until F2 (Back)
-// or F10 (Print); the screen is as it was when it returns. Nothing is written anywhere.
-ViewResult viewSheets(const std::vector<std::string>& files);
+// or F10 (Print); the screen is as it was when it returns. Nothing is written anywhere. While the
+// engine composes, it looks at the user's side at polls spaced by `rate`.
+ViewResult viewSheets(const std::vector<std::string>& files, PollRate rate = TerminalPollRate);
 
 }  // namespace vellip

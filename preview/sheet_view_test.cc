@@ -229,6 +229,37 @@ TEST_F(SheetView, FillsALargerTerminalAndFollowsItsResizes) {
   EXPECT_EQ(rowPart(3, 3, 4), "form");
 }
 
+// A resize while a jump composes sheets lays the view out when it comes: the sheet shown before the
+// jump fills the larger screen, with the status row and the key bar at its foot, before the sheet
+// jumped to is there.
+TEST_F(SheetView, AResizeDuringAJumpLaysTheViewOutAtOnce) {
+  const std::string file = dir.write("long", numbered(6 * 400));
+  ScriptedBackend* backend = nullptr;
+  int jumpPolls = 0;
+  bool seenDuringTheJump = false;
+  ScriptedScreen screen({text("400"), check([&] {
+                           backend->atPoll = [&] {
+                             if (++jumpPolls == 3) backend->terminal = {40, 120};
+                             if (jumpPolls != 5) return;
+                             seenDuringTheJump = true;
+                             EXPECT_EQ(textScreen().size(), (ScreenSize{40, 120}));
+                             EXPECT_EQ(trimmed(1).substr(0, 2), "n1");
+                             EXPECT_EQ(row(39).substr(0, 8), "Sheet 1 ");
+                             EXPECT_NE(row(40).find("F2 Back"), std::string::npos);
+                           };
+                         }),
+                         key("Enter"), check([&] {
+                           backend->atPoll = {};
+                           EXPECT_TRUE(seenDuringTheJump) << "the jump polled " << jumpPolls << " times";
+                           EXPECT_EQ(row(39).substr(0, 10), "Sheet 400 ");
+                           EXPECT_EQ(textScreen().size(), (ScreenSize{40, 120}));
+                         }),
+                         key("F2")});
+  backend = &screen.backend;
+  viewSheets({file}, {1000, std::chrono::nanoseconds(0)});
+  EXPECT_TRUE(screen.backend.finished());
+}
+
 // Every character stands in its cell as the page holds it: a wide one takes two, a combining mark
 // joins the letter before it.
 // A heading wider than the sheet loses the left of its path, as on pages, so that the name, the

@@ -79,6 +79,7 @@ ScriptStep check(std::function<void()> check) {
 
 void ScriptedBackend::pollInput() {
   if (endAtLook != 0) throw ProgramEnd{endAtLook};
+  if (atPoll) atPoll();
   if (++polls_ <= MostPollsBetweenWaits) return;
   polls_ = 0;
   ADD_FAILURE() << "the program polled for input " << MostPollsBetweenWaits

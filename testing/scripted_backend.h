@@ -70,6 +70,9 @@ class ScriptedBackend : public ScreenBackend {
   ScreenSize terminal{};  // the terminal's size, which a check may change as a resize would
   int endAtLook = 0;      // a look then finds a stop signal or the terminal gone: this status
   bool ending = false;    // as after a stop signal or the loss of the terminal during a print run
+  // Called at every poll: what a test does in the middle of a wait that polls (a resize while the
+  // engine composes, a look at the screen then).
+  std::function<void()> atPoll{};
 
  private:
   Script script_;
