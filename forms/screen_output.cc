@@ -84,11 +84,13 @@ void showAlert(std::string_view text) {
   gotoPosition(MessageRow, 1);
   beep();
   setColors(BlinkingGreen, Black);
-  putText("Hey! ");
+  constexpr std::string_view Hey = "Hey! ", PressAKey = "  Press a key to continue.";
+  putText(Hey);
   setColors(White, Black);
   putText(text);
   setColors(BlinkingGreen, Black);
-  putText("  Press a key to continue.");
+  // A text that leaves no room for the request still waits for the key, and keeps off the key bar.
+  if (Hey.size() + textWidth(text) + PressAKey.size() <= ScreenColumns) putText(PressAKey);
   MouseState mouse;
   for (;;) {
     InputEvent event = readEvent(mouse);

@@ -1,8 +1,8 @@
 // The tests' entry point. Before every test the program-wide records are put back as the program
 // starts with them, so that no test sees what an earlier one left behind: the settings and the
 // file-list overflow, the printing options, their form and setup lines, the sheet geometry, the
-// configuration file's name and save requests, both forms' key bars, the run report, the sheet
-// viewer, the screen and the input devices.
+// configuration file's name, shared defaults and save requests, both forms' key bars, the run
+// report, the sheet viewer, the screen and the input devices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ struct ProgramRecords {
   KeyBar optionKeys = OptionKeys;
   std::array<std::array<char, SetupLineLength + 1>, SetupLineCount> setup = setupLinesNow();
   SheetGeometry geometry = sheetGeometry;
-  std::string configuration = configurationFile;
+  std::string configuration = configurationFile, shared = sharedDefaults;
   std::int16_t saveOptions = saveOptionsRequest, saveSettings = saveSettingsRequest;
   std::array<FormField, PrintSettingsFieldCount> settingsForm = std::to_array(PrintSettingsForm);
   KeyBar settingsKeys = PrintSettingsKeys;
@@ -53,6 +53,7 @@ struct ProgramRecords {
     for (int i = 0; i < SetupLineCount; ++i) std::memcpy(setupLines[i], setup[i].data(), SetupLineLength + 1);
     sheetGeometry = geometry;
     configurationFile = configuration;
+    sharedDefaults = shared;
     saveOptionsRequest = saveOptions;
     saveSettingsRequest = saveSettings;
     std::copy(settingsForm.begin(), settingsForm.end(), PrintSettingsForm);
