@@ -66,8 +66,8 @@ std::string listingCutWarning(const std::string& path);
 // Reads the file at the path into the options and settings, as far as it reaches.
 LoadResult readConfiguration(const std::string& path);
 
-// How a save waits while another program holds the file locked: it looks for F2 and a stop signal
-// (which ends the program) `looks` times, `pause` apart, and then gives up.
+// How a save waits while another program holds the file locked: it looks for F2 (which gives up at
+// once) and a stop signal (which ends the program) `looks` times, `pause` apart, then gives up.
 struct LockWait {
   int looks;
   std::chrono::milliseconds pause;
