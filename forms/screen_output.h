@@ -30,7 +30,8 @@ void writeAt(int row, int column, std::string_view text, int color, int backgrou
 // Sets the cursor shape and answers the previous one; 2020h hides the cursor.
 std::uint16_t setCursorShape(std::uint16_t shape);
 void beep();
-// "Hey! " and the text on row 24 with the bell, until a key or a click; then a blank row 24.
+// "Hey! " and the text on row 24 with the bell, until a key or a click; then a blank row 24. The
+// request to press a key follows a text that leaves room for it on the row.
 void showAlert(std::string_view text);
 // The text on row 24 (showMessage) or 23 (showPrompt), padded to 79 columns, the cursor after it.
 void showMessage(std::string_view text);

@@ -72,23 +72,26 @@ void checkRoundTrip() {
   if (storedValues() != loaded) std::abort();
 }
 
-// Saves one block into the fuzzed file: only the format word, that block and its flag change, and
-// with the settings the listing block after the layout; bytes of another kind there are kept.
+// Saves one block into the fuzzed file: within the layout only the format word, that block and its
+// flag change. A save of the options keeps every byte after the layout; one of the settings leaves
+// a listing block that loads back as saved.
 void checkOneBlockSave(const std::string& path, const std::string& before, bool options) {
   saveOptionsRequest = options;
   saveSettingsRequest = !options;
+  const std::string listing = listingBlock();
   if (writeConfiguration(path).rfind("Saved in ", 0) != 0) std::abort();
   const std::string after = readFile(path);
-  const bool listing =
-      !options && (before.size() <= ConfigurationFileSize || before.substr(2702, 4) == "VLST");
-  if (!listing && after.size() != std::max(before.size(), ConfigurationFileSize)) std::abort();
-  if (listing && after.size() < ConfigurationFileSize + ListingBlockSize) std::abort();
+  if (options && after.size() != std::max(before.size(), ConfigurationFileSize)) std::abort();
+  if (!options && after.size() < ConfigurationFileSize + ListingBlockSize) std::abort();
   const std::size_t flagAt = options ? 2 : 4, blockAt = options ? 6 : 2686;
-  const std::size_t blockEnd = options ? 2686 : listing ? after.size() : 2702;
-  for (std::size_t at = 0; at < before.size(); ++at) {
+  const std::size_t blockEnd = options ? 2686 : ConfigurationFileSize;
+  for (std::size_t at = 0; at < before.size() && (options || at < ConfigurationFileSize); ++at) {
     bool saved = at < 2 || (at >= flagAt && at < flagAt + 2) || (at >= blockAt && at < blockEnd);
     if (!saved && after[at] != before[at]) std::abort();
   }
+  if (options) return;
+  startFromBuiltIns();
+  if (readConfiguration(path).listingCut || listingBlock() != listing) std::abort();
 }
 
 }  // namespace

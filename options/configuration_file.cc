@@ -7,9 +7,11 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <vector>
+#include <thread>
 
+#include "forms/input_events.h"
 #include "forms/screen_output.h"
+#include "forms/text_screen.h"
 #include "options/configuration_places.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
@@ -24,6 +26,8 @@ std::string configurationFile = ConfigurationFileName;
 
 std::int16_t saveOptionsRequest = 0;
 std::int16_t saveSettingsRequest = 0;
+
+std::string sharedDefaults;
 
 namespace {
 
@@ -80,42 +84,54 @@ bool holdsListingBlock(std::span<const std::uint8_t> bytes) {
          std::memcmp(&bytes[ConfigurationFileSize], ListingTag, ListingTagSize) == 0;
 }
 
+// The length of the whole listing block after the layout; nothing when there is none, or one cut
+// short.
+std::optional<std::size_t> listingLength(std::span<const std::uint8_t> bytes) {
+  if (!holdsListingBlock(bytes) || bytes.size() < ConfigurationFileSize + ListingHeaderSize)
+    return std::nullopt;
+  const auto length = static_cast<std::uint16_t>(get16(&bytes[ConfigurationFileSize + 6]));
+  if (bytes.size() < ConfigurationFileSize + ListingHeaderSize + length) return std::nullopt;
+  return length;
+}
+
+// Whether the bytes after the layout start a listing block that is cut short, perhaps within its
+// tag.
+bool holdsCutListingBlock(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() <= ConfigurationFileSize) return false;
+  const std::size_t tag = std::min(bytes.size() - ConfigurationFileSize, ListingTagSize);
+  return std::memcmp(&bytes[ConfigurationFileSize], ListingTag, tag) == 0 && !listingLength(bytes);
+}
+
 // Takes the listing settings of the block; answers false when the block is cut short, and then
 // leaves the values as they were.
 bool takeListingBlock(std::span<const std::uint8_t> bytes) {
+  const std::optional<std::size_t> length = listingLength(bytes);
+  if (!length) return false;
   const std::size_t at = ConfigurationFileSize + ListingHeaderSize;
-  if (bytes.size() < at) return false;
-  const auto length = static_cast<std::uint16_t>(get16(&bytes[ConfigurationFileSize + 6]));
-  if (bytes.size() < at + length) return false;
-  for (std::size_t i = 0; i < std::size(ListingSettings) && 2 * i + 2 <= length; ++i)
+  for (std::size_t i = 0; i < std::size(ListingSettings) && 2 * i + 2 <= *length; ++i)
     printSettings.*ListingSettings[i].field = get16(&bytes[at + 2 * i]);
   return true;
 }
 
-// A listing block written into the bytes after the layout: over a block there, keeping a later
-// version's fields after ours, or at their end. Bytes of another kind there are kept as they are.
+// The listing block written right after the layout. Over a whole block there, a later version's
+// fields after ours are kept with its version, and the bytes after the block stay after it. A block
+// cut short is replaced: what it held cannot be told from what follows it. Bytes of another kind
+// stay after the block.
 void putListingBlock(std::string& bytes) {
-  const std::string block = listingBlock();
   const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  const bool holds = holdsListingBlock(data);
-  if (bytes.size() == ConfigurationFileSize ||
-      (holds && bytes.size() < ConfigurationFileSize + ListingHeaderSize)) {
-    bytes.resize(ConfigurationFileSize);
-    bytes += block;
-  } else if (holds) {
-    const std::int16_t version = std::max(get16(&data[ConfigurationFileSize + 4]), ListingVersion);
-    std::string fields = block.substr(ListingHeaderSize);
-    std::string kept = bytes.substr(ConfigurationFileSize + ListingHeaderSize);
-    if (kept.size() > fields.size()) fields += kept.substr(fields.size());
-    auto length = static_cast<std::int16_t>(std::max<std::size_t>(
-        static_cast<std::uint16_t>(get16(&data[ConfigurationFileSize + 6])), fields.size()));
-    std::uint8_t header[4];
-    put16(&header[0], version);
-    put16(&header[2], length);
-    bytes.resize(ConfigurationFileSize + ListingTagSize);
-    bytes.append(reinterpret_cast<const char*>(header), sizeof header);
-    bytes += fields;
+  std::string block = listingBlock(), after;
+  if (const std::optional<std::size_t> length = listingLength(data)) {
+    const std::size_t at = ConfigurationFileSize + ListingHeaderSize, ours = block.size() - ListingHeaderSize;
+    if (*length > ours) block += bytes.substr(at + ours, *length - ours);
+    auto header = reinterpret_cast<std::uint8_t*>(&block[ListingTagSize]);
+    put16(&header[0], std::max(get16(&data[ConfigurationFileSize + 4]), ListingVersion));
+    put16(&header[2], static_cast<std::int16_t>(block.size() - ListingHeaderSize));
+    after = bytes.substr(at + *length);
+  } else if (!holdsCutListingBlock(data)) {
+    after = bytes.substr(ConfigurationFileSize);
   }
+  bytes.resize(ConfigurationFileSize);
+  bytes += block + after;
 }
 
 template <std::size_t N>
@@ -209,31 +225,54 @@ std::string savedBytes(const std::string& existing, bool created) {
   return bytes;
 }
 
-// Writes the requested blocks (the whole layout when the file is new) to the file at the path,
-// whole or not at all; answers the start of the message for the user.
-const char* writeBlocks(const std::string& path) {
+// While another program holds the file: a pause, then a look for F2 and a stop signal (at which
+// the screen ends the program); false at F2 and once the looks are spent.
+FileLock::KeepWaiting lockWaiter(LockWait wait) {
+  return [looks = wait.looks, pause = wait.pause]() mutable {
+    std::this_thread::sleep_for(pause);
+    textScreen().backend().lookNow();
+    MouseState mouse;
+    for (InputEvent event; (event = readEvent(mouse)) != 0;) {
+      if (event == keys::F2) return false;
+    }
+    return --looks > 0;
+  };
+}
+
+// What a save tells the user: the message, or its start when the path follows.
+struct SaveOutcome {
+  const char* text;
+  bool namesPath = true;
+};
+
+// Writes the requested blocks to the file at the path, whole or not at all. A new file starts from
+// the shared defaults the values came from, or else holds the whole layout.
+SaveOutcome writeBlocks(const std::string& path, LockWait lockWait) {
   if (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
     createDirectories(path.substr(0, slash), ConfigurationDirectoryMode);
-  // From the read to the rename: another program saving its part at the same time waits, then
-  // reads what this one wrote.
-  const FileLock lock(path.c_str());
+  // From the read to the rename: another program saving its part at the same time is waited
+  // for, and this one then reads what it wrote.
+  const FileLock lock(path.c_str(), lockWaiter(lockWait));
+  if (lock.givenUp()) return {FileInUseMessage, false};
   WriteAccess access = testWriteAccess(path.c_str());
   // A read-only file is never written, also not by root, who could.
-  if (access == WriteAccess::Denied) return "Cannot create ";
+  if (access == WriteAccess::Denied) return {"Cannot create "};
   bool created = access == WriteAccess::NotFound;
   std::string existing, problem;
-  if (!created) {
+  if (created && path == configurationFile) {
+    existing = sharedDefaults;
+  } else if (!created) {
     std::optional<std::string> bytes = readRegularFile(path.c_str(), problem);
-    if (!bytes) return "Cannot create ";  // a link, a FIFO, a directory: never written through
+    if (!bytes) return {"Cannot create "};  // a link, a FIFO, a directory: never written through
     existing = std::move(*bytes);
   }
-  std::string bytes = savedBytes(existing, created);
+  std::string bytes = savedBytes(existing, created && existing.empty());
   auto data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (!replaceFile(path.c_str(), std::span(data, bytes.size()), problem)) {
-    return created ? "Cannot create " : "Cannot write ";
+    return {created ? "Cannot create " : "Cannot write "};
   }
   saveOptionsRequest = saveSettingsRequest = 0;
-  return "Saved in ";
+  return {"Saved in "};
 }
 
 }  // namespace
@@ -283,7 +322,11 @@ ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t set
   return image;
 }
 
-LoadResult readConfiguration(const std::string& path) {
+namespace {
+
+// Reads the file at the path into the options and settings, as far as it reaches; `bytes` holds
+// what was read.
+LoadResult readFrom(const std::string& path, std::string& bytes) {
   LoadResult result;
   std::string problem;
   // A FIFO, a device or a directory is never opened: start-up would wait on it.
@@ -292,22 +335,29 @@ LoadResult readConfiguration(const std::string& path) {
     result.error = "Cannot read " + path + ": " + problem;
     return result;
   }
-  std::vector<std::uint8_t> bytes(MostBytesRead);
+  bytes.resize(MostBytesRead);
   errno = 0;
-  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   int readErrno = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(file);
   if (readErrno != 0) {
     result.error = "Cannot read " + path + ": " + std::strerror(readErrno);
     return result;
   }
-  if (!takeBytes(std::span(bytes.data(), got))) {
+  if (!takeBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
     result.listingCut = true;
     const PrintSettings initial = initialPrintSettings();
     for (const ListingSetting& s : ListingSettings) printSettings.*s.field = initial.*s.field;
   }
   result.valuesReplaced = repairValues();
   return result;
+}
+
+}  // namespace
+
+LoadResult readConfiguration(const std::string& path) {
+  std::string bytes;
+  return readFrom(path, bytes);
 }
 
 namespace {
@@ -327,7 +377,9 @@ std::optional<std::string> askForDirectory(std::string path) {
 }
 
 void loadFile(const std::string& path) {
-  LoadResult result = readConfiguration(path);
+  std::string bytes;
+  LoadResult result = readFrom(path, bytes);
+  if (path != configurationFile && result.error.empty()) sharedDefaults = std::move(bytes);
   if (!result.error.empty()) consoleWrite(result.error + "; the built-in values are used.\n");
   if (result.valuesReplaced)
     consoleWrite(path + " holds values out of range; built-in values replace them.\n");
@@ -343,6 +395,7 @@ void loadFile(const std::string& path) {
 
 void loadConfiguration(const ConfigurationPlaces& places) {
   configurationFile = places.saveTo;
+  sharedDefaults.clear();
   std::string path = storedConfiguration(places);
   if (path.empty()) {
     if (!places.named) return;  // no settings file yet: the built-in values
@@ -353,15 +406,16 @@ void loadConfiguration(const ConfigurationPlaces& places) {
   loadFile(path);
 }
 
-void saveConfiguration() {
+void saveConfiguration(LockWait lockWait) {
   constexpr std::size_t AlertRoom = 49;  // of text on the alert row
   std::string path = configurationPath();
-  const char* outcome = writeBlocks(path);
-  showAlert(withName(outcome, path, AlertRoom));
+  const SaveOutcome outcome = writeBlocks(path, lockWait);
+  showAlert(outcome.namesPath ? withName(outcome.text, path, AlertRoom) : outcome.text);
 }
 
-std::string writeConfiguration(const std::string& path) {
-  return writeBlocks(path) + path;
+std::string writeConfiguration(const std::string& path, LockWait lockWait) {
+  const SaveOutcome outcome = writeBlocks(path, lockWait);
+  return outcome.namesPath ? outcome.text + path : outcome.text;
 }
 
 }  // namespace vellip

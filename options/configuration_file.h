@@ -4,14 +4,18 @@
 // formfeeds, splitLongLines, printBlankLines, sheetHeadings, pauseBetweenSheets and columnDivider as 16-bit
 // values.
 //
-// After those bytes, which a reader of that layout ignores and a save of it keeps, the listing block
-// holds the listing settings with the settings block's flag: the tag "VLST", a 16-bit version
-// (ListingVersion) and the 16-bit length of what follows, then lineNumbers, wrapMark, splitAt,
-// tabWidth and terminalLooks as 16-bit values. A later version adds fields at the end and a larger
-// length; a reader takes the fields it knows and a save keeps the rest, with the larger version.
+// After those bytes, which a reader of that layout ignores, the listing block holds the listing
+// settings with the settings block's flag: the tag "VLST", a 16-bit version (ListingVersion) and
+// the 16-bit length of what follows, then lineNumbers, wrapMark, splitAt, tabWidth and
+// terminalLooks as 16-bit values. A later version adds fields at the end and a larger length; a
+// reader takes the fields it knows and a save keeps the rest, with the larger version. A save of
+// the settings puts the block right after the layout: over a whole block there, keeping the bytes
+// after it; in place of one cut short, whose fields cannot be told from what follows; or before
+// bytes of another kind, which stay after it.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +36,11 @@ extern std::string configurationFile;
 // Which blocks the next save writes; a failed save leaves them set.
 extern std::int16_t saveOptionsRequest;
 extern std::int16_t saveSettingsRequest;
+
+// The bytes of the shared defaults the values were loaded from while the user has no file of
+// their own; empty when they came from the file saves write, or from no file. The user's first
+// save starts from them, so that the block it does not write stays as the shared file has it.
+extern std::string sharedDefaults;
 
 // The file every save writes.
 std::string configurationPath();
@@ -57,15 +66,27 @@ std::string listingCutWarning(const std::string& path);
 // Reads the file at the path into the options and settings, as far as it reaches.
 LoadResult readConfiguration(const std::string& path);
 
-// Writes the requested blocks (the whole layout when the file is new) to the file at the path and
-// answers the message for the user: "Saved in ", "Cannot create " or "Cannot write " followed by
-// the path. The file is replaced whole or not at all: the existing file is read, the requested
-// blocks changed in memory (every other byte stays as it was), and a new file written beside it
-// is renamed over it. A symbolic link, a FIFO, a device or a directory there is never written.
-std::string writeConfiguration(const std::string& path);
+// How a save waits while another program holds the file locked: it looks for F2 (which gives up at
+// once) and a stop signal (which ends the program) `looks` times, `pause` apart, then gives up.
+struct LockWait {
+  int looks;
+  std::chrono::milliseconds pause;
+};
+constexpr LockWait SaveLockWait{60, std::chrono::milliseconds(50)};  // three seconds
+// What a save that gave up waiting tells the user.
+inline constexpr const char* FileInUseMessage = "VELLIP.CFG is in use by another program; nothing was saved.";
 
-// Saves the requested blocks to configurationPath() and tells the user where with an alert.
-void saveConfiguration();
+// Writes the requested blocks (the whole layout when the file is new: the shared defaults the
+// values came from, else the values) to the file at the path and answers the message for the
+// user: "Saved in ", "Cannot create " or "Cannot write " followed by the path, or
+// FileInUseMessage. The file is replaced whole or not at all: the existing file is read, the
+// requested blocks changed in memory (every other byte stays as it was, but for the listing
+// block's place), and a new file written beside it is renamed over it. A symbolic link, a FIFO, a
+// device or a directory there is never written.
+std::string writeConfiguration(const std::string& path, LockWait lockWait = SaveLockWait);
+
+// Saves the requested blocks to configurationPath() and tells the user the outcome with an alert.
+void saveConfiguration(LockWait lockWait = SaveLockWait);
 
 // The whole layout as the program's values stand, with the given presence flags.
 ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag);

@@ -1,6 +1,8 @@
 #include "options/configuration_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -375,6 +377,50 @@ TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheB
   EXPECT_EQ(printSettings.tabWidth, 8);
 }
 
+// Whatever follows the layout, a save of the settings leaves a listing block that loads back as
+// saved, without a warning, and keeps what a block of a later version holds beyond ours.
+TEST_F(ConfigurationFile, ASaveOverADamagedListingBlockLoadsBackAsSaved) {
+  const std::string layout = imageText(configurationImage(1, 1));
+  const std::string fields("\x01\x00\x02\x00\x01\x00\x03\x00\x00\x00", 10);
+  const std::string tail(0x10000 - fields.size(), 'x');  // 64 KiB after a block's header
+  const struct {
+    const char* form;
+    std::string after;  // the bytes after the layout
+    std::string kept;   // what the saved file holds after our block's values
+  } cases[] = {
+      {"a length of 65,535 with fewer bytes", "VLST" + std::string("\x01\x00\xff\xff", 4) + fields, ""},
+      {"a cut tag of one byte", "V", ""},
+      {"a cut tag of two bytes", "VL", ""},
+      {"a cut tag of three bytes", "VLS", ""},
+      {"a cut header", "VLST" + std::string("\x01\x00", 2), ""},
+      {"bytes that are no block", "VLSX and more", "VLSX and more"},
+      {"a block and its tail: 64 KiB", "VLST" + std::string("\x01\x00\x0a\x00", 4) + fields + tail, tail},
+      {"64 KiB that are no block", fields + tail, fields + tail},
+      {"a block shorter than ours", "VLST" + std::string("\x01\x00\x02\x00\x01\x00", 6) + "rest", "rest"},
+      {"a later version, then a tail", "VLST" + std::string("\x03\x00\x0c\x00", 4) + fields + "LV" + tail,
+       "LV" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string path = dir.write("VELLIP.CFG", layout + c.after);
+    printSettings = initialPrintSettings();
+    setListing(1, MarkNever, AtWords, 5, 0);
+    saveSettingsRequest = 1;
+    EXPECT_EQ(writeConfiguration(path), "Saved in " + path);
+    const std::string saved = readFile(path);
+    EXPECT_EQ(saved.substr(std::min(saved.size(), 2702 + ListingBlockSize)), c.kept);
+
+    printSettings = initialPrintSettings();
+    const LoadResult result = readConfiguration(path);
+    EXPECT_TRUE(result.error.empty() && !result.valuesReplaced && !result.listingCut);
+    EXPECT_EQ(printSettings.lineNumbers, 1);
+    EXPECT_EQ(printSettings.wrapMark, MarkNever);
+    EXPECT_EQ(printSettings.splitAt, AtWords);
+    EXPECT_EQ(printSettings.tabWidth, 5);
+    EXPECT_EQ(printSettings.terminalLooks, 0);
+  }
+}
+
 TEST_F(ConfigurationFile, ASaveKeepsEveryOtherByteAndThePermissionBits) {
   std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(1, 0)) + "trailing bytes");
   chmod(path.c_str(), 0640);
@@ -387,7 +433,8 @@ TEST_F(ConfigurationFile, ASaveKeepsEveryOtherByteAndThePermissionBits) {
   EXPECT_EQ(at16(after, 4), 1);
   EXPECT_EQ(after.substr(6, 2680), before.substr(6, 2680));
   EXPECT_EQ(at16(after, 2700), 7);
-  EXPECT_EQ(after.substr(2702), "trailing bytes");
+  EXPECT_EQ(after.substr(2702, 4), "VLST");  // the listing block where a reader looks for it
+  EXPECT_EQ(after.substr(2702 + ListingBlockSize), "trailing bytes");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -450,6 +497,93 @@ TEST_F(ConfigurationFile, ALongPathIsCutFromTheLeftToFitTheAlertRow) {
   saveConfiguration();
   EXPECT_TRUE(screen.backend.finished());
   EXPECT_EQ(readFile(configurationFile).size(), ConfigurationFileSize + ListingBlockSize);
+}
+
+// Another program's lock on the file (or on its directory, while there is no file yet), held
+// here through a descriptor of the test's own.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
+  }
+  ~HeldLock() { ::close(fd_); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// A save waits for another program's lock a bounded number of looks, and then leaves the file
+// and its request as they were; reading the file never waits for the lock.
+TEST_F(ConfigurationFile, ASaveGivesUpOnAFileThatAnotherProgramHoldsLocked) {
+  const std::string path = dir / "VELLIP.CFG";
+  for (bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "the file locked" : "no file yet: its directory locked");
+    std::filesystem::remove(path);
+    if (exists) dir.write("VELLIP.CFG", imageText(configurationImage(0, 0)));
+    const std::string before = readFile(path);
+    {
+      HeldLock held(exists ? path : dir.path());
+      EXPECT_EQ(readConfiguration(path).error.empty(), exists);  // a read does not wait for the lock
+      printSettings.columnDivider = 7;
+      saveSettingsRequest = 1;
+      EXPECT_EQ(writeConfiguration(path, {3, std::chrono::milliseconds(0)}), FileInUseMessage);
+      EXPECT_EQ(saveSettingsRequest, 1);
+      EXPECT_EQ(readFile(path), before);
+      EXPECT_EQ(std::filesystem::exists(path), exists);
+    }
+    EXPECT_EQ(writeConfiguration(path, {3, std::chrono::milliseconds(0)}), "Saved in " + path);
+  }
+}
+
+// While it waits, F2 gives the save up at once and a stop signal ends the program, the lock's
+// descriptor closed on the way. Without either, a thousand looks without a wait would fail the
+// scripted session.
+TEST_F(ConfigurationFile, F2OrAStopSignalEndsTheWaitForALockedFile) {
+  const std::string path = dir.write("VELLIP.CFG", imageText(configurationImage(0, 0)));
+  const HeldLock held(path);
+  constexpr LockWait Endless{1 << 30, std::chrono::milliseconds(0)};
+  saveSettingsRequest = 1;
+  {
+    testing::ScriptedScreen screen({});
+    inputDevices().keyboard.assign({'x', 0, static_cast<std::uint8_t>(-keys::F2)});
+    EXPECT_EQ(writeConfiguration(path, Endless), FileInUseMessage);
+  }
+  testing::ScriptedScreen screen({});
+  screen.backend.endAtLook = 128 + SIGTERM;
+  const std::size_t descriptors = openDescriptors();
+  try {
+    writeConfiguration(path, Endless);
+    ADD_FAILURE() << "the save went on after the stop signal";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 128 + SIGTERM);
+  }
+  EXPECT_EQ(openDescriptors(), descriptors);
+  EXPECT_EQ(at16(readFile(path), 4), 0);
+}
+
+// The user is told with an alert that keeps off the key bar, and the form goes on after a key.
+TEST_F(ConfigurationFile, TheAlertOfALockedFileSaysNothingWasSaved) {
+  const HeldLock held(dir.write("VELLIP.CFG", imageText(configurationImage(0, 0))));
+  saveSettingsRequest = 1;
+  testing::ScriptedScreen screen(
+      {testing::check([] {
+         std::string shown = textScreen().rowText(23) + textScreen().rowText(24);
+         auto blanks =
+             std::unique(shown.begin(), shown.end(), [](char a, char b) { return a == ' ' && b == ' '; });
+         shown.erase(blanks, shown.end());
+         EXPECT_NE(shown.find(std::string("Hey! ") + FileInUseMessage), std::string::npos) << shown;
+         EXPECT_EQ(textScreen().rowText(25), std::string(80, ' '));
+       }),
+       testing::key("Enter")});
+  saveConfiguration({1, std::chrono::milliseconds(0)});
+  EXPECT_TRUE(screen.backend.finished());
+  EXPECT_EQ(saveSettingsRequest, 1);
 }
 
 // Two programs that save at once, one its options, the other its settings: each save reads the

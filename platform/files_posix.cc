@@ -422,24 +422,41 @@ int openLockTarget(const char* path, bool& onDirectory) {
   return fd;
 }
 
+// Takes the lock on the descriptor, trying again while `keepWaiting` lets it: false when the
+// lock cannot be had, with `givenUp` set when the wait was given up.
+bool lockDescriptor(int fd, const FileLock::KeepWaiting& keepWaiting, bool& givenUp) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (errno == EWOULDBLOCK && !keepWaiting()) {
+      givenUp = true;
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
-FileLock::FileLock(const char* path) {
+FileLock::FileLock(const char* path, const KeepWaiting& keepWaiting) {
   for (;;) {
     bool onDirectory = false;
     int fd = openLockTarget(path, onDirectory);
     if (fd < 0) return;
-    int locked;
-    do locked = flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
+    bool locked;
+    try {
+      locked = lockDescriptor(fd, keepWaiting, givenUp_);
+    } catch (...) {  // the program ends from within the wait
+      ::close(fd);
+      throw;
+    }
     // Another program may have made the file, or renamed a new one over it, while this waited.
-    bool holds = locked == 0 && (onDirectory ? namesNothing(path) : stillNames(fd, path));
+    bool holds = locked && (onDirectory ? namesNothing(path) : stillNames(fd, path));
     if (holds) {
       fd_ = fd;
       return;
     }
     ::close(fd);
-    if (locked != 0) return;
+    if (!locked) return;
   }
 }
 

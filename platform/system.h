@@ -146,19 +146,24 @@ std::FILE* openRegularFile(const char* path, std::string& error);
 // written through or replaced. False, with `error` set, when the old file is left as it was.
 bool replaceFile(const char* path, std::span<const std::uint8_t> bytes, std::string& error);
 
-// An advisory lock (flock) on the file at the path for as long as it lives, waited for: on the
-// file itself, or on its directory while there is no file yet. Once it holds, the path still
-// names what it locked (a file renamed over the one it waited for is locked anew). Nothing is
-// locked, and nothing waited for, when the path names a link or anything but a regular file.
+// An advisory lock (flock) on the file at the path for as long as it lives: on the file itself, or
+// on its directory while there is no file yet. While another program holds it, `keepWaiting` is
+// called between the tries (it paces them); once it answers false nothing is locked and givenUp()
+// tells so. Once the lock holds, the path still names what it locked (a file renamed over the one
+// it waited for is locked anew). Nothing is locked, and nothing waited for, when the path names a
+// link or anything but a regular file.
 class FileLock {
  public:
-  explicit FileLock(const char* path);
+  using KeepWaiting = std::function<bool()>;
+  FileLock(const char* path, const KeepWaiting& keepWaiting);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  bool givenUp() const { return givenUp_; }
 
  private:
   int fd_ = -1;
+  bool givenUp_ = false;
 };
 
 // Whether a new file can be made in the path's directory, as an output replacing the file at the

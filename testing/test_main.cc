@@ -2,8 +2,8 @@
 // starts with them, so that no test sees what an earlier one left behind: the settings, the
 // file-list overflow, the printer's queue and where the listing page finds the queues, the
 // printing options, their form and setup lines, the sheet geometry, the configuration file's
-// name and save requests, both forms' key bars, the run report, the sheet viewer, the screen and
-// the input devices.
+// name, shared defaults and save requests, both forms' key bars, the run report, the sheet viewer,
+// the screen and the input devices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ struct ProgramRecords {
   KeyBar optionKeys = OptionKeys;
   std::array<std::array<char, SetupLineLength + 1>, SetupLineCount> setup = setupLinesNow();
   SheetGeometry geometry = sheetGeometry;
-  std::string configuration = configurationFile;
+  std::string configuration = configurationFile, shared = sharedDefaults;
   std::int16_t saveOptions = saveOptionsRequest, saveSettings = saveSettingsRequest;
   std::array<FormField, PrintSettingsFieldCount> settingsForm = std::to_array(PrintSettingsForm);
   KeyBar settingsKeys = PrintSettingsKeys;
@@ -59,6 +59,7 @@ struct ProgramRecords {
     for (int i = 0; i < SetupLineCount; ++i) std::memcpy(setupLines[i], setup[i].data(), SetupLineLength + 1);
     sheetGeometry = geometry;
     configurationFile = configuration;
+    sharedDefaults = shared;
     saveOptionsRequest = saveOptions;
     saveSettingsRequest = saveSettings;
     std::copy(settingsForm.begin(), settingsForm.end(), PrintSettingsForm);
