@@ -13,35 +13,19 @@
 
 #include "options/configuration_file.h"
 #include "settings/print_settings.h"
+#include "testing/pdf_tools.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
 namespace vellip {
 namespace {
 
+using testing::numberedLines;
 using testing::ProgramResult;
+using testing::rowWith;
 using testing::runProgram;
 using testing::TempDir;
-
-std::string numberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
-  return text;
-}
-
-std::string tool(const std::string& program, std::vector<std::string> args) {
-  auto run = runProgram("/usr/bin/" + program, {.args = std::move(args)});
-  EXPECT_EQ(run.status, 0) << program << ": " << run.out << run.err;
-  return run.out;
-}
-
-// The row of the text that holds `what`, or an empty one.
-std::string rowWith(const std::string& text, const std::string& what) {
-  std::size_t at = text.find(what);
-  if (at == std::string::npos) return {};
-  std::size_t start = text.rfind('\n', at) + 1;
-  return text.substr(start, text.find('\n', at) - start);
-}
+using testing::tool;
 
 int pageCount(const std::string& pdf) {
   std::string info = tool("pdfinfo", {pdf});

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "testing/pdf_tools.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "text/utf8.h"
@@ -17,23 +18,12 @@
 namespace vellip {
 namespace {
 
+using testing::numberedLines;
 using testing::readFile;
 using testing::runProgram;
 using testing::runVellip;
 using testing::TempDir;
-
-// Lines "line 1" to "line N".
-std::string numberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
-  return text;
-}
-
-std::string tool(const std::string& program, std::vector<std::string> args) {
-  auto run = runProgram("/usr/bin/" + program, {.args = std::move(args)});
-  EXPECT_EQ(run.status, 0) << program << ": " << run.err;
-  return run.out;
-}
+using testing::tool;
 
 class PageOutput : public ::testing::Test {
  protected:

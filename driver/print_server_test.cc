@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/pdf_tools.h"
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -14,31 +15,17 @@
 namespace vellip {
 namespace {
 
+using testing::numberedLines;
 using testing::readFile;
-using testing::runProgram;
-
-std::string tool(const std::string& program, std::vector<std::string> args) {
-  auto run = runProgram("/usr/bin/" + program, {.args = std::move(args)});
-  EXPECT_EQ(run.status, 0) << program << ": " << run.out << run.err;
-  return run.out;
-}
-
-// The row of the text that holds `what`, or an empty one.
-std::string rowWith(const std::string& text, const std::string& what) {
-  std::size_t at = text.find(what);
-  if (at == std::string::npos) return {};
-  std::size_t start = text.rfind('\n', at) + 1;
-  return text.substr(start, text.find('\n', at) - start);
-}
+using testing::rowWith;
+using testing::tool;
 
 class PrintServer : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
     ASSERT_EQ(spooler.addPdfQueue("office", printer), "");
-    std::string text;
-    for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";
-    dir.write("notes.txt", text);
+    dir.write("notes.txt", numberedLines(200));
   }
   // Submits notes.txt to the queue with lp and answers the document the printer received, once
   // the spooler has completed the job, as pdftotext lays it out.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/pdf_tools.h"
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -12,15 +13,10 @@
 namespace vellip {
 namespace {
 
+using testing::numberedLines;
 using testing::readFile;
-using testing::runProgram;
 using testing::runVellip;
-
-std::string tool(const std::string& program, std::vector<std::string> args) {
-  auto run = runProgram("/usr/bin/" + program, {.args = std::move(args)});
-  EXPECT_EQ(run.status, 0) << program << ": " << run.out << run.err;
-  return run.out;
-}
+using testing::tool;
 
 // The "NAME:" line of pdfinfo's report.
 std::string infoLine(const std::string& info, const std::string& name) {
@@ -50,8 +46,7 @@ class CupsQueue : public ::testing::Test {
     if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
     // Control bytes, a formfeed, a character beyond ASCII and two sheets of lines.
     std::string text = "tab\there \033Ebold\033F\fnext sheet caf\xc3\xa9\n";
-    for (int i = 1; i <= 150; ++i) text += "line " + std::to_string(i) + "\n";
-    dir.write("a.txt", text);
+    dir.write("a.txt", text + numberedLines(150));
     dir.write("b.txt", "second file\n");
     dir.write("empty.txt", "");
   }
@@ -205,9 +200,7 @@ TEST(CupsJob, ASpoolerThatStopsTakingTheJobIsReportedWithItsReason) {
   if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
   ASSERT_EQ(spooler.addRawQueue("raw", printer), "");
   testing::TempDir dir;
-  std::string text;
-  for (int i = 1; i <= 20000; ++i) text += "line " + std::to_string(i) + "\n";
-  dir.write("big.txt", text);
+  dir.write("big.txt", numberedLines(20000));
   auto run = runVellip({.args = {"--print", "-P", "raw", "big.txt"},
                         .env = {"CUPS_SERVER=" + spooler.server()},
                         .directory = dir.path()});
