@@ -101,14 +101,12 @@ TEST_F(FileReader, StoresLinesDownTheColumnsByTheirControlBytes) {
        sheet({"abcde|", "X    |", "     |"})},
   };
   // Byte by byte, as when every byte is polled, and in blocks between polls, as on the terminal.
-  for (int pollBytes : {1, 1000}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
-      SetUp();
-      console.rate.bytes = pollBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachPollRate([&] {
       c.setup();
       EXPECT_EQ(print({c.input}), c.expected);
-    }
+    });
   }
 }
 
@@ -167,14 +165,12 @@ TEST_F(FileReader, Utf8TextGoesToThePrinterInCodePage437ByPositions) {
       {"blank lines: a line of marks only is blank", blankLinesOff, "\u0301\n\u00e9\n",
        sheet({"\x82    |", "     |", "     |"})},
   };
-  for (int pollBytes : {1, 1000}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
-      SetUp();
-      console.rate.bytes = pollBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachPollRate([&] {
       c.setup();
       EXPECT_EQ(print({c.input}), c.expected);
-    }
+    });
   }
 }
 
@@ -521,17 +517,14 @@ TEST_F(FileReader, TextLeftOutAfterACtrlZOrAZeroByteIsToldOncePerFile) {
        "b",
        2, 1, 0},
   };
-  for (int pollBytes : {1, 1000}) {
-    for (const LeftOutCase& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
-      SetUp();
-      console.leftOut.clear();
-      console.rate.bytes = pollBytes;
+  for (const LeftOutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachPollRate([&] {
       c.setup();
       const std::string before = print({c.input});
       if (c.endOfText < 0 && c.linesCut == 0) {
         EXPECT_TRUE(console.leftOut.empty());
-        continue;
+        return;
       }
       ASSERT_EQ(console.leftOut.size(), 1u);
       const TextLeftOut& told = console.leftOut[0];
@@ -539,7 +532,7 @@ TEST_F(FileReader, TextLeftOutAfterACtrlZOrAZeroByteIsToldOncePerFile) {
       EXPECT_EQ(told.endOfText, c.endOfText);
       EXPECT_EQ(told.bytesAfterEnd, c.bytesAfterEnd);
       EXPECT_EQ(told.linesCut, c.linesCut);
-    }
+    });
   }
   // Past the first block, and for each file of the run.
   SetUp();
@@ -680,15 +673,13 @@ TEST_F(FileReader, LinesReadInBulkPrintAsReadByteByByte) {
       {"UTF-8", [] { printSettings.fileEncoding = Utf8Encoding; }},
   };
   for (const Setting& setting : settings) {
-    std::string sent[2];
-    for (int bulk = 0; bulk < 2; ++bulk) {
-      SetUp();
+    std::vector<std::string> sent;  // byte by byte, then in bulk
+    forEachPollRate([&] {
       useFormat({.sheetWidth = 41, .sheetLength = 20});  // two columns of 20
       setting.setup();
-      console.rate =
-          bulk ? PollRate{1000, std::chrono::nanoseconds(0)} : PollRate{1, std::chrono::nanoseconds(0)};
-      sent[bulk] = print({text, text.substr(5)});
-    }
+      sent.push_back(print({text, text.substr(5)}));
+    });
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_GT(sent[0].size(), text.size()) << setting.name;
     EXPECT_TRUE(sent[0] == sent[1]) << setting.name;
   }

@@ -141,17 +141,15 @@ TEST_F(Listing, RowsOfTheReader) {
        {"a\tb\n"},
        sheet({row("   1 a   b"), Empty, Empty})},
   };
-  for (int pollBytes : {1, 1000}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
-      SetUp();
-      console.rate.bytes = pollBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachPollRate([&] {
       c.setup();
       std::vector<std::string> tokens;
       for (const std::string& text : c.files)
         tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
       EXPECT_EQ(printTokens(tokens), c.expected);
-    }
+    });
   }
 }
 
@@ -197,13 +195,10 @@ TEST_F(Listing, SplitsAtWordsKeepEveryWordWhole) {
   for (const int width : builtInColumnWidths()) {
     for (const Listed& listing : listings) {
       for (int lead = 0; lead < 5; ++lead) {
-        for (int pollBytes : {1, 1000}) {
-          SCOPED_TRACE(std::string(listing.name) + ", columns of " + std::to_string(width) + ", " +
-                       std::to_string(lead) + " blanks in front, a poll every " + std::to_string(pollBytes) +
-                       " bytes");
-          SetUp();
+        SCOPED_TRACE(std::string(listing.name) + ", columns of " + std::to_string(width) + ", " +
+                     std::to_string(lead) + " blanks in front");
+        forEachPollRate([&] {
           useFormat({.sheetWidth = 2 * width + 1, .sheetLength = 60});
-          console.rate.bytes = pollBytes;
           listing.setup();
           const std::string out = print({std::string(static_cast<std::size_t>(lead), ' ') + line + "\n"});
           std::string joined;
@@ -224,7 +219,7 @@ TEST_F(Listing, SplitsAtWordsKeepEveryWordWhole) {
           std::vector<std::string> printed;
           for (std::string word; read >> word;) printed.push_back(word);
           EXPECT_EQ(printed, wordList) << joined;
-        }
+        });
       }
     }
   }
@@ -334,17 +329,15 @@ TEST_F(Listing, TerminalLooksTakeNoPosition) {
        {"\x1B[1mabcdefghi\n"},
        sheet({"\x1B[1mabcdefgh|", row("i"), Empty})},
   };
-  for (int pollBytes : {1, 1000}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", a poll every " + std::to_string(pollBytes) + " bytes");
-      SetUp();
-      console.rate.bytes = pollBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forEachPollRate([&] {
       c.setup();
       std::vector<std::string> tokens;
       for (const std::string& text : c.files)
         tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
       EXPECT_EQ(printTokens(tokens), c.expected);
-    }
+    });
   }
 }
 
@@ -369,16 +362,13 @@ TEST_F(Listing, PrinterCodesInTheTextReachThePrinterAsTheyAre) {
        sheet({cell("\x1B(U\x01"), cell("y\x1B(C\x02"), empty})},
   };
   for (bool looks : {true, false}) {
-    for (int pollBytes : {1, 1000}) {
-      for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (looks ? ", terminal looks read" : ", bytes as they are") +
-                     ", a poll every " + std::to_string(pollBytes) + " bytes");
-        SetUp();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (looks ? ", terminal looks read" : ", bytes as they are"));
+      forEachPollRate([&] {
         useFormat({.sheetWidth = 41});  // two columns of 20
-        console.rate.bytes = pollBytes;
         printSettings.terminalLooks = looks ? 1 : 0;
         EXPECT_EQ(print({c.files[0]}), c.expected);
-      }
+      });
     }
   }
 }

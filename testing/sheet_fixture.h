@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -59,6 +60,18 @@ class TinySheetTest : public ::testing::Test {
     o.verticalGap = format.verticalGap;
     char ignored[MessageLength + 1];
     computeSheetGeometry(ignored);
+  }
+  // Runs `check` once for each rate the reader polls at: after every byte, as when every byte is
+  // looked at, and after blocks of 1,000, as on the terminal. Each run starts afresh: the fixture
+  // set up again (the settings, the option, this format) and a new console.
+  void forEachPollRate(const std::function<void()>& check) {
+    for (int pollBytes : {1, 1000}) {
+      SCOPED_TRACE("a poll every " + std::to_string(pollBytes) + " bytes");
+      SetUp();
+      console = ScriptedConsole{};
+      console.rate.bytes = pollBytes;
+      check();
+    }
   }
 
   TempDir dir;
