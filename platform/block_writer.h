@@ -51,7 +51,8 @@ class BlockWriter {
   bool sendAsItDrains(const char* bytes, std::size_t size);
 
   int fd_;
-  int wakeFd_;     // an eventfd that wakes the thread's wait for the output when the run gives up
+  int wakeFd_;     // an output that may stall: an eventfd that wakes the thread's wait for it when the
+                   // run gives up
   bool direct_;    // /dev/null: written at once, with no copy and no thread
   bool mayStall_;  // the output may stop taking bytes for as long as its reader likes
   bool forcedToDisk_;

@@ -49,11 +49,18 @@ struct stat statusOf(int fd) {
 
 BlockWriter::BlockWriter(int fd, bool forcedToDisk)
     : fd_(fd),
-      wakeFd_(eventfd(0, EFD_CLOEXEC)),
+      wakeFd_(-1),
       direct_(isNullDevice(statusOf(fd))),
       mayStall_(mayStall(statusOf(fd))),
       forcedToDisk_(forcedToDisk) {
   if (direct_) return;
+  // Without a way to wake the thread's wait for an output that may stall, giving it up could never
+  // end that wait: such an output fails at once (out of descriptors, say).
+  if (mayStall_ && (wakeFd_ = eventfd(0, EFD_CLOEXEC)) < 0) {
+    failed_ = true;
+    error_ = errno;
+    return;
+  }
   // Small blocks for an output that may stall, so that a stop loses little; large ones for files.
   blockSize_ = mayStall_ ? std::size_t{1} << 16 : std::size_t{1} << 18;
   for (Block& block : blocks_) block.bytes.reset(new char[blockSize_]);
@@ -130,7 +137,7 @@ void BlockWriter::giveUp() {
     changed_.notify_all();
   }
   std::uint64_t one = 1;
-  (void)!::write(wakeFd_, &one, sizeof one);
+  if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
 }
 
 bool BlockWriter::finish() {

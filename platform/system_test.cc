@@ -497,6 +497,29 @@ TEST(Signals, StopSignalsAreNotedAndWakeAWaitAndFatalOnesGiveTheTerminalBack) {
   }
 }
 
+// Out of descriptors, an output that may stall (here a pipe that nobody reads) gets no way to wake
+// its writer's wait when the run gives it up: it fails at once, with the reason, rather than write
+// through a wait that might never end.
+TEST(Output, AnOutputThatMayStallFailsWhenItsWriterCannotBeWoken) {
+  auto [written, endedBy] = runInChild([] {
+    int stalled[2];
+    if (pipe(stalled) != 0) return say("no pipe");
+    const int lowest = dup(STDOUT_FILENO);
+    close(lowest);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(lowest) + 1;  // the output's own descriptor, and no more
+    setrlimit(RLIMIT_NOFILE, &limit);
+    std::string error;
+    auto output = Output::open(("/proc/self/fd/" + std::to_string(stalled[1])).c_str(), error);
+    if (!output) return say(error.c_str());
+    say(output->write("a line\n") ? "written; " : "refused; ");
+    say(output->close(error) ? "closed" : error.c_str());
+  });
+  EXPECT_EQ(written, "refused; Error writing the output: Too many open files");
+  EXPECT_EQ(endedBy, 0);
+}
+
 TEST(Memory, ABlockComesInFullOrNotAtAll) {
   MemoryBlock block = allocateBlock(199998);
   ASSERT_TRUE(block);
