@@ -107,6 +107,13 @@ void endByBrokenPipe() {
 }
 
 void catchStopSignals() {
+  // A stop signal that comes while the wake-up descriptor is drained and the note cleared waits
+  // until the new handler is set: else it could be drained away with its note kept, or noted with
+  // its byte drained, or taken for a second one and end the program.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int signal : StopSignals) sigaddset(&stops, signal);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   if (wakeUp[0] < 0 && pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
   char drained[16];
   while (wakeUp[0] >= 0 && read(wakeUp[0], drained, sizeof drained) > 0) {
@@ -115,9 +122,9 @@ void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = noteStopSignal;
   action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal : StopSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = stops;
   for (int signal : StopSignals) sigaction(signal, &action, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void releaseStopSignals() {

@@ -467,6 +467,17 @@ TEST(Signals, StopSignalsAreNotedAndWakeAWaitAndFatalOnesGiveTheTerminalBack) {
          say("went on");
        },
        "quiet noted reset", SIGHUP},
+      {"caught again, a noted signal is forgotten and the next one is a first one",
+       [] {
+         catchStopSignals();
+         raise(SIGINT);
+         catchStopSignals();
+         pollfd wake{stopSignalDescriptor(), POLLIN, 0};
+         if (stopSignalArrived() == 0 && poll(&wake, 1, 0) == 0) say("forgotten ");
+         raise(SIGTERM);
+         if (stopSignalArrived() == SIGTERM && poll(&wake, 1, 0) == 1) say("noted");
+       },
+       "forgotten noted", 0},
       {"a fatal signal gives the guarded terminal back",
        [] {
          guardTerminal("reset");
