@@ -1,6 +1,7 @@
-// The real program on a real terminal: the print settings screen, printing from it, the quit
-// question and the farewell, the shell escape, and a stop, a stop signal, the terminal's loss and
-// resizes during a run.
+// The real program on a real terminal, in the flows that take more than keys and screens (those are
+// the case folders of e2e/cases): an idle view's use of the CPU, PDF output, the order of the files
+// printed, the spooler's queues, printers that stall, read slowly or never, files gone by the time
+// of the run, and a stop, a stop signal, the terminal's loss and resizes during a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,44 +44,11 @@ class MainScreen : public ::testing::Test {
     dir.write("a.txt", "first file\n\tindented\n");
     dir.write("b.txt", "second file\fafter a formfeed\n");
   }
-  // Starts the program in the test's directory, in a UTF-8 locale unless `locale` says otherwise
-  // (a command prefix such as "env -u LANG"); the pane stays after it ends.
-  void start(const std::string& args, const std::string& locale = "LANG=C.UTF-8", int columns = 80,
-             int rows = 25) {
-    tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh LC_ALL= " + locale + " " +
-                   program + " " + args + "; echo exit status $?; sleep 60",
-               columns, rows);
+  // Starts the program in the test's directory, in a UTF-8 locale; the pane stays after it ends.
+  void start(const std::string& args) {
+    tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh LC_ALL= LANG=C.UTF-8 " + program +
+               " " + args + "; echo exit status $?; sleep 60");
     ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
-  }
-  // The rows of the screen.
-  static std::vector<std::string> rowsOf(const std::string& screen) {
-    std::vector<std::string> lines;
-    std::istringstream in(screen);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  std::vector<std::string> rows() { return rowsOf(tmux.screen()); }
-  // Waits for the sheet view drawn to its last row, with the text on its status row.
-  bool waitForView(const std::string& status) {
-    return tmux.waitUntil([&](const std::string& screen) {
-      const std::vector<std::string> shown = rowsOf(screen);
-      return shown.size() >= 2 && shown[shown.size() - 2].find(status) != std::string::npos &&
-             shown.back().starts_with("F1 Help F2 Back");
-    });
-  }
-  // Waits for the form alone at the top left of a larger terminal: the rest drawn blank.
-  bool waitForFormAlone() {
-    return tmux.waitUntil([](const std::string& screen) {
-      const std::vector<std::string> shown = rowsOf(screen);
-      return shown.size() > 25 && shown[24].find("F10 PrintFiles") != std::string::npos &&
-             std::all_of(shown.begin() + 25, shown.end(), [](const std::string& row) { return row.empty(); });
-    });
-  }
-  // A file of many scripts on its first line, then numbered lines: two pages of a sheet.
-  void writeScripts() {
-    std::string text = "Ελληνικά и кириллица, 漢字 — café\n";
-    for (int i = 2; i <= 140; ++i) text += "line " + std::to_string(i) + "\n";
-    dir.write("scripts.txt", text);
   }
   // A file whose third sheet never comes: after two sheets of text, 64 GB of zero bytes (a sparse
   // file, which takes no room), which make no sheet.
@@ -136,70 +103,6 @@ class MainScreen : public ::testing::Test {
   Tmux tmux;
 };
 
-TEST_F(MainScreen, PrintsTheSameBytesAsTheBatchMode) {
-  start("a.txt out.prn");
-  EXPECT_NE(tmux.screen().find("Print a.txt"), std::string::npos);
-  EXPECT_NE(tmux.screen().find("Send to File"), std::string::npos);
-  EXPECT_NE(tmux.screen().find("File out.prn"), std::string::npos);
-  tmux.keys("Tab Tab Tab Tab Tab Tab Tab n F10");  // Sheet headings No: no time stamps to differ
-  ASSERT_TRUE(runEnded()) << tmux.screen();
-  EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "a.txt"}));
-}
-
-// Text that a Ctrl-Z leaves out is told on the message row once the run has ended, in place of
-// what was sent.
-TEST_F(MainScreen, TextLeftOutIsToldOnTheMessageRowAfterTheRun) {
-  dir.write("dos.txt",
-            "abc\x1A"
-            "def\nline2\n");
-  start("dos.txt out.prn");
-  tmux.keys("F10");
-  ASSERT_TRUE(runEnded()) << tmux.screen();
-  ASSERT_TRUE(tmux.waitFor("Ctrl-Z")) << tmux.screen();
-  EXPECT_EQ(rows().at(23), "dos.txt: the 10 bytes after the Ctrl-Z at byte 3 are not printed.")
-      << tmux.screen();
-  EXPECT_NE(readFile(dir / "out.prn").find("abc"), std::string::npos);
-}
-
-TEST_F(MainScreen, TheListingsPageSetsTheRunsLineNumbers) {
-  start("a.txt out.prn");
-  tmux.keys("F4");
-  ASSERT_TRUE(tmux.waitFor("Line numbers        No")) << tmux.screen();
-  tmux.keys("Right");
-  ASSERT_TRUE(tmux.waitFor("Line numbers        Yes")) << tmux.screen();
-  tmux.keys("F10");
-  ASSERT_TRUE(tmux.waitFor("F4 Listings")) << tmux.screen();
-  tmux.keys("Tab Tab Tab Tab Tab Tab Tab n F10");
-  ASSERT_TRUE(runEnded()) << tmux.screen();
-  EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "--line-numbers", "a.txt"}));
-  EXPECT_NE(readFile(dir / "out.prn").find("   1 first file"), std::string::npos);
-}
-
-TEST_F(MainScreen, F3ShowsTheSheetsAndF2TheFormAgainWithNoOutputMade) {
-  std::string text = "the first row of the file\n";
-  for (int i = 2; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";  // 132 lines a sheet
-  dir.write("many.txt", text);
-  start("many.txt out.prn");
-  tmux.keys("Tab Tab Tab Tab Tab Tab Tab n F3");  // Sheet headings No
-  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of \u22652 sent")) << tmux.screen();
-  EXPECT_EQ(tmux.screen().substr(0, 26), "the first row of the file\n") << tmux.screen();
-  tmux.keys("F6");
-  ASSERT_TRUE(tmux.waitFor("Sheet 2 \u00b7 2 of 2 sent")) << tmux.screen();
-  EXPECT_EQ(tmux.screen().substr(0, 9), "line 133\n") << tmux.screen();
-  tmux.keys("F2");
-  ASSERT_TRUE(tmux.waitFor("Print many.txt")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("Sheet headings      No"), std::string::npos) << tmux.screen();
-  EXPECT_NE(access((dir / "out.prn").c_str(), F_OK), 0) << "nothing is created for the view";
-
-  // F10 in the view prints as F10 on the form, and the form tells what was sent.
-  tmux.keys("F3");
-  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of")) << tmux.screen();
-  tmux.keys("F10");
-  ASSERT_TRUE(runEnded()) << tmux.screen();
-  EXPECT_TRUE(tmux.waitFor("2 sheets sent to out.prn")) << tmux.screen();
-  EXPECT_EQ(readFile(dir / "out.prn"), batch({"--no-headings", "many.txt"}));
-}
-
 // The one check of the CPU time an idle program takes, on the screen where it has two threads
 // and the terminal to wait on: the scripted sessions show that every wait of the screens
 // blocks, this that the terminal's wait and the parked engine thread do.
@@ -213,79 +116,6 @@ TEST_F(MainScreen, TheViewWaitsForAKeyWithoutUsingTheCpu) {
   // Clock ticks are hundredths of a second, of every thread of the program: a spinning wait
   // would use about three hundred.
   EXPECT_LE(testing::cpuTicks(pid) - before, 5);
-}
-
-// In a UTF-8 terminal of 120x40 the view shows the characters the PDF prints, the heading
-// underlined by the terminal (no "_" for its blanks) and 120 columns of the 160 of a sheet.
-TEST_F(MainScreen, TheViewShowsEveryScriptAndFillsALargeTerminal) {
-  writeScripts();
-  start("scripts.txt", "LANG=C.UTF-8", 120, 40);
-  tmux.keys("F3");
-  ASSERT_TRUE(waitForView("columns 1-120 of 160")) << tmux.screen();
-  const std::string screen = tmux.screen();
-  for (const char* text : {"Ελληνικά", "кириллица", "漢字", "— café"})
-    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
-  const std::vector<std::string> shown = rows();
-  ASSERT_EQ(shown.size(), 40u) << screen;
-  EXPECT_NE(shown[0].find("scripts.txt, filed"), std::string::npos) << shown[0];
-  EXPECT_EQ(shown[0].find('_'), std::string::npos) << shown[0];
-  EXPECT_TRUE(tmux.screen(true).starts_with("\x1B[4m")) << "the heading is underlined";
-  EXPECT_EQ(shown[1].substr(shown[1].size() - 7), "line 67") << "the sheet's second page, past column 80";
-  EXPECT_TRUE(shown[38].starts_with("Sheet 1 · 1 of ≥2 sent")) << shown[38];
-  EXPECT_TRUE(shown[39].starts_with("F1 Help F2 Back")) << shown[39];
-  tmux.keys("F2");
-  ASSERT_TRUE(waitForFormAlone()) << tmux.screen();
-  const std::vector<std::string> form = rows();
-  ASSERT_EQ(form.size(), 40u);
-  EXPECT_TRUE(form[0].starts_with("┌")) << form[0];
-  EXPECT_TRUE(form[24].starts_with("F1 Help")) << "the form stays 80x25 at the top left";
-}
-
-// A terminal whose locale is not UTF-8 gets the glyphs of code page 437, and "?" for the rest.
-TEST_F(MainScreen, WithoutAUtf8LocaleTheScreenShowsCodePage437) {
-  writeScripts();
-  start("scripts.txt", "env -u LANG -u LC_CTYPE", 120, 40);
-  EXPECT_TRUE(tmux.screen().starts_with("┌──")) << tmux.screen();
-  tmux.keys("F3");
-  ASSERT_TRUE(tmux.waitFor("columns 1-120 of 160")) << tmux.screen();
-  // A wide character shows as "?" and a blank, so that the columns stay in line.
-  EXPECT_TRUE(rows()[1].starts_with("???????? ? ?????????, ? ?  ? café")) << rows()[1];
-}
-
-// A name in any script on the command line stands in the form as it is, and prints.
-TEST_F(MainScreen, ANameInAnyScriptShowsOnTheFormAndFindsItsFile) {
-  dir.write("日本.txt", "日本語のテキスト\n");
-  start("日本.txt");
-  EXPECT_NE(tmux.screen().find("│Print 日本.txt "), std::string::npos) << tmux.screen();
-  tmux.keys("F3");
-  ASSERT_TRUE(tmux.waitFor("日本語のテキスト")) << tmux.screen();
-}
-
-// A jump to a sheet far on is composed as a print run is: F2 or Esc abandons it and shows the sheet
-// reached, a resize meanwhile lays the whole screen out anew, and F2 then shows the form alone.
-TEST_F(MainScreen, AJumpIsAbandonedWithF2OrEscAndSurvivesAResize) {
-  writeEndless();
-  start("endless.txt", "LANG=C.UTF-8", 100, 30);
-  tmux.keys("F3");
-  ASSERT_TRUE(tmux.waitFor("Sheet 1 · 1 of ≥2 sent")) << tmux.screen();
-  tmux.literal("99");
-  tmux.keys("Enter F2");
-  ASSERT_TRUE(tmux.waitFor("Stopped at sheet 2.")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("Sheet 2 · 2 of ≥2 sent"), std::string::npos) << tmux.screen();
-  tmux.literal("98");
-  tmux.keys("Enter");
-  tmux.resize(120, 40);
-  tmux.keys("Escape");
-  ASSERT_TRUE(tmux.waitUntil([](const std::string& screen) { return rowsOf(screen).size() == 40; }));
-  ASSERT_TRUE(waitForView("Stopped at sheet 2.")) << tmux.screen();
-  std::vector<std::string> shown = rows();
-  ASSERT_EQ(shown.size(), 40u) << tmux.screen();
-  EXPECT_TRUE(shown[38].starts_with("Sheet 2 · 2 of ≥2 sent")) << shown[38];
-  EXPECT_NE(shown[38].find("Stopped at sheet 2."), std::string::npos) << shown[38];
-  EXPECT_TRUE(shown[39].starts_with("F1 Help F2 Back F4 Miniature")) << shown[39];
-  tmux.keys("F2");
-  ASSERT_TRUE(waitForFormAlone()) << tmux.screen();
-  EXPECT_TRUE(rows()[0].starts_with("┌")) << tmux.screen();
 }
 
 // A stop signal, or the terminal closed, during a jump ends the program at once.
@@ -360,20 +190,6 @@ TEST_F(MainScreen, APatternThatIsAlsoAFileNamePrintsEachMatchOnceInTheViewAndThe
   EXPECT_LT(printed.find("star"), second);
   EXPECT_EQ(printed.find("cross", second + 1), std::string::npos);
   EXPECT_EQ(printed.find("star", printed.find("star") + 1), std::string::npos);
-}
-
-TEST_F(MainScreen, AUtf8NameTypedIntoTheFileListIsFoundShownAndPrinted) {
-  dir.write("r\xC3\xA9sum\xC3\xA9.txt", "caf\xC3\xA9 \xE2\x94\x82 \xE6\x97\xA5\xE6\x9C\xAC\n");
-  start("'' out.prn");
-  tmux.literal("r\xC3\xA9sum\xC3\xA9.txt");
-  tmux.keys("Tab");
-  ASSERT_TRUE(tmux.waitFor("Print r\xC3\xA9sum\xC3\xA9.txt")) << tmux.screen();
-  EXPECT_EQ(tmux.screen().find("Hey!"), std::string::npos) << tmux.screen();
-  tmux.keys("F10");
-  ASSERT_TRUE(runEnded()) << tmux.screen();
-  std::string printed = readFile(dir / "out.prn");
-  EXPECT_NE(printed.find("r\x82sum\x82.txt, filed "), std::string::npos) << printed;
-  EXPECT_NE(printed.find("caf\x82 \xB3 ????  "), std::string::npos) << printed;
 }
 
 // As the shell expands "vellip *.txt": every name is a file, none of them the output, and the
@@ -461,28 +277,6 @@ TEST_F(MainScreen, DashPNamesTheQueueOfTheScreen) {
   EXPECT_NE(spooled.find("first file"), std::string::npos);
 }
 
-TEST_F(MainScreen, ChecksRefuseMissingFilesAndExistingOutputsUntilOverwriteIsSet) {
-  dir.write("out.prn", "old");
-  start("nothere out.prn");
-  tmux.keys("F10");
-  ASSERT_TRUE(tmux.waitFor("Hey! Don't you want to print anything?")) << tmux.screen();
-  tmux.keys("C-y");
-  tmux.literal("a.txt nothere");
-  tmux.keys("Tab");
-  ASSERT_TRUE(tmux.waitFor("Hey! Can't find file nothere")) << tmux.screen();
-  tmux.keys("BTab C-y");
-  tmux.literal("a.txt");
-  tmux.keys("F10");
-  // The second argument names a file of text: the print would replace it.
-  ASSERT_TRUE(tmux.waitFor("Hey! File holds text, which the print would replace; set 'Overwrite' to YES."))
-      << tmux.screen();
-  ASSERT_TRUE(tmux.waitFor("Overwrite? No")) << tmux.screen();
-  tmux.keys("Tab y F10");
-  ASSERT_TRUE(runEnded()) << tmux.screen();
-  EXPECT_NE(readFile(dir / "out.prn").find("first file"), std::string::npos);
-  EXPECT_TRUE(tmux.waitFor("Overwrite? No")) << "Overwrite goes back to No after a run";
-}
-
 TEST_F(MainScreen, AStopStillEndsTheSheetAndResetsThePrinter) {
   std::string got = printIntoFifo([&] {
     // The run looks at the terminal as it goes on, so the printer takes a little at a time.
@@ -557,26 +351,6 @@ TEST_F(MainScreen, TheTerminalClosedUnderAnAlertOfTheRunEndsTheProgram) {
   EXPECT_TRUE(ended(pid)) << "nobody is left to press the key the alert waits for";
 }
 
-TEST_F(MainScreen, OutputToTheTerminalRepaintsTheWholeScreenAfterwards) {
-  start("a.txt CON");
-  tmux.keys("F10");
-  ASSERT_TRUE(runEnded()) << tmux.screen();
-  std::string screen = tmux.screen();
-  EXPECT_NE(screen.find("VELLIP 3.1"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Send to File"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("first file"), std::string::npos) << screen;
-}
-
-TEST_F(MainScreen, AFullDiskIsReportedAndTheProgramGoesOn) {
-  start("a.txt /dev/full");
-  tmux.keys("F10");
-  ASSERT_TRUE(tmux.waitFor("Hey! Error writing the output: No space left on device")) << tmux.screen();
-  tmux.keys("Space");
-  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("File /dev/full"), std::string::npos) << tmux.screen();
-  EXPECT_EQ(tmux.screen().find("sent to"), std::string::npos) << "the alert has said what happened";
-}
-
 TEST_F(MainScreen, SigtermDuringARunClosesTheOutputAfterTheRowAndEnds) {
   std::string got = printIntoFifo([&] { kill(tmux.formPid(), SIGTERM); });
   EXPECT_TRUE(got.ends_with("\r\n\f\x1b@")) << got.substr(got.size() > 20 ? got.size() - 20 : 0);
@@ -637,51 +411,6 @@ TEST_F(MainScreen, FilesGoneOrUnreadableByTheTimeOfTheRunAreSkippedWithAMessage)
   ASSERT_TRUE(runEnded()) << tmux.screen();
   EXPECT_NE(got.find("first file"), std::string::npos);
   EXPECT_TRUE(got.ends_with("\f\x1b@"));
-}
-
-TEST_F(MainScreen, QuitAsksAndTheFarewellStaysOnTheTerminal) {
-  start("");
-  tmux.keys("F2");
-  ASSERT_TRUE(tmux.waitFor("Quit? (y/n)")) << tmux.screen();
-  tmux.keys("x n");
-  ASSERT_TRUE(tmux.waitWhile("Quit? (y/n)")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("F10 PrintFiles"), std::string::npos);
-  tmux.keys("F2");
-  ASSERT_TRUE(tmux.waitFor("Quit? (y/n)")) << tmux.screen();
-  tmux.keys("Y");
-  ASSERT_TRUE(tmux.waitFor("Thanks for using VELLIP 3.1")) << tmux.screen();
-  EXPECT_EQ(tmux.screen().find("F10 PrintFiles"), std::string::npos);
-}
-
-TEST_F(MainScreen, TheShellEscapeComesBackToTheSameField) {
-  tmux.start("echo console text from before; cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh " +
-             program + " a.txt; sleep 60");
-  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
-  tmux.keys("Tab Tab F9");  // on the Option field
-  ASSERT_TRUE(tmux.waitFor("Please type exit to return to VELLIP.")) << tmux.screen();
-  // The shell starts on a cleared terminal, without the text from before the program.
-  EXPECT_EQ(tmux.screen().find("console text from before"), std::string::npos) << tmux.screen();
-  EXPECT_TRUE(tmux.screen().starts_with("Please type exit")) << tmux.screen();
-  tmux.literal("exit");
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
-  EXPECT_NE(tmux.screen().find("Print a.txt"), std::string::npos);
-  tmux.keys("Right");
-  EXPECT_TRUE(tmux.waitFor("Option FX, 4 pages/sheet")) << tmux.screen();
-}
-
-// An interpreter without job control of its own: Ctrl-Z stops it alone, and the form is back
-// with the keys its own again.
-TEST_F(MainScreen, AnInterpreterStoppedByCtrlZGivesTheTerminalBack) {
-  tmux.start("cd " + testing::shellQuote(dir.path()) + " && COMSPEC=/bin/cat " + program +
-             " a.txt; echo exit status $?; sleep 60");
-  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
-  tmux.keys("Tab Tab F9");  // on the Option field
-  ASSERT_TRUE(tmux.waitFor("Please type exit to return to VELLIP.")) << tmux.screen();
-  tmux.keys("C-z");
-  ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
-  tmux.keys("Right");
-  EXPECT_TRUE(tmux.waitFor("Option FX, 4 pages/sheet")) << tmux.screen();
 }
 
 }  // namespace

@@ -75,10 +75,10 @@ bool Tmux::waitWhile(const std::string& text) {
   return waitUntil([&](const std::string& shown) { return shown.find(text) == std::string::npos; });
 }
 
-bool Tmux::waitUntil(const std::function<bool(const std::string& screen)>& settled) {
+bool Tmux::waitUntil(const std::function<bool(const std::string& screen)>& settled, bool colours) {
   for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
        std::this_thread::sleep_for(20ms)) {
-    if (settled(screen())) return true;
+    if (settled(screen(colours))) return true;
   }
   return false;
 }

@@ -28,9 +28,9 @@ class Tmux {
   // Waits up to five seconds for the text to appear on the screen, or to leave it.
   bool waitFor(const std::string& text, bool colours = false);
   bool waitWhile(const std::string& text);
-  // Waits up to five seconds for the screen to be as the test wants: a screen is drawn in pieces,
-  // so that one text seen says nothing of the rows drawn after it.
-  bool waitUntil(const std::function<bool(const std::string& screen)>& settled);
+  // Waits up to five seconds for the screen (with its colours, if asked) to be as the test wants:
+  // a screen is drawn in pieces, so that one text seen says nothing of the rows drawn after it.
+  bool waitUntil(const std::function<bool(const std::string& screen)>& settled, bool colours = false);
   // The process the pane's shell started.
   int formPid();
 
