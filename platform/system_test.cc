@@ -515,14 +515,20 @@ TEST(Output, AnOutputThatMayStallFailsWhenItsWriterCannotBeWoken) {
   auto [written, endedBy] = runInChild([] {
     int stalled[2];
     if (pipe(stalled) != 0) return say("no pipe");
+    const std::string name = "/proc/self/fd/" + std::to_string(stalled[1]);
+    std::string error;
+    // The undefined behaviour sanitizer checks the type of an object with descriptors of its own
+    // the first time: an output used while there are descriptors to spare saves it that later.
+    auto first = Output::open(name.c_str(), error);
+    if (!first || !first->write("x") || !first->close(error)) return say("no first output");
+    first.reset();
     const int lowest = dup(STDOUT_FILENO);
     close(lowest);
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(lowest) + 1;  // the output's own descriptor, and no more
     setrlimit(RLIMIT_NOFILE, &limit);
-    std::string error;
-    auto output = Output::open(("/proc/self/fd/" + std::to_string(stalled[1])).c_str(), error);
+    auto output = Output::open(name.c_str(), error);
     if (!output) return say(error.c_str());
     say(output->write("a line\n") ? "written; " : "refused; ");
     say(output->close(error) ? "closed" : error.c_str());
