@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -506,6 +507,45 @@ TEST(Signals, StopSignalsAreNotedAndWakeAWaitAndFatalOnesGiveTheTerminalBack) {
     EXPECT_EQ(written, c.written);
     EXPECT_EQ(endedBy, c.endedBy) << strsignal(endedBy);
   }
+}
+
+// catchStopSignals called again and again while stop signals come, one at a time, from another
+// thread: after every call the note and the wake-up descriptor agree, whether the signal came
+// before, during or after the call.
+TEST(Signals, ACallToCatchThemAgainLeavesTheNoteAndTheDescriptorAgreeing) {
+  auto [written, endedBy] = runInChild([] {
+    constexpr int Signals = 10000;
+    int go[2];
+    if (pipe(go) != 0) return say("no pipe");
+    catchStopSignals();
+    std::atomic<int> sent = 0;
+    const pthread_t caller = pthread_self();
+    std::thread sender = startBackgroundThread([&] {
+      for (char ignored; sent < Signals && read(go[0], &ignored, 1) == 1; ++sent)
+        pthread_kill(caller, SIGTERM);
+    });
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    int disagreements = 0;
+    auto catchAndLook = [&] {
+      catchStopSignals();
+      pthread_sigmask(SIG_BLOCK, &term, nullptr);
+      pollfd wake{stopSignalDescriptor(), POLLIN, 0};
+      disagreements += (poll(&wake, 1, 0) == 1) != (stopSignalArrived() != 0);
+      pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    };
+    for (int i = 0; i < Signals; ++i) {
+      [[maybe_unused]] ssize_t n = write(go[1], "x", 1);
+      while (sent <= i) catchAndLook();
+      catchAndLook();  // the signal is taken by now; this call forgets it
+      catchAndLook();
+    }
+    sender.join();
+    say(("disagreements: " + std::to_string(disagreements)).c_str());
+  });
+  EXPECT_EQ(written, "disagreements: 0");
+  EXPECT_EQ(endedBy, 0) << strsignal(endedBy);
 }
 
 // Out of descriptors, an output that may stall (here a pipe that nobody reads) gets no way to wake
