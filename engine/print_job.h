@@ -15,6 +15,7 @@
 #include "engine/print_console.h"
 #include "platform/byte_sink.h"
 #include "render/stream_interpreter.h"
+#include "text/terminal_looks.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -78,14 +79,6 @@ class OutputWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
-};
-
-// The look of text as terminal sequences (ESC [ ... m) set it.
-struct TextLook {
-  bool bold = false, underline = false, italic = false;
-  std::int8_t colour = -1;  // 0 to 7 and their bright forms 8 to 15; -1 the printer's own
-
-  bool operator==(const TextLook&) const = default;
 };
 
 // A change of look stands in the store as three bytes: LookMark, then the flags and the colour,

@@ -15,6 +15,7 @@
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 #include "text/cp437.h"
+#include "text/terminal_looks.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -117,15 +118,7 @@ void measureLines(PrintJob& job) {
 // The codes that turn one look into another: the page printer takes the look whole, as a
 // terminal sequence; a printer bold and underline alone, in its own language.
 void putLookChange(PrintJob& job, const TextLook& from, const TextLook& to) {
-  if (job.pagePrinter) {
-    std::string codes = "\x1B[0";
-    if (to.bold) codes += ";1";
-    if (to.italic) codes += ";3";
-    if (to.underline) codes += ";4";
-    if (to.colour >= 0) codes += ";" + std::to_string(to.colour < 8 ? 30 + to.colour : 90 + to.colour - 8);
-    job.output.put(codes + "m");
-    return;
-  }
+  if (job.pagePrinter) return job.output.put(lookSequence(to));
   const bool pcl = job.printerLanguage == PrinterLanguage::Pcl;
   if (from.bold != to.bold) {
     job.output.put(pcl ? (to.bold ? "\x1B(s3B" : "\x1B(s0B")
