@@ -227,7 +227,7 @@ void combineWithLast(char32_t mark, PrintJob& job) {
 // A character of a UTF-8 file. A page printer takes it as it is. A printer takes code page 437:
 // its byte there, or a "?" for each position it takes, so that the columns stay in line.
 void storeUnicode(char32_t c, PrintJob& job, const PrintOption& option) {
-  if (job.printerText == TextEncoding::Utf8) {
+  if (job.dialect.text == TextEncoding::Utf8) {
     std::string bytes;
     appendUtf8(bytes, c);
     return storeCharacter(bytes, charWidth(c), job, option);
@@ -475,7 +475,7 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 // a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is ordinary.
 ByteSet plainBytes(const InputFile& in, const PrintJob& job) {
   const std::uint32_t interpreted = InterpretedBytes | (printSettings.terminalLooks ? controlBit(Escape) : 0);
-  return {interpreted, in.utf8() || in.latin1() || job.printerText == TextEncoding::Utf8};
+  return {interpreted, in.utf8() || in.latin1() || job.dialect.text == TextEncoding::Utf8};
 }
 // How many of the `count` bytes from `p` are ordinary.
 std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
@@ -607,7 +607,7 @@ void reportFileTrouble(PrintJob& job, const char* problem) {
 // A title given for the run stands for every name.
 void setHeading(PrintJob& job, const std::string& filed, const std::string& printed) {
   const std::string& named = printSettings.title[0] != '\0' ? std::string(printSettings.title) : job.filePath;
-  const std::string name = job.printerText == TextEncoding::Utf8 ? nameAsUtf8(named) : utf8ToCp437(named);
+  const std::string name = job.dialect.text == TextEncoding::Utf8 ? nameAsUtf8(named) : utf8ToCp437(named);
   // A name's control bytes would reach the printer as codes: the heading shows them instead.
   job.headingText = visibleText(name);
   job.headingNameBytes = job.headingText.size();
@@ -657,7 +657,7 @@ std::string formatStamp(const DateTime& when) {
 }
 
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
-  if (byte >= 0x80 && job.printerText == TextEncoding::Utf8) {
+  if (byte >= 0x80 && job.dialect.text == TextEncoding::Utf8) {
     std::string bytes;
     appendUtf8(bytes, cp437ToUnicode(byte));
     return storeCharacter(bytes, 1, job, option);
@@ -715,7 +715,8 @@ void prepareListing(PrintJob& job, std::int64_t mostLines) {
   }
   const bool marks = printSettings.wrapMark == MarkAlways ||
                      (printSettings.wrapMark == MarkWithNumbers && job.numberWidth > 0);
-  if (marks && job.columnWidth >= 2) job.wrapMark = job.printerText == TextEncoding::Utf8 ? "\u21AA" : "\xAF";
+  if (marks && job.columnWidth >= 2)
+    job.wrapMark = job.dialect.text == TextEncoding::Utf8 ? "\u21AA" : "\xAF";
 }
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {
