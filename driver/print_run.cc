@@ -94,6 +94,12 @@ bool findDestination(const std::string& outputName, const PrintRunChoices& choic
   return true;
 }
 
+// The run's line store and the dialect of the printer it sends to, which sized it.
+struct PrintStore {
+  char* bytes;
+  PrinterDialect dialect;
+};
+
 const char* documentFormat(OutputFormat format) {
   if (format == OutputFormat::Pdf) return PdfFormat;
   if (format == OutputFormat::PostScript) return PostScriptFormat;
@@ -113,12 +119,12 @@ bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
 // Sends everything to the open output, or to the page printer in front of it when there is one;
 // answers whether an alert told of trouble. A stop while the output takes no bytes ends the run as
 // one between rows does; after the run, it gives the rest up.
-bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
-             PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, pages != nullptr ? static_cast<ByteSink&>(*pages) : output, console,
-               pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
+bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files,
+             const PrintStore& store, PrintConsole& console, const PrintRunChoices& choices,
+             PrintRunReport& report) {
+  PrintJob job(sheetGeometry, store.bytes, pages != nullptr ? static_cast<ByteSink&>(*pages) : output,
+               console, store.dialect);
   job.origin = choices.origin;
-  job.pagePrinter = pages != nullptr;
   if (pages != nullptr)
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
   output.whileStalled([&job] { return stopWhileStalled(job); });
@@ -150,13 +156,14 @@ bool endsWith(const char* path, const char* suffix) {
   return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
 }
 
-PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choices) {
+PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choices,
+                           const PrinterDialect& dialect) {
   const PrintOption& option = currentOption();
   return {
       .format = where.format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
       .paper = where.paper,
       .language = optionLanguage(option),
-      .encoding = TextEncoding::Utf8,
+      .encoding = dialect.text,
       .sheet = sheetCells(option),
       .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
       .shape = sheetShape(option),
@@ -169,11 +176,12 @@ PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choi
 // alert told of trouble. Pages of a run that sends no sheet make no document. A page printer that
 // cannot start or finish leaves its `error`.
 bool printToOutput(Output& output, const Destination& where, const PrintRunChoices& choices,
-                   const std::vector<std::string>& files, char* store, PrintConsole& console,
+                   const std::vector<std::string>& files, const PrintStore& store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (where.format == OutputFormat::Raw)
     return printTo(output, nullptr, files, store, console, choices, report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(where, choices), error);
+  std::unique_ptr<PagePrinter> pages =
+      PagePrinter::open(output, pageSetup(where, choices, store.dialect), error);
   if (!pages) return false;
   bool trouble = printTo(output, pages.get(), files, store, console, choices, report);
   if (report.sheetsSent == 0 && !choices.documentWithoutSheets) {
@@ -240,8 +248,9 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   }
   // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
   const OutputFormat format = where.format;
-  MemoryBlock store = allocateBlock(
-      charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
+  const PrinterDialect dialect =
+      format == OutputFormat::Raw ? rawPrinterDialect(currentOption()) : pagePrinterDialect();
+  MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, dialect.text));
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;
@@ -266,7 +275,7 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   if (!output) return report;
   std::string pageError;
   report.troubleReported |=
-      printToOutput(*output, where, choices, files, store.get(), console, report, pageError);
+      printToOutput(*output, where, choices, files, {store.get(), dialect}, console, report, pageError);
   // A run that sends no sheet keeps nothing that can be taken back: no job, no document, an old
   // file as it was. Raw bytes to a file or a device stay as they always were.
   bool keepNothing = report.sheetsSent == 0 && !choices.documentWithoutSheets && pageError.empty() &&

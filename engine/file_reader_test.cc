@@ -184,7 +184,7 @@ std::string printInUtf8(testing::TempDir& dir, testing::ScriptedConsole& console
   StringSink out;
   std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Utf8));
   {
-    PrintJob job(sheetGeometry, store.data(), out, console, TextEncoding::Utf8);
+    PrintJob job(sheetGeometry, store.data(), out, console, PrinterDialect{.text = TextEncoding::Utf8});
     job.filePath = dir.write(name, text);
     printFile(job, printOptions[6]);
     if (job.lineIndex > 0 || job.linePos > 0) printSheet(job, printOptions[6]);

@@ -42,4 +42,12 @@ PrinterLanguage optionLanguage(const PrintOption& option) {
   return printerLanguageOf(controlCodeBytes(option.resetCodes));
 }
 
+PrinterDialect rawPrinterDialect(const PrintOption& option) {
+  return {.looks = optionLanguage(option) == PrinterLanguage::Pcl ? LookCodes::Pcl : LookCodes::Escp};
+}
+
+PrinterDialect pagePrinterDialect() {
+  return {.text = TextEncoding::Utf8, .looks = LookCodes::TerminalSequences, .fitsHeading = true};
+}
+
 }  // namespace vellip

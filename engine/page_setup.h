@@ -1,8 +1,9 @@
 // What the page printer is told of the current option and settings, so that it reads the sheets a
-// run composes as a printer of that option would: the print run and the sheet view set it up
-// alike.
+// run composes as a printer of that option would, and the dialect the engine writes for each
+// printer: the print run and the sheet view set them up alike.
 #pragma once
 
+#include "engine/printer_dialect.h"
 #include "render/page.h"
 #include "render/stream_interpreter.h"
 
@@ -16,5 +17,10 @@ PageLimits sheetCells(const PrintOption& option);
 SheetShape sheetShape(const PrintOption& option);
 // The printer's language, told by the bytes of the option's reset codes.
 PrinterLanguage optionLanguage(const PrintOption& option);
+
+// A printer of the option: code page 437, bold and underline in its language, headings as they are.
+PrinterDialect rawPrinterDialect(const PrintOption& option);
+// The page printer: UTF-8, the looks as terminal sequences, headings fitted to the sheet.
+PrinterDialect pagePrinterDialect();
 
 }  // namespace vellip

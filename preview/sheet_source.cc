@@ -100,13 +100,13 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
 
   void composeRun() {
     const PrintOption& option = currentOption();
-    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Utf8));
+    // The page printer's dialect, as the PDF is written in: the characters themselves.
+    const PrinterDialect dialect = pagePrinterDialect();
+    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, dialect.text));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
-    // The characters themselves, as the PDF draws them.
-    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this,
+    StreamInterpreter interpreter(optionLanguage(option), dialect.text, sheetCells(option), *this,
                                   printSettings.terminalLooks != 0);
-    PrintJob job(sheetGeometry, store.get(), interpreter, *this, TextEncoding::Utf8);
-    job.pagePrinter = true;
+    PrintJob job(sheetGeometry, store.get(), interpreter, *this, dialect);
     job_ = &job;
     printAll(job, option, tokens_);
     std::string ignored;

@@ -1,7 +1,7 @@
 // The page printer as a byte sink: what the print engine writes is read by the stream
 // interpreter, and every page it finishes is drawn into a PDF or PostScript document on the real
-// output at once, so that memory stays flat however long the run. The engine does not know it
-// writes to anything but a printer.
+// output at once, so that memory stays flat however long the run. The engine knows of it only the
+// printer's dialect it is told to write (engine/printer_dialect.h).
 #pragma once
 
 #include <cstdint>

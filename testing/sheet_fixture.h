@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/page_setup.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "options/print_option.h"
@@ -85,7 +86,7 @@ class EnginePrintTest : public TinySheetTest {
   std::string printTokens(const std::vector<std::string>& tokens) {
     std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Cp437));
     StringSink sent;
-    PrintJob job(sheetGeometry, store.data(), sent, console);
+    PrintJob job(sheetGeometry, store.data(), sent, console, rawPrinterDialect(currentOption()));
     printAll(job, currentOption(), tokens);
     report = {job.stopRequested != StopState::Clear, job.troubleReported, job.sheetsSent};
     return sent.bytes;
