@@ -43,8 +43,7 @@ bool anyFileReadable(const std::vector<std::string>& files, bool standardInput, 
     }
     failed.emplace_back(file, errno);
   }
-  for (const auto& [file, error] : failed)
-    console.showAlert((cantOpenText(error) + messageName(file)).c_str());
+  for (const auto& [file, error] : failed) console.showAlert(cantOpenAlert(error, file).c_str());
   return false;
 }
 

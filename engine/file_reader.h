@@ -13,9 +13,9 @@ struct DateTime;
 struct PrintJob;
 struct PrintOption;
 
-// What an alert says before the name of a file that could not be opened (the open's errno): a
-// file gone since the list was matched cannot be found, any other cannot be opened.
-const char* cantOpenText(int error);
+// The alert for a file that could not be opened (the open's errno): a file gone since the list was
+// matched cannot be found; any other cannot be opened, for the reason the system gives.
+std::string cantOpenAlert(int error, const std::string& path);
 
 // Reads the file named by the job's filePath into the store and applies the Start files
 // setting. A file that cannot be read is skipped with an alert. Answers whether a stop has been
