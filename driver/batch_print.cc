@@ -573,6 +573,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     listOptions();
     return ExitPrinted;
   }
+  if (std::string problem = sourceDateEpochProblem(); !problem.empty()) return usageError(problem);
   if (command.files.empty()) return usageError("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
     reportError("First sheet is greater than last sheet.");
@@ -731,7 +732,7 @@ old content. A path ending in .pdf or .ps (any case) gets the sheets as PDF or
 PostScript pages in DejaVu Sans Mono, looking as the printer would print them,
 scaled to fill the paper. SOURCE_DATE_EPOCH, when set, stands for the current
 time (universal time) in headings and documents, so that the same input gives
-the same bytes.
+the same bytes; it takes seconds from 0 to 253402300799, the end of 9999.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from vellip/VELLIP.CFG in the directories of

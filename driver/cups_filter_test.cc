@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,36 @@ TEST_F(Filter, TheListingSettingsAreOptionsToo) {
     EXPECT_NE(text.find(c.shows), std::string::npos) << c.options << "\n" << text;
     EXPECT_EQ(text.find(c.hides), std::string::npos) << c.options << "\n" << text;
   }
+}
+
+// A job's time past the year 9999 is a warning, and the server's time dates the heading.
+TEST_F(Filter, AJobsTimePastTheYear9999IsAWarning) {
+  const std::string range =
+      " takes seconds from 0 to 253402300799 (9999-12-31 23:59:59 UTC); the server's time is used.\n";
+  auto run = filter("time-at-creation=67768036191676799 time-at-processing=1700000100");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.err.starts_with(
+      "WARNING: Option time-at-creation=67768036191676799 ignored: time-at-creation" + range))
+      << run.err;
+  std::string text = layout(run);
+  EXPECT_NE(text.find("Quarterly notes, filed 11/14/23 22:15:00, printed 11/14/23 22:15:00"),
+            std::string::npos)
+      << text;
+  run = filter("time-at-creation=1700000000 time-at-processing=253402300800", "job.txt", {},
+               {"SOURCE_DATE_EPOCH=1700000200"});
+  EXPECT_TRUE(run.err.starts_with(
+      "WARNING: Option time-at-processing=253402300800 ignored: time-at-processing" + range))
+      << run.err;
+  text = layout(run);
+  EXPECT_NE(text.find("Quarterly notes, filed 11/14/23 22:13:20, printed 11/14/23 22:16:40"),
+            std::string::npos)
+      << text;
+  run = filter("", "job.txt", {}, {"SOURCE_DATE_EPOCH=67768036191676799"});
+  EXPECT_TRUE(
+      run.err.starts_with("WARNING: SOURCE_DATE_EPOCH takes seconds from 0 to 253402300799 (9999-12-31 "
+                          "23:59:59 UTC): 67768036191676799; the server's time is used.\n"))
+      << run.err;
+  EXPECT_TRUE(std::regex_search(layout(run), std::regex("Quarterly notes, filed \\d\\d/\\d\\d/\\d\\d ")));
 }
 
 // The queue's page size, as its PPD has it for the job: a queue whose paper is Letter.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -386,6 +387,23 @@ TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
   EXPECT_NE(readFile(dir / "r.prn").find("printed 11/14/23 22:13:20"), std::string::npos);
   std::string info = tool("pdfinfo", {dir / "r.pdf"});
   EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;
+}
+
+// The calendar's functions give a year of four digits up to the end of 9999: a SOURCE_DATE_EPOCH
+// past it is refused before anything is written, the last second of 9999 dates the document.
+TEST_F(PageOutput, ASourceDateEpochPastTheYear9999IsRefused) {
+  for (const char* undated : {"253402300800", "67768036191676799", "99999999999999999999"}) {
+    auto run = print({"-o", "late.pdf"}, {std::string("SOURCE_DATE_EPOCH=") + undated});
+    EXPECT_EQ(run.status, 2) << undated;
+    EXPECT_EQ(run.err, std::string("vellip: SOURCE_DATE_EPOCH takes seconds from 0 to 253402300799 "
+                                   "(9999-12-31 23:59:59 UTC): ") +
+                           undated + "\nTry 'vellip --help' for more information.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "late.pdf"));
+  }
+  ASSERT_EQ(print({"-o", "last.pdf"}, {"SOURCE_DATE_EPOCH=253402300799", "TZ=UTC"}).status, 0);
+  EXPECT_NE(tool("pdfinfo", {dir / "last.pdf"}).find("CreationDate:    Fri Dec 31 23:59:59 9999 UTC"),
+            std::string::npos);
+  EXPECT_NE(tool("pdftotext", {dir / "last.pdf", "-"}).find("printed 12/31/99 23:59:59"), std::string::npos);
 }
 
 TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {

@@ -193,6 +193,7 @@ int runProgram(int argc, const char* const* argv) {
   if (endOfOptions != args.end()) names.insert(names.end(), endOfOptions + 1, args.end());
   fillOptionChoices();
   if (auto error = applyCommandLine(names)) return usageError(*error);
+  if (std::string problem = sourceDateEpochProblem(); !problem.empty()) return usageError(problem);
   return runScreen();
 }
 
