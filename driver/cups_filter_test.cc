@@ -92,6 +92,13 @@ TEST_F(Filter, TheJobComesOutAsSheetsHeadedWithItsTitleAndTimes) {
     EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;  // two columns
     EXPECT_EQ(pageCount(dir / "out.pdf"), 2);
   }
+  // A job's title names the document, its control bytes shown as the heading shows them.
+  auto titled =
+      runProgram(VELLIP_FILTER_BINARY,
+                 {.args = {"12", "ann", "a\033]0;b\a\033[2Jc", "1", "", "job.txt"}, .directory = dir.path()});
+  ASSERT_EQ(titled.status, 0) << titled.err;
+  EXPECT_NE(layout(titled).find("a^[]0;b^G^[[2Jc, filed "), std::string::npos);
+  EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("Title:           a^[]0;b^G^[[2Jc\n"), std::string::npos);
   // Without the job's times, the date of printing is now and the job counts as filed then.
   std::string text = layout(filter(""));
   EXPECT_NE(text.find("Quarterly notes, filed "), std::string::npos) << text;
