@@ -301,11 +301,12 @@ void applySetting(int key, const char* value) {
       s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"});
       break;
     case OptSplit: {
-      // Alone or with yes it splits at the width, as before.
-      const std::int16_t at =
-          value == nullptr ? 0 : parseWord("split", value, {"width", "words", "yes", "no"});
-      s.splitLongLines = at != 3;
-      if (at != 3) s.splitAt = at == 1 ? AtWords : AtWidth;
+      // Alone, or with width or yes, it splits at the width; with no it cuts, as --no-split.
+      enum { Width, Words, Yes, No };
+      const std::int16_t word =
+          value == nullptr ? std::int16_t{Width} : parseWord("split", value, {"width", "words", "yes", "no"});
+      s.splitLongLines = word != No;
+      if (word != No) s.splitAt = word == Words ? AtWords : AtWidth;
       break;
     }
     case OptNoSplit:
