@@ -110,9 +110,9 @@ const option LongOptions[] = {
     {"formfeeds", required_argument, nullptr, OptFormfeeds},
     {"split", optional_argument, nullptr, OptSplit},
     {"no-split", no_argument, nullptr, OptNoSplit},
-    {"blank-lines", no_argument, nullptr, OptBlankLines},
+    {"blank-lines", optional_argument, nullptr, OptBlankLines},
     {"no-blank-lines", no_argument, nullptr, OptNoBlankLines},
-    {"headings", no_argument, nullptr, OptHeadings},
+    {"headings", optional_argument, nullptr, OptHeadings},
     {"no-headings", no_argument, nullptr, OptNoHeadings},
     {"divider", required_argument, nullptr, OptDivider},
     {"sides", required_argument, nullptr, OptSides},
@@ -128,13 +128,13 @@ const option LongOptions[] = {
     {"copies", required_argument, nullptr, OptCopies},
     {"duplex", required_argument, nullptr, OptDuplex},
     {"job-option", required_argument, nullptr, OptJobOption},
-    {"line-numbers", no_argument, nullptr, OptLineNumbers},
+    {"line-numbers", optional_argument, nullptr, OptLineNumbers},
     {"no-line-numbers", no_argument, nullptr, OptNoLineNumbers},
-    {"wrap-mark", no_argument, nullptr, OptWrapMark},
+    {"wrap-mark", optional_argument, nullptr, OptWrapMark},
     {"no-wrap-mark", no_argument, nullptr, OptNoWrapMark},
     {"tab-width", required_argument, nullptr, OptTabWidth},
     {"title", required_argument, nullptr, OptTitle},
-    {"sgr", no_argument, nullptr, OptSgr},
+    {"sgr", optional_argument, nullptr, OptSgr},
     {"no-sgr", no_argument, nullptr, OptNoSgr},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
@@ -158,14 +158,25 @@ std::int32_t parseNumber(const char* name, const char* text, long low, long high
   return static_cast<std::int32_t>(value);
 }
 
+// The number of the word the text is, in any case.
 std::int16_t parseWord(const char* name, const char* text, std::initializer_list<const char*> words) {
   std::int16_t index = 0;
   std::string choices;
   for (const char* word : words) {
-    if (std::strcmp(text, word) == 0) return index;
+    if (strcasecmp(text, word) == 0) return index;
     choices += (index++ == 0 ? "" : "|") + std::string(word);
   }
   throw UsageError{std::string("--") + name + " takes " + choices + ": " + messageName(text)};
+}
+
+// A setting that is on or off: --NAME alone is on, --NAME=yes|no (true|false, on|off) says which.
+std::int16_t parseYesNo(const char* name, const char* text) {
+  if (text == nullptr) return 1;
+  for (const char* yes : {"yes", "true", "on"})
+    if (strcasecmp(text, yes) == 0) return 1;
+  for (const char* no : {"no", "false", "off"})
+    if (strcasecmp(text, no) == 0) return 0;
+  throw UsageError{std::string("--") + name + " takes yes|no: " + messageName(text)};
 }
 
 // A paper by the name libpaper knows it by.
@@ -270,7 +281,7 @@ enum class Request { Print, Help, Version, ListOptions };
 // applied over the stored values, and those that say how the run goes.
 struct BatchCommand {
   Request request = Request::Print;
-  std::vector<std::pair<int, std::string>> settings;
+  std::vector<std::pair<int, std::optional<std::string>>> settings;  // a value, or none given
   std::vector<std::string> files;
   std::string configFile;  // --config: the one configuration file read
   PrintRunChoices choices{.printer = {}, .standardStreams = true};
@@ -278,7 +289,7 @@ struct BatchCommand {
   bool noClobber = false;  // an existing output file is refused, not replaced
 };
 
-// Applies one option that changes the settings.
+// Applies one option that changes the settings; `value` is null for an option given without one.
 void applySetting(int key, const char* value) {
   PrintSettings& s = printSettings;
   switch (key) {
@@ -294,21 +305,26 @@ void applySetting(int key, const char* value) {
     case OptFormfeeds:
       s.formfeeds = parseWord("formfeeds", value, {"column", "ignore"});
       break;
-    case OptSplit:
-      s.splitLongLines = 1;
-      s.splitAt = *value == '\0' ? std::int16_t{AtWidth} : parseWord("split", value, {"width", "words"});
+    case OptSplit: {
+      // Alone, or with width or yes, it splits at the width; with no it cuts, as --no-split.
+      enum { Width, Words, Yes, No };
+      const std::int16_t word =
+          value == nullptr ? std::int16_t{Width} : parseWord("split", value, {"width", "words", "yes", "no"});
+      s.splitLongLines = word != No;
+      if (word != No) s.splitAt = word == Words ? AtWords : AtWidth;
       break;
+    }
     case OptNoSplit:
       s.splitLongLines = 0;
       break;
     case OptBlankLines:
-      s.printBlankLines = 1;
+      s.printBlankLines = parseYesNo("blank-lines", value);
       break;
     case OptNoBlankLines:
       s.printBlankLines = 0;
       break;
     case OptHeadings:
-      s.sheetHeadings = 1;
+      s.sheetHeadings = parseYesNo("headings", value);
       break;
     case OptNoHeadings:
       s.sheetHeadings = 0;
@@ -332,12 +348,16 @@ void applySetting(int key, const char* value) {
       s.fileEncoding = parseWord("encoding", value, {"auto", "utf-8", "cp437", "latin1"});
       break;
     case OptLineNumbers:
+      s.lineNumbers = parseYesNo("line-numbers", value);
+      break;
     case OptNoLineNumbers:
-      s.lineNumbers = key == OptLineNumbers;
+      s.lineNumbers = 0;
       break;
     case OptWrapMark:
+      s.wrapMark = parseYesNo("wrap-mark", value) != 0 ? MarkAlways : MarkNever;
+      break;
     case OptNoWrapMark:
-      s.wrapMark = key == OptWrapMark ? MarkAlways : MarkNever;
+      s.wrapMark = MarkNever;
       break;
     case OptTabWidth:
       s.tabWidth = static_cast<std::int16_t>(parseNumber("tab-width", value, MinTabWidth, MaxTabWidth));
@@ -346,8 +366,10 @@ void applySetting(int key, const char* value) {
       setTitle(value);
       break;
     case OptSgr:
+      s.terminalLooks = parseYesNo("sgr", value);
+      break;
     case OptNoSgr:
-      s.terminalLooks = key == OptSgr;
+      s.terminalLooks = 0;
       break;
   }
 }
@@ -360,7 +382,10 @@ const char* currentOptionText = "";
 std::string unknownOption() {
   const std::string shown = messageName(currentOptionText);
   if (optopt == 0) return "unrecognized option '" + shown + "'";
-  const bool named = shown.starts_with("--");  // the option's value is missing
+  const bool named = shown.starts_with("--");
+  // A value given to an option that takes none, or none given to one that needs it.
+  if (named && shown.find('=') != std::string::npos)
+    return "option '" + shown.substr(0, shown.find('=')) + "' doesn't allow an argument";
   if (optopt >= 256 || named) return "option '" + shown + "' requires an argument";
   if (optopt == OptOutput || optopt == OptPrinter)
     return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
@@ -415,7 +440,7 @@ void takeOption(int key, const char* value, BatchCommand& command) {
     case '?':
       throw UsageError{unknownOption()};
     default:
-      command.settings.emplace_back(key, value == nullptr ? "" : value);
+      command.settings.emplace_back(key, value == nullptr ? std::nullopt : std::optional<std::string>(value));
   }
 }
 
@@ -488,6 +513,16 @@ std::string readStoredValues(const std::string& configFile) {
   return {};
 }
 
+// The options given that only a spooler's job takes.
+std::vector<const char*> unusedSpoolerChoices(const PrintRunChoices& choices) {
+  std::vector<const char*> given;
+  if (!choices.printer.empty()) given.push_back("-P");
+  if (choices.copies != 0) given.push_back("--copies");
+  if (!choices.sides.empty()) given.push_back("--duplex");
+  if (!choices.jobOptions.empty()) given.push_back("--job-option");
+  return given;
+}
+
 // Whether the output itself goes to the terminal, where a progress line would break into it.
 bool printsOnTheTerminal() {
   return std::strcmp(printSettings.outputPath, StandardStreamName) == 0 && isTerminal(stdout);
@@ -534,7 +569,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
   // The screen's five-digit field ends at 99999; without --last the run goes on to the end.
   printSettings.lastSheet = INT32_MAX;
   try {
-    for (const auto& [key, value] : command.settings) applySetting(key, value.c_str());
+    for (const auto& [key, value] : command.settings) applySetting(key, value ? value->c_str() : nullptr);
     takeStandardInput(command.files);
   } catch (const UsageError& error) {
     return usageError(error.message);
@@ -544,6 +579,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     listOptions();
     return ExitPrinted;
   }
+  if (std::string problem = sourceDateEpochProblem(); !problem.empty()) return usageError(problem);
   if (command.files.empty()) return usageError("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
     reportError("First sheet is greater than last sheet.");
@@ -559,8 +595,10 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     reportError(problem);
     return ExitError;
   }
-  if (!command.choices.printer.empty() && !isPrinterName(printSettings.outputPath))
-    reportError("-P is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)");
+  if (!isPrinterName(printSettings.outputPath)) {
+    for (const char* unused : unusedSpoolerChoices(command.choices))
+      reportError(std::string(unused) + " is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)");
+  }
   printSettings.pauseBetweenSheets = 0;  // nobody is there to press a key
   // On a terminal, unless asked to be quiet: the progress line and the summary.
   std::optional<ProgressLine> progress;
@@ -583,6 +621,7 @@ const char* helpText() {
   return R"help(Usage: vellip [-P QUEUE] [FILES [OUTPUT]]
        vellip [-P QUEUE] FILE FILE FILE...
        vellip --print [OPTION...] [FILE...]
+       vellip --list-options [OPTION...]
        vellip -h | --help | --version
 
 VELLIP prints plain text files compactly, in two or three columns per sheet, or
@@ -623,30 +662,31 @@ status 1.
                            4 "FX, 3 narrow columns", 5 "LJ, 2 pages/sheet"
                            (default the stored one, or 0)
       --list-options       list the ten options and their sheets, the one a run
-                           takes marked with '*'
+                           takes marked with '*'; with or without --print
       --start-files=continuous|column|sheet
                            how each file follows the one before
       --formfeeds=column|ignore
                            a formfeed starts a new column, or is ignored
-      --split[=width|words], --no-split
+      --split[=width|words|yes|no], --no-split
                            split long lines at the column width, or at the
                            last blank in the last third of the column; or cut
-                           them at the column width
-      --line-numbers, --no-line-numbers
+                           them at the column width (--split=no)
+      --line-numbers[=yes|no], --no-line-numbers
                            each line starts with its number in the file, or not
-      --wrap-mark, --no-wrap-mark
+      --wrap-mark[=yes|no], --no-wrap-mark
                            a continuation row of a split line starts with a
                            mark (default: with line numbers)
       --tab-width=N        tab stops every N positions, 1 to 16 (default 8)
       --title=TEXT         the name in the headings, for standard input or
                            instead of every file's name; the title of the
                            document and of the spooler's job
-      --sgr, --no-sgr      read terminal colour sequences (ESC [ ... m) as bold,
+      --sgr[=yes|no], --no-sgr
+                           read terminal colour sequences (ESC [ ... m) as bold,
                            underline, italic and colours that take no position
                            (the default), or print them as bytes
-      --blank-lines, --no-blank-lines
+      --blank-lines[=yes|no], --no-blank-lines
                            print lines of blanks, or drop them
-      --headings, --no-headings
+      --headings[=yes|no], --no-headings
                            a heading with file name, dates and sheet number
       --divider=N          column divider 0 to 12 (0 a blank, 10 '|', 11 ':',
                            12 '!', 1 to 9 code page 437 glyphs)
@@ -675,6 +715,9 @@ status 1.
       --version            the program's name and version
       --                   ends the options
 
+A setting given alone is on; =yes|no (or true|false, on|off) says which. Words
+of a value stand in any case.
+
 On a terminal, a run that takes longer than about a second shows its progress
 on one line of standard error, and every run ends with a summary line, such as
 "12 sheets sent to office (job 42)".
@@ -697,7 +740,7 @@ old content. A path ending in .pdf or .ps (any case) gets the sheets as PDF or
 PostScript pages in DejaVu Sans Mono, looking as the printer would print them,
 scaled to fill the paper. SOURCE_DATE_EPOCH, when set, stands for the current
 time (universal time) in headings and documents, so that the same input gives
-the same bytes.
+the same bytes; it takes seconds from 0 to 253402300799, the end of 9999.
 
 Files: the settings are read from $XDG_CONFIG_HOME/vellip/VELLIP.CFG (by default
 ~/.config/vellip/VELLIP.CFG), else from vellip/VELLIP.CFG in the directories of

@@ -248,11 +248,17 @@ void readStoredValues() {
   }
 }
 
-// A time option of the job (seconds since 1970), when the spooler gave it.
+// A time option of the job (seconds since 1970), when the spooler gave it; one that is no dated
+// time is a warning, and the server's time stands for it.
 std::optional<std::int64_t> jobTime(const char* name, const JobOptions& options) {
   const char* value = optionValue(options, name);
   std::int64_t seconds = 0;
-  if (value == nullptr || !setNumber(seconds, value, 0, LONG_MAX).empty()) return std::nullopt;
+  if (value == nullptr) return std::nullopt;
+  if (!setNumber(seconds, value, 0, LatestDatedTime).empty()) {
+    logLine("WARNING", "Option " + messageName(std::string(name) + "=" + value) + " ignored: " + name +
+                           " takes " + datedTimesText() + "; the server's time is used.");
+    return std::nullopt;
+  }
   return seconds;
 }
 
@@ -288,6 +294,8 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
     return FilterFailed;
   }
   readStoredValues();
+  if (std::string problem = sourceDateEpochProblem(); !problem.empty())
+    logLine("WARNING", problem + "; the server's time is used.");
   printSettings.title[0] = '\0';  // the job's own title names it, unless vellip-title is given
   // The screen's five-digit field ends at 99999; without vellip-last the run goes on to the end.
   printSettings.lastSheet = INT32_MAX;

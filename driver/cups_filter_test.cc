@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,13 @@ TEST_F(Filter, TheJobComesOutAsSheetsHeadedWithItsTitleAndTimes) {
     EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;  // two columns
     EXPECT_EQ(pageCount(dir / "out.pdf"), 2);
   }
+  // A job's title names the document, its control bytes shown as the heading shows them.
+  auto titled =
+      runProgram(VELLIP_FILTER_BINARY,
+                 {.args = {"12", "ann", "a\033]0;b\a\033[2Jc", "1", "", "job.txt"}, .directory = dir.path()});
+  ASSERT_EQ(titled.status, 0) << titled.err;
+  EXPECT_NE(layout(titled).find("a^[]0;b^G^[[2Jc, filed "), std::string::npos);
+  EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("Title:           a^[]0;b^G^[[2Jc\n"), std::string::npos);
   // Without the job's times, the date of printing is now and the job counts as filed then.
   std::string text = layout(filter(""));
   EXPECT_NE(text.find("Quarterly notes, filed "), std::string::npos) << text;
@@ -145,6 +153,36 @@ TEST_F(Filter, TheListingSettingsAreOptionsToo) {
     EXPECT_NE(text.find(c.shows), std::string::npos) << c.options << "\n" << text;
     EXPECT_EQ(text.find(c.hides), std::string::npos) << c.options << "\n" << text;
   }
+}
+
+// A job's time past the year 9999 is a warning, and the server's time dates the heading.
+TEST_F(Filter, AJobsTimePastTheYear9999IsAWarning) {
+  const std::string range =
+      " takes seconds from 0 to 253402300799 (9999-12-31 23:59:59 UTC); the server's time is used.\n";
+  auto run = filter("time-at-creation=67768036191676799 time-at-processing=1700000100");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.err.starts_with(
+      "WARNING: Option time-at-creation=67768036191676799 ignored: time-at-creation" + range))
+      << run.err;
+  std::string text = layout(run);
+  EXPECT_NE(text.find("Quarterly notes, filed 11/14/23 22:15:00, printed 11/14/23 22:15:00"),
+            std::string::npos)
+      << text;
+  run = filter("time-at-creation=1700000000 time-at-processing=253402300800", "job.txt", {},
+               {"SOURCE_DATE_EPOCH=1700000200"});
+  EXPECT_TRUE(run.err.starts_with(
+      "WARNING: Option time-at-processing=253402300800 ignored: time-at-processing" + range))
+      << run.err;
+  text = layout(run);
+  EXPECT_NE(text.find("Quarterly notes, filed 11/14/23 22:13:20, printed 11/14/23 22:16:40"),
+            std::string::npos)
+      << text;
+  run = filter("", "job.txt", {}, {"SOURCE_DATE_EPOCH=67768036191676799"});
+  EXPECT_TRUE(
+      run.err.starts_with("WARNING: SOURCE_DATE_EPOCH takes seconds from 0 to 253402300799 (9999-12-31 "
+                          "23:59:59 UTC): 67768036191676799; the server's time is used.\n"))
+      << run.err;
+  EXPECT_TRUE(std::regex_search(layout(run), std::regex("Quarterly notes, filed \\d\\d/\\d\\d/\\d\\d ")));
 }
 
 // The queue's page size, as its PPD has it for the job: a queue whose paper is Letter.

@@ -43,8 +43,7 @@ bool anyFileReadable(const std::vector<std::string>& files, bool standardInput, 
     }
     failed.emplace_back(file, errno);
   }
-  for (const auto& [file, error] : failed)
-    console.showAlert((cantOpenText(error) + messageName(file)).c_str());
+  for (const auto& [file, error] : failed) console.showAlert(cantOpenAlert(error, file).c_str());
   return false;
 }
 
@@ -193,6 +192,16 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
 }
 
 }  // namespace
+
+std::string datedTimesText() {
+  return "seconds from 0 to " + std::to_string(LatestDatedTime) + " (9999-12-31 23:59:59 UTC)";
+}
+
+std::string sourceDateEpochProblem() {
+  const std::optional<std::string> epoch = sourceDateEpochOutOfRange();
+  if (!epoch) return {};
+  return "SOURCE_DATE_EPOCH takes " + datedTimesText() + ": " + messageName(*epoch);
+}
 
 std::string jobTitle(const std::vector<std::string>& files, bool standardInput) {
   if (printSettings.title[0] != '\0') return nameAsUtf8(printSettings.title);

@@ -185,6 +185,8 @@ int runProgram(int argc, const char* const* argv) {
     batchArgs.insert(batchArgs.end(), print + 1, args.end());
     return runBatchPrint(batchArgs);
   }
+  // The list of options stands alone, as --help does, with the options that choose what it lists.
+  if (std::find(args.begin(), endOfOptions, "--list-options") != endOfOptions) return runBatchPrint(args);
   std::vector<std::string> names;
   for (auto arg = args.begin(); arg != endOfOptions; ++arg) {
     if (*arg == "-h" || *arg == "--help") {
@@ -219,6 +221,7 @@ int runProgram(int argc, const char* const* argv) {
   if (endOfOptions != args.end()) names.insert(names.end(), endOfOptions + 1, args.end());
   fillOptionChoices();
   if (auto error = applyCommandLine(names)) return usageError(*error);
+  if (std::string problem = sourceDateEpochProblem(); !problem.empty()) return usageError(problem);
   return runScreen();
 }
 

@@ -677,8 +677,8 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
   }
 }
 
-void reportFileTrouble(PrintJob& job, const char* problem) {
-  job.console.showAlert((problem + messageName(job.filePath)).c_str());
+void reportFileTrouble(PrintJob& job, const std::string& alert) {
+  job.console.showAlert(alert.c_str());
   job.troubleReported = true;
 }
 
@@ -722,7 +722,7 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
   *job.writePos = '\0';
-  if (input->failed()) reportFileTrouble(job, "Can't read all of file ");
+  if (input->failed()) reportFileTrouble(job, "Can't read all of file " + messageName(job.filePath));
   if (const TextLeftOut leftOut = input->leftOut(job.filePath);
       job.stopRequested == StopState::Clear && (leftOut.endOfText >= 0 || leftOut.linesCut > 0))
     job.console.showTextLeftOut(leftOut);
@@ -781,21 +781,22 @@ std::string leftOutBrief(const TextLeftOut& leftOut, std::size_t room) {
   return cutFromLeft(visibleText(leftOut.file), room > text.size() ? room - text.size() : 0) + text;
 }
 
-const char* cantOpenText(int error) {
-  return error == ENOENT ? "Can't find file " : "Can't open file ";
+std::string cantOpenAlert(int error, const std::string& path) {
+  if (error == ENOENT) return "Can't find file " + messageName(path);
+  return "Can't open file " + messageName(path) + ": " + std::strerror(error);
 }
 
 bool printFile(PrintJob& job, const PrintOption& option) {
   std::FILE* in = std::fopen(job.filePath.c_str(), "rb");
   if (in == nullptr) {
-    reportFileTrouble(job, cantOpenText(errno));
+    reportFileTrouble(job, cantOpenAlert(errno, job.filePath));
     return job.stopRequested != StopState::Clear;
   }
   if (printSettings.sheetHeadings) {
     std::optional<DateTime> filed = fileWriteTime(in);
     if (!filed) {
       std::fclose(in);
-      reportFileTrouble(job, "Can't read the date of file ");
+      reportFileTrouble(job, "Can't read the date of file " + messageName(job.filePath));
       return job.stopRequested != StopState::Clear;
     }
     setHeading(job, formatStamp(*filed), job.printedStamp);

@@ -466,7 +466,8 @@ TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
   } cases[] = {
       // A file gone since the list was matched cannot be found; one that is there cannot be opened.
       {dir / "vanished", "alert: Can't find file " + dir / "vanished"},
-      {dir.write("plain", "") + "/below", "alert: Can't open file " + dir / "plain/below"},
+      {dir.write("plain", "") + "/below",
+       "alert: Can't open file " + dir / "plain/below" + ": Not a directory"},
       {dir.makeDirectory("a-directory"), "alert: Can't read all of file " + dir / "a-directory"},
   };
   for (const Unreadable& c : cases) {

@@ -190,12 +190,26 @@ TEST(DateTime, SourceDateEpochStandsForNowInUniversalTime) {
   DateTime t = systemDateTime();
   EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
             (std::vector<int>{2023, 11, 14, 22, 13, 20}));
+  EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt);
   for (const char* unusable : {"", "soon", "-5", "12x"}) {
     setenv("SOURCE_DATE_EPOCH", unusable, 1);
     EXPECT_EQ(sourceDateEpoch(), std::nullopt) << unusable;
+    EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt) << unusable;
+  }
+  // The last second of the year 9999 is the last dated one; a number past it stands for nothing.
+  setenv("SOURCE_DATE_EPOCH", "253402300799", 1);
+  t = systemDateTime();
+  EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
+            (std::vector<int>{9999, 12, 31, 23, 59, 59}));
+  EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt);
+  for (const char* undated : {"253402300800", "67768036191676799", "99999999999999999999"}) {
+    setenv("SOURCE_DATE_EPOCH", undated, 1);
+    EXPECT_EQ(sourceDateEpoch(), std::nullopt) << undated;
+    EXPECT_EQ(sourceDateEpochOutOfRange(), undated);
   }
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(sourceDateEpoch(), std::nullopt);
+  EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt);
 }
 
 TEST(Console, ReadsLinesOfAtMost126CharactersUntilTheEnd) {
