@@ -51,7 +51,7 @@ class PrintServer : public ::testing::Test {
     std::string bytes;
     if (submitted.status != 0) return bytes;
     std::string ended = spooler.waitUntilIdle("office");
-    EXPECT_EQ(ended, "") << "the job was not completed";
+    EXPECT_TRUE(ended.empty()) << "the job was not completed: " << ended;
     if (!ended.empty()) return bytes;
     EXPECT_TRUE(printer.waitForJob(bytes)) << "the printer received no job\n" << spooler.log();
     // The queue's filters wrap the document in PJL.

@@ -76,7 +76,7 @@ class CupsQueue : public ::testing::Test {
     std::string bytes;
     if (run.status != 0) return bytes;
     std::string ended = spooler.waitUntilIdle(queue);
-    EXPECT_EQ(ended, "") << "the job was not completed";
+    EXPECT_TRUE(ended.empty()) << "the job was not completed: " << ended;
     if (!ended.empty()) return bytes;
     EXPECT_TRUE(printer.waitForJob(bytes)) << "the printer received no job\n" << spooler.log();
     return bytes;

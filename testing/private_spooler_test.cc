@@ -17,11 +17,11 @@
 namespace vellip::testing {
 namespace {
 
-// Writes out each file that the sanitizers' settings of its environment name.
+// Writes out the sanitizers' settings of its environment, each file they name in place of its name.
 constexpr const char* SettingsFilter = R"(#!/bin/sh
 for settings in "$ASAN_OPTIONS" "$LSAN_OPTIONS" "$UBSAN_OPTIONS"; do
   for setting in $(echo "$settings" | tr : ' '); do
-    case "$setting" in suppressions=*) cat "${setting#suppressions=}" || exit 1 ;; esac
+    case "$setting" in suppressions=*) cat "${setting#suppressions=}" || exit 1 ;; *) echo "$setting" ;; esac
   done
 done
 )";
@@ -62,10 +62,14 @@ TEST_F(SpoolerFilter, ReachesItsProgramAndTheSanitizersFilesFromACheckoutNoOneEl
   }
   ASSERT_NO_FATAL_FAILURE(print(program("settings-filter", SettingsFilter)));
   if (IsSkipped()) return;
-  ASSERT_EQ(spooler->waitUntilIdle("office"), "");
+  std::string ended = spooler->waitUntilIdle("office");
+  ASSERT_TRUE(ended.empty()) << ended;
   std::string job;
   ASSERT_TRUE(printer.waitForJob(job)) << spooler->log();
-  EXPECT_EQ(job, "# ASAN\n# LSAN\n# UBSAN\n");
+  EXPECT_EQ(job,
+            "verbosity=0\n# ASAN\nprint_suppressions=0\n"
+            "verbosity=0\n# LSAN\nprint_suppressions=0\n"
+            "verbosity=0\n# UBSAN\nprint_suppressions=0\n");
 }
 
 TEST_F(SpoolerFilter, AJobWhoseFilterFailsIsAnsweredWithTheFiltersOwnError) {
