@@ -53,8 +53,10 @@ class PrintServer : public ::testing::Test {
     EXPECT_EQ(submitted.status, 0) << submitted.err;
     std::string bytes;
     if (submitted.status != 0) return bytes;
+    std::string ended = spooler.waitUntilIdle("office");
+    EXPECT_TRUE(ended.empty()) << "the job was not completed: " << ended;
+    if (!ended.empty()) return bytes;
     EXPECT_TRUE(printer.waitForJob(bytes)) << "the printer received no job\n" << spooler.log();
-    EXPECT_TRUE(spooler.waitUntilIdle("office")) << "the job was not completed\n" << spooler.log();
     // The queue's filters wrap the document in PJL.
     std::size_t start = bytes.find("%PDF-"), end = bytes.rfind("%%EOF");
     EXPECT_TRUE(start != std::string::npos && end != std::string::npos) << bytes.substr(0, 2000);

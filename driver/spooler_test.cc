@@ -75,8 +75,10 @@ class CupsQueue : public ::testing::Test {
     EXPECT_EQ(run.status, 0) << run.err;
     std::string bytes;
     if (run.status != 0) return bytes;
+    std::string ended = spooler.waitUntilIdle(queue);
+    EXPECT_TRUE(ended.empty()) << "the job was not completed: " << ended;
+    if (!ended.empty()) return bytes;
     EXPECT_TRUE(printer.waitForJob(bytes)) << "the printer received no job\n" << spooler.log();
-    EXPECT_TRUE(spooler.waitUntilIdle(queue)) << "the job was not completed\n" << spooler.log();
     return bytes;
   }
   testing::TempDir dir;

@@ -14,18 +14,19 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/saved_variables.h"
 #include "testing/temp_dir.h"
 
 namespace vellip {
 namespace {
 
 using testing::readFile;
+using testing::SavedVariables;
 using testing::TempDir;
 using Names = std::vector<std::string>;
 
@@ -372,36 +373,6 @@ TEST(Output, FailuresToOpenAndToWriteAreReported) {
   error.clear();
   EXPECT_TRUE(nul->close(error)) << error;
 }
-
-// The variables a test sets, put back as they were when it ends, so that later tests in the same
-// process start the user's shell as the program would.
-class SavedVariables {
- public:
-  explicit SavedVariables(std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
-    }
-  }
-  ~SavedVariables() {
-    for (const Saved& s : saved_) {
-      if (s.set)
-        setenv(s.name, s.value.c_str(), 1);
-      else
-        unsetenv(s.name);
-    }
-  }
-  SavedVariables(const SavedVariables&) = delete;
-  SavedVariables& operator=(const SavedVariables&) = delete;
-
- private:
-  struct Saved {
-    const char* name;
-    bool set;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
-};
 
 // A stand-in for the interpreter records how it was started.
 TEST(CommandInterpreter, RunsComspecElseTheShellDirectly) {

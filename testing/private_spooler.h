@@ -70,8 +70,10 @@ class PrivateSpooler {
   // PDF Printer. Answers an error text, empty on success.
   std::string addRawQueue(const std::string& name, const SocketPrinter& printer);
   std::string addPdfQueue(const std::string& name, const SocketPrinter& printer);
-  // Waits until the queue holds no job that is not completed; false within the guard otherwise.
-  bool waitUntilIdle(const std::string& queue);
+  // Waits until every job of the queue has ended, and answers an empty text when each of them
+  // was completed. Otherwise, as soon as all have ended (or once the guard is over), it answers
+  // the job that was not, with its filters' errors from the log.
+  std::string waitUntilIdle(const std::string& queue);
   // The job's attributes as ipptool shows them, one "name (type) = value" a line; empty when the
   // spooler does not know the job.
   std::string jobAttributes(int job) const;
@@ -91,6 +93,8 @@ class PrivateSpooler {
   std::string start(const std::string& moreConfiguration, const std::optional<ServerFilter>& filter);
   std::string installFilter(const ServerFilter& filter);
   std::string addQueue(const std::string& name, const SocketPrinter& printer, const std::string& model);
+  std::string reachableSettings(const std::string& variable, const std::string& settings);
+  std::string jobEnd(int job, const std::string& state) const;
 
   TempDir dir_;
   pid_t daemon_ = -1;
