@@ -162,7 +162,11 @@ Output::Output(int fd, std::string target, std::string newFile)
 
 // The spooler's job is written as it comes: libcups sends it on the spooler's connection.
 void Output::whileStalled(std::function<bool()> stopping) {
-  if (writer_) writer_->whileStalled(std::move(stopping));
+  if (writer_) {
+    writer_->whileStalled(std::move(stopping));
+  } else if (spoolerJob_) {
+    spoolerJobWhileStalled(std::move(stopping));
+  }
 }
 
 bool Output::givenUp() const {

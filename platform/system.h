@@ -221,9 +221,12 @@ struct PrintQueue {
   std::optional<PaperPoints> paper;  // its default media, when the spooler knows its size
 };
 // The spooler's destination: the one named, else LPDEST, PRINTER, the user's default, the
-// spooler's. Nothing, with `error` naming the queue or the spooler, when the spooler does not
-// answer or knows no such queue.
-std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& error);
+// spooler's. Nothing, with `error` naming the queue (as `shownName`) or the spooler, when the
+// spooler does not answer, answers what libcups cannot read, or knows no such queue. A spooler
+// that sends nothing is asked `stopping` now and then; once it answers true, or once the spooler
+// has kept silent for 30 seconds, it is given up: nothing, with `error` empty after a stop.
+std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::string& shownName,
+                                         std::string& error, const std::function<bool()>& stopping = {});
 
 // What a job asks of the spooler besides its document.
 struct SpoolerJobRequest {
@@ -273,9 +276,10 @@ class Output final : public ByteSink {
   Output& operator=(const Output&) = delete;
 
   // Asked now and then while a write or the close waits for an output that takes no bytes (a
-  // FIFO, a pipe, a terminal, a device or the spooler whose reader has stalled): whether the run
-  // is stopping. Once it is, an output that takes nothing for a second is given up: the bytes in
-  // flight are lost, every later write fails, and the close sends nothing more.
+  // FIFO, a pipe, a terminal, a device whose reader has stalled, or the spooler): whether the run
+  // is stopping. Once it is, an output that takes nothing for a second is given up (the spooler at
+  // once): the bytes in flight are lost, every later write fails, and the close sends nothing
+  // more. The spooler that keeps silent for 30 seconds is given up with an error.
   void whileStalled(std::function<bool()> stopping);
   // Whether the output was given up after a stop.
   bool givenUp() const;
@@ -294,6 +298,7 @@ class Output final : public ByteSink {
                                                    std::string& error);
   Output(int fd, std::string target, std::string newFile);
   bool finish(bool written, std::string& error);
+  void spoolerJobWhileStalled(std::function<bool()> stopping);
   bool writeSpoolerJob(std::string_view bytes);
   bool finishSpoolerJob(std::string& error);
   std::unique_ptr<BlockWriter> writer_;
