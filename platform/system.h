@@ -126,7 +126,8 @@ std::optional<FileId> regularFileOf(int descriptor);
 std::optional<int> descriptorNamed(std::string_view path);
 
 // Opens /dev/null on each of the standard descriptors 0 to 2 that is closed, so that no file the
-// program opens later takes its place.
+// program opens later takes its place; an output through one of them (standard output, /dev/stdout)
+// still fails as a write to a closed descriptor does.
 void openClosedStandardDescriptors();
 
 // The whole of a regular file, read without following a symbolic link and without opening
@@ -269,7 +270,8 @@ class Output final : public ByteSink {
   // before its first sheet, or when it closes: an output dropped before then leaves no job, and
   // one dropped later has its job cancelled.
   static std::unique_ptr<Output> toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request);
-  // The program's standard output; closing it leaves the program's own descriptor open.
+  // The program's standard output; closing it leaves the program's own descriptor open. Refused
+  // when standard output was closed as the program started.
   static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output() override;
   Output(const Output&) = delete;
