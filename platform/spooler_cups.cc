@@ -46,6 +46,7 @@ struct CupsLibrary {
   decltype(&::cupsDoRequest) cupsDoRequest;
   decltype(&::ippGetStatusCode) ippGetStatusCode;
   decltype(&::ippDelete) ippDelete;
+  decltype(&::ippErrorString) ippErrorString;
   decltype(&::cupsLastError) cupsLastError;
   decltype(&::cupsLastErrorString) cupsLastErrorString;
   decltype(&::cupsGetNamedDest) cupsGetNamedDest;
@@ -78,6 +79,7 @@ struct CupsLibrary {
            find(library, "cupsDoRequest", cupsDoRequest, error) &&
            find(library, "ippGetStatusCode", ippGetStatusCode, error) &&
            find(library, "ippDelete", ippDelete, error) &&
+           find(library, "ippErrorString", ippErrorString, error) &&
            find(library, "cupsLastError", cupsLastError, error) &&
            find(library, "cupsLastErrorString", cupsLastErrorString, error) &&
            find(library, "cupsGetNamedDest", cupsGetNamedDest, error) &&
@@ -210,11 +212,17 @@ std::optional<ipp_status_t> askForQueue(Connection& spooler, const std::string& 
   return status;
 }
 
-// Why the spooler refused the last call: its own status message, or the status of its HTTP answer
-// when it gave none.
+// Why the spooler refused the last call: its own status message, or the HTTP status of its answer
+// when it gave none; when no answer came, the connection's failure, or the status libcups gave
+// the call (a request it could not write).
 std::string spoolerReason(http_t* http) {
+  http_status_t status = cups().httpGetStatus(http);
+  if (status == HTTP_STATUS_ERROR) {
+    int failure = cups().httpError(http);
+    return failure != 0 ? std::strerror(failure) : cups().ippErrorString(cups().cupsLastError());
+  }
   if (cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return cups().cupsLastErrorString();
-  return cups().httpStatus(cups().httpGetStatus(http));
+  return cups().httpStatus(status);
 }
 
 // The queue's default media in points, when it names one the spooler knows the size of.
@@ -248,7 +256,8 @@ std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::str
     } else if (asked == IPP_STATUS_ERROR_NOT_FOUND) {
       error = "The printer " + shownName + " does not exist.";
     } else if (name.empty() && spooler.http != nullptr && !spooler.silence.timedOut &&
-               cups().httpError(spooler.http) == 0 && cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+               cups().httpGetStatus(spooler.http) == HTTP_STATUS_OK &&
+               cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
       error = "No default printer: name one with -P, LPDEST or PRINTER.";
     } else {
       error = spooler.failure(shownName);
