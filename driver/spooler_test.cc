@@ -279,28 +279,40 @@ TEST_F(CupsQueue, ARunOfNoSheetsSubmitsNoJob) {
 
 // A spooler that stops answering in the middle of a job (its scheduler stopped once the job is
 // created) is given up once it has kept silent for the run's bound, and reported as one that does
-// not answer.
+// not answer; a stop signal while it keeps silent ends the run at once, as a stop does.
 TEST(CupsJob, ASpoolerThatStopsAnsweringMidJobIsGivenUp) {
-  testing::SocketPrinter printer;
-  testing::PrivateSpooler spooler;
-  if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
-  ASSERT_EQ(spooler.addRawQueue("raw", printer), "");
-  testing::TempDir dir;
-  BackgroundRun run(dir, {"-P", "raw", "-"},
-                    {"CUPS_SERVER=" + spooler.server(), "VELLIP_TEST_SPOOLER_WAIT=1"});
+  struct Case {
+    const char* wait;  // the bound on the spooler's silence, in seconds
+    int signal;        // sent once the spooler is stopped and the input has ended
+    int status;
+    std::string err;  // after "vellip: The printer spooler at SOCKET"
+  } cases[] = {
+      {"1", 0, 1, " does not answer (Connection timed out); nothing was sent to raw.\n"},
+      {"3600", SIGTERM, 128 + SIGTERM, ""},  // far beyond the test's guard: only the signal ends it
+  };
   std::string text;
   for (int i = 1; i <= 20000; ++i) text += "line " + std::to_string(i) + "\n";  // beyond what is held
-  ASSERT_TRUE(run.write(text));
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-       spooler.jobCount() == 0 && std::chrono::steady_clock::now() < end;)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(spooler.jobCount(), 1) << "the run created no job\n" << spooler.log();
-  spooler.freeze(true);
-  run.closeInput();  // the rest goes, and the end of the document waits for the spooler's answer
-  EXPECT_EQ(run.wait(), 1);
-  spooler.freeze(false);
-  EXPECT_EQ(run.err(), "vellip: The printer spooler at " + spooler.server() +
-                           " does not answer (Connection timed out); nothing was sent to raw.\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    testing::SocketPrinter printer;
+    testing::PrivateSpooler spooler;
+    if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+    ASSERT_EQ(spooler.addRawQueue("raw", printer), "");
+    testing::TempDir dir;
+    BackgroundRun run(dir, {"-P", "raw", "-"},
+                      {"CUPS_SERVER=" + spooler.server(), std::string("VELLIP_TEST_SPOOLER_WAIT=") + c.wait});
+    ASSERT_TRUE(run.write(text));
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         spooler.jobCount() == 0 && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(spooler.jobCount(), 1) << "the run created no job\n" << spooler.log();
+    spooler.freeze(true);
+    run.closeInput();  // the rest goes, and the end of the document waits for the spooler's answer
+    if (c.signal != 0) run.signal(c.signal);
+    EXPECT_EQ(run.wait(), c.status);
+    spooler.freeze(false);
+    EXPECT_EQ(run.err(), c.err.empty() ? "" : "vellip: The printer spooler at " + spooler.server() + c.err);
+  }
 }
 
 // A spooler that keeps silent is given up after the run's bound (shortened here), and one whose
