@@ -227,7 +227,7 @@ struct PrintQueue {
 // that sends nothing is asked `stopping` now and then; once it answers true, or once the spooler
 // has kept silent for 30 seconds, it is given up: nothing, with `error` empty after a stop.
 std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::string& shownName,
-                                         std::string& error, const std::function<bool()>& stopping = {});
+                                         std::string& error, const std::function<bool()>& stopping);
 
 // What a job asks of the spooler besides its document.
 struct SpoolerJobRequest {
