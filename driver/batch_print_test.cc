@@ -419,6 +419,16 @@ TEST(BatchPrint, ClosedStandardDescriptorsAreNeverTakenByTheOutput) {
   EXPECT_NE(out.find("alpha"), std::string::npos);
   EXPECT_EQ(out.find("vellip"), std::string::npos) << "a message went into the output";
 
+  // Standard output closed takes no run, as it takes no write: /dev/null holds it only so that no
+  // file takes its number.
+  for (const char* output : {"-", "/dev/stdout"}) {
+    auto closed = shellRun(std::string("\"$V\" --print -o ") + output + " a.txt >&-", dir);
+    EXPECT_EQ(closed.status, 1) << output;
+    EXPECT_EQ(closed.err, output == std::string("-")
+                              ? "vellip: Error writing the output: Bad file descriptor\n"
+                              : "vellip: Cannot write to /dev/stdout: Bad file descriptor\n");
+  }
+
   // Standard input closed reads as empty.
   auto input = shellRun("\"$V\" --print --no-headings -o out2 - <&-", dir);
   EXPECT_EQ(input.status, 0) << input.err;

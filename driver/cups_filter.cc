@@ -284,6 +284,7 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
     logLine("ERROR", "Usage: vellip-filter job-id user title copies options [file]");
     return FilterFailed;
   }
+  openClosedStandardDescriptors();  // as the program does: no file opened later takes their place
   ignoreFileSizeLimitSignal();
   if (arguments.size() == 7 && std::freopen(arguments[6].c_str(), "rb", stdin) == nullptr) {
     logLine("ERROR", "Can't open file " + messageName(arguments[6]) + ": " + std::strerror(errno));
@@ -314,6 +315,10 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
   const PrintRunReport report =
       runPrint(matchFileList({StandardStreamName}, StandardStreamName), StandardStreamName, console, choices);
   if (report.notEnoughMemory || report.troubleReported) return FilterFailed;
+  if (report.readerGone) {  // the next filter or the backend has quit: the job did not get through
+    logLine("ERROR", std::string("Error writing the output: ") + std::strerror(EPIPE));
+    return FilterFailed;
+  }
   const std::string sheets = "Sheets drawn: " + std::to_string(report.sheetsSent);
   logLine(report.stopped ? "INFO" : "DEBUG",
           report.stopped ? sheets + ", then the job was stopped." : sheets);

@@ -313,12 +313,26 @@ TEST_F(Filter, AnyInputGivesADocumentAndEveryFailureAnErrorLine) {
     EXPECT_EQ(run.err, c.error);
     EXPECT_EQ(run.out, "");
   }
-  // An output that cannot take the document.
-  auto full = runProgram(
-      "/bin/sh", {.args = {"-c", std::string(VELLIP_FILTER_BINARY) + " 1 u t 1 '' job.txt >/dev/full"},
-                  .directory = dir.path()});
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "ERROR: Error writing the output: No space left on device\n");
+  // An output that cannot take the document: a full disk, standard output closed (the filter
+  // starts as the program does: /dev/null holds the descriptor, and the run to it fails), and a
+  // next filter that quits when it has read a little of a document far larger than a pipe holds.
+  dir.write("big.txt", numberedLines(20000));
+  struct Output {
+    const char* redirection;
+    std::string error;
+  } outputs[] = {
+      {" job.txt >/dev/full", "ERROR: Error writing the output: No space left on device\n"},
+      {" job.txt >&-", "ERROR: Error writing the output: Bad file descriptor\n"},
+      {" big.txt | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}",
+       "ERROR: Error writing the output: Broken pipe\n"},
+  };
+  for (const Output& o : outputs) {
+    auto run = runProgram("/bin/bash",
+                          {.args = {"-c", std::string(VELLIP_FILTER_BINARY) + " 1 u t 1 ''" + o.redirection},
+                           .directory = dir.path()});
+    EXPECT_EQ(run.status, 1) << o.redirection;
+    EXPECT_EQ(run.err, o.error) << o.redirection;
+  }
 }
 
 // Text a Ctrl-Z or zero bytes leave out is a warning in the server's log, and the job prints.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "driver/progress_line.h"
@@ -79,11 +80,12 @@ struct Destination {
   PaperSize paper;
 };
 
-// Finds the queue for the printer's names; false, with `error` set, when there is none to send to.
+// Finds the queue for the printer's names, asking `stopping` while the spooler keeps silent; false,
+// with `error` set, when there is none to send to (left empty after a stop).
 bool findDestination(const std::string& outputName, const PrintRunChoices& choices, Destination& where,
-                     std::string& error) {
+                     std::string& error, const std::function<bool()>& stopping) {
   if (isPrinterName(outputName)) {
-    where.queue = findPrintQueue(choices.printer, error);
+    where.queue = findPrintQueue(choices.printer, messageName(choices.printer), error, stopping);
     if (!where.queue) return false;
   }
   bool driven = where.queue && !where.queue->raw;
@@ -105,9 +107,10 @@ const char* documentFormat(OutputFormat format) {
   return RawFormat;
 }
 
-// Once the engine is done, while the output takes no bytes (a reader or a spooler that has
-// stalled): whether F2 is confirmed or a stop signal has come. A stop is noted in `stopped`.
-bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
+// Before the engine starts or once it is done, while the spooler or the output takes no bytes (a
+// reader or a spooler that has stalled): whether F2 is confirmed or a stop signal has come. A stop
+// is noted in `stopped`.
+bool stopOutsideTheEngine(PrintConsole& console, bool& stopped) {
   for (int event; !stopped && (event = console.readEvent()) != 0;) {
     stopped = event == KeyF2 && askStopPrinting(console);
   }
@@ -128,7 +131,7 @@ bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>&
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
   output.whileStalled([&job] { return stopWhileStalled(job); });
   printAll(job, currentOption(), files, choices.standardStreams);
-  output.whileStalled([&console, &report] { return stopAtTheEnd(console, report.stopped); });
+  output.whileStalled([&console, &report] { return stopOutsideTheEngine(console, report.stopped); });
   report.stopped = job.stopRequested != StopState::Clear && (!job.output.failed() || output.givenUp());
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
@@ -250,11 +253,15 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   }
   std::string error;
   Destination where;
-  if (!findDestination(outputName, choices, where, error)) {
+  if (isPrinterName(outputName)) report.queue = choices.printer;  // the queue asked for, until it is found
+  if (!findDestination(outputName, choices, where, error,
+                       [&console, &report] { return stopOutsideTheEngine(console, report.stopped); })) {
+    if (report.stopped) return report;
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
+  if (where.queue) report.queue = where.queue->name;
   // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
   const OutputFormat format = where.format;
   const PrinterDialect dialect =
@@ -291,7 +298,6 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
                      (where.queue || format != OutputFormat::Raw);
   if (keepNothing) output.reset();
   bool closed = keepNothing || output->close(error);
-  if (where.queue) report.queue = where.queue->name;
   report.jobId = keepNothing ? 0 : output->jobId();
   // A pipeline's reader that has read enough (vellip ... | head) is no error of the run.
   if (!closed && !keepNothing && output->readerGone() && choices.standardStreams &&

@@ -276,12 +276,21 @@ std::optional<int> descriptorNamed(std::string_view path) {
   return std::nullopt;
 }
 
+namespace {
+bool closedStandardDescriptors[3];  // at the start, before /dev/null took their place
+}  // namespace
+
 void openClosedStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    closedStandardDescriptors[descriptor] = true;
     // The lowest free descriptor is this one, since those below it are open by now.
     (void)::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
   }
+}
+
+bool closedAtStart(int descriptor) {
+  return descriptor >= 0 && descriptor <= 2 && closedStandardDescriptors[descriptor];
 }
 
 namespace {

@@ -70,6 +70,20 @@ void stopChild(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// A socket listening on a free port of 127.0.0.1, and the port.
+int listenOnLoopback(int& port) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 4) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error(std::string("listener: ") + std::strerror(errno));
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
 // A job as the scheduler lists it.
 struct JobState {
   int id;
@@ -93,17 +107,8 @@ std::vector<JobState> jobStates(http_t* http, const std::string& queue) {
 }  // namespace
 
 SocketPrinter::SocketPrinter() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 4) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      pipe2(stop_, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("AppSocket listener: ") + std::strerror(errno));
-  port_ = ntohs(address.sin_port);
+  listener_ = listenOnLoopback(port_);
+  if (pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -154,13 +159,69 @@ bool SocketPrinter::receive(int connection, std::string& bytes) {
   }
 }
 
+BrokenSpooler::BrokenSpooler(std::optional<std::string> answer) : answer_(std::move(answer)) {
+  listener_ = listenOnLoopback(port_);
+  if (pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  thread_ = std::thread([this] { serve(); });
+}
+
+BrokenSpooler::~BrokenSpooler() {
+  (void)!write(stop_[1], "x", 1);
+  thread_.join();
+  for (int fd : {listener_, stop_[0], stop_[1]}) close(fd);
+}
+
+bool BrokenSpooler::asked() {
+  std::lock_guard lock(mutex_);
+  return asked_;
+}
+
+bool BrokenSpooler::waitUntilAsked() {
+  std::unique_lock lock(mutex_);
+  return askedChanged_.wait_for(lock, JobGuard, [this] { return asked_; });
+}
+
+void BrokenSpooler::serve() {
+  std::vector<pollfd> ready{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+  while (poll(ready.data(), ready.size(), -1) >= 0 || errno == EINTR) {
+    if (ready[0].revents != 0) break;
+    if (ready[1].revents != 0) {
+      int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0 && answer_ && answer_->empty()) {
+        close(connection);
+      } else if (connection >= 0) {
+        ready.push_back({connection, POLLIN, 0});
+      }
+    }
+    for (std::size_t i = 2; i < ready.size(); ++i) {
+      if (ready[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = read(ready[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        std::lock_guard lock(mutex_);
+        asked_ = true;
+        askedChanged_.notify_all();
+      }
+      if (got > 0 && !answer_) continue;
+      if (got > 0) (void)!write(ready[i].fd, answer_->data(), answer_->size());
+      close(ready[i].fd);
+      ready[i].fd = -1;  // poll passes it by
+    }
+    for (pollfd& p : ready) p.revents = 0;
+  }
+  for (std::size_t i = 2; i < ready.size(); ++i)
+    if (ready[i].fd >= 0) close(ready[i].fd);
+}
+
 PrivateSpooler::PrivateSpooler(const std::string& moreConfiguration,
                                const std::optional<ServerFilter>& filter) {
   unavailable_ = start(moreConfiguration, filter);
 }
 
 PrivateSpooler::~PrivateSpooler() {
-  if (daemon_ > 0) stopChild(daemon_);
+  if (daemon_ <= 0) return;
+  freeze(false);  // a stopped scheduler takes no SIGTERM
+  stopChild(daemon_);
 }
 
 // The system's server programs in a directory of links, the filter directory holding links to
@@ -256,6 +317,10 @@ std::string PrivateSpooler::start(const std::string& moreConfiguration,
     std::this_thread::sleep_for(PollStep);
   }
   return "cupsd did not listen on its socket:\n" + log();
+}
+
+void PrivateSpooler::freeze(bool frozen) {
+  kill(daemon_, frozen ? SIGSTOP : SIGCONT);
 }
 
 ProgramResult PrivateSpooler::client(const std::string& program, std::vector<std::string> args,
