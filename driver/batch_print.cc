@@ -188,10 +188,16 @@ PaperSize parsePaper(const char* text) {
 }
 
 // NAME=VALUE, a job attribute for the spooler.
+constexpr std::size_t MaxJobOptionValue = 32767;  // the longest value of an IPP attribute
 std::pair<std::string, std::string> parseJobOption(const char* text) {
   const char* equals = std::strchr(text, '=');
   if (equals == nullptr || equals == text || equals[1] == '\0')
     throw UsageError{"--job-option takes NAME=VALUE: " + messageName(text)};
+  // A longer value cannot be written into a request: libcups would send a request cut short and
+  // wait for the spooler's answer to it.
+  if (std::strlen(equals + 1) > MaxJobOptionValue)
+    throw UsageError{"--job-option takes values of at most " + std::to_string(MaxJobOptionValue) +
+                     " bytes, as the spooler's requests hold them: " + messageName(text)};
   return {std::string(text, equals), equals + 1};
 }
 

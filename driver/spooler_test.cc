@@ -239,6 +239,7 @@ TEST_F(CupsQueue, AQueueOrSpoolerThatFailsIsAnErrorNamingTheQueue) {
   struct Case {
     std::vector<std::string> options, env;
     std::string message;
+    int status = 1;
   } cases[] = {
       {{"-P", "nosuch"}, {}, "vellip: The printer nosuch does not exist.\n"},
       {{}, {}, "vellip: No default printer: name one with -P, LPDEST or PRINTER.\n"},
@@ -249,10 +250,12 @@ TEST_F(CupsQueue, AQueueOrSpoolerThatFailsIsAnErrorNamingTheQueue) {
       {{"-P", "pdf", "--job-option", "job-sheets=nosuch"},
        {},
        "vellip: The printer pdf refused the job: Bad job-sheets value \"nosuch\".\n"},
-      // A value longer than an IPP request can hold: the request's status, never "Success".
-      {{"-P", "pdf", "--job-option", "job-name=" + std::string(100000, 'x')},
+      // A value longer than an IPP request can hold is refused before the spooler is asked.
+      {{"-P", "pdf", "--job-option", "job-name=" + std::string(32768, 'x')},
        {},
-       "vellip: The printer pdf refused the job: server-error-internal-error\n"},
+       "vellip: --job-option takes values of at most 32767 bytes, as the spooler's requests hold them: ..." +
+           std::string(197, 'x') + "\nTry 'vellip --help' for more information.\n",
+       2},
       // A name with control bytes, longer than a message shows, is cut as file names are.
       {{"-P", "\033[2J" + std::string(300, 'q')},
        {},
@@ -260,7 +263,7 @@ TEST_F(CupsQueue, AQueueOrSpoolerThatFailsIsAnErrorNamingTheQueue) {
   };
   for (const Case& c : cases) {
     auto run = print(c.options, c.env);
-    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.status, c.status) << c.message;
     EXPECT_EQ(run.err, c.message);
   }
   EXPECT_EQ(spooler.jobCount(), 0);
