@@ -91,6 +91,8 @@ TEST_F(Filter, TheJobComesOutAsSheetsHeadedWithItsTitleAndTimes) {
     EXPECT_NE(text.find(heading), std::string::npos) << text;
     EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;  // two columns
     EXPECT_EQ(pageCount(dir / "out.pdf"), 2);
+    EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("Title:           Quarterly notes\n"),
+              std::string::npos);
   }
   // A job's title names the document, its control bytes shown as the heading shows them.
   auto titled =

@@ -190,6 +190,13 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   EXPECT_NE(info.find("Creator:         VELLIP 3.1\n"), std::string::npos) << info;
   ASSERT_EQ(print({"-o", "one.pdf"}).status, 0);
   EXPECT_NE(tool("pdfinfo", {dir / "one.pdf"}).find("Title:           a.txt\n"), std::string::npos);
+  // The first file as the outline names it, with its directory.
+  dir.write("sub/d.txt", "short\n");
+  ASSERT_EQ(
+      runVellip({.args = {"--print", "-o", "sub.pdf", "sub/d.txt", "b.txt"}, .directory = dir.path()}).status,
+      0);
+  EXPECT_NE(tool("pdfinfo", {dir / "sub.pdf"}).find("Title:           sub/d.txt and 1 more\n"),
+            std::string::npos);
 
   // A title given is the document's, and standard input's name in the outline too.
   auto titled = runVellip({.args = {"--print", "-o", "titled.pdf", "--title=Build log", "b.txt", "-"},

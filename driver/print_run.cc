@@ -158,8 +158,25 @@ bool endsWith(const char* path, const char* suffix) {
   return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
 }
 
-PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choices,
-                           const PrinterDialect& dialect) {
+// "NAME and N more" for a run of `count` files, the first named `first`; the name alone for one.
+std::string filesTitle(const std::string& first, std::size_t count) {
+  if (count == 1) return first;
+  return first + " and " + std::to_string(count - 1) + " more";
+}
+
+// The document's title: the title given for the run, else the files' as the outline names them,
+// the first with its directory and standard input by what the job calls it.
+std::string documentTitle(const std::vector<std::string>& files, const PrintRunChoices& choices) {
+  if (printSettings.title[0] != '\0') return nameAsUtf8(printSettings.title);
+  if (files.empty()) return {};
+  std::string first = files.front();
+  if (choices.standardStreams && first == StandardStreamName)
+    first = choices.origin.title.empty() ? StandardInputName : choices.origin.title;
+  return filesTitle(nameAsUtf8(first), files.size());
+}
+
+PagePrinterSetup pageSetup(const Destination& where, const std::vector<std::string>& files,
+                           const PrintRunChoices& choices, const PrinterDialect& dialect) {
   const PrintOption& option = currentOption();
   return {
       .format = where.format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
@@ -171,7 +188,7 @@ PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choi
       .shape = sheetShape(option),
       .creator = ProgramName,
       .terminalLooks = printSettings.terminalLooks != 0,
-      .title = nameAsUtf8(printSettings.title)};
+      .title = documentTitle(files, choices)};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
@@ -183,7 +200,7 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
   if (where.format == OutputFormat::Raw)
     return printTo(output, nullptr, files, store, console, choices, report);
   std::unique_ptr<PagePrinter> pages =
-      PagePrinter::open(output, pageSetup(where, choices, store.dialect), error);
+      PagePrinter::open(output, pageSetup(where, files, choices, store.dialect), error);
   if (!pages) return false;
   bool trouble = printTo(output, pages.get(), files, store, console, choices, report);
   if (report.sheetsSent == 0 && !choices.documentWithoutSheets) {
@@ -214,8 +231,7 @@ std::string jobTitle(const std::vector<std::string>& files, bool standardInput) 
   std::string first = standardInput && path == StandardStreamName
                           ? "(standard input)"
                           : nameAsUtf8(path.substr(path.find_last_of('/') + 1));
-  if (files.size() == 1) return first;
-  return first + " and " + std::to_string(files.size() - 1) + " more";
+  return filesTitle(first, files.size());
 }
 
 std::string sentReport(const PrintRunReport& report, const std::string& outputName, std::size_t room) {

@@ -34,7 +34,7 @@ TEST_F(PrintRun, SendsCodesAroundTheSheetsAndClearsTheFileList) {
   dir.write("sub/b1", "b\n");
   dir.write("sub/a1", "a\n");
   dir.write("sub/a2", "");
-  EXPECT_EQ(printTokens({dir / "sub/?1"}), "\x1B@S\x01" + sheet({"a    |", "b    |", "     |"}) + "\x1B@");
+  EXPECT_EQ(printFiles({dir / "sub/?1"}), "\x1B@S\x01" + sheet({"a    |", "b    |", "     |"}) + "\x1B@");
   EXPECT_STREQ(printSettings.fileLines[0], "");
   EXPECT_EQ(printSettings.overwrite, 0);
   EXPECT_FALSE(report.troubleReported);
@@ -73,7 +73,7 @@ TEST_F(PrintRun, StopWhileReadingStillPrintsTheSheetBuilt) {
 }
 
 TEST_F(PrintRun, AFileGoneBeforeTheRunIsReportedAndTheRunGoesOn) {
-  EXPECT_EQ(printTokens({dir / "gone.txt", dir.write("here", "x\n")}), sheet({"x    |", "     |", "     |"}));
+  EXPECT_EQ(printFiles({dir / "gone.txt", dir.write("here", "x\n")}), sheet({"x    |", "     |", "     |"}));
   EXPECT_TRUE(report.troubleReported);
   EXPECT_EQ(console.log.front(), "alert: Can't find file " + dir / "gone.txt");
 }
@@ -135,8 +135,8 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
     int reader = -1;
   } comes;
   comes.fifo = fifo;
-  std::vector<std::string> tokens = {dir.write("f", "x\n")};
-  report = runPrint(matchFileList(tokens), printSettings.outputPath, comes);
+  std::vector<std::string> files = {dir.write("f", "x\n")};
+  report = runPrint(matchFileList(files), printSettings.outputPath, comes);
   ASSERT_GE(comes.reader, 0);
   std::string got;
   testing::readFifo(comes.reader, got, std::string::npos);

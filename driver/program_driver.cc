@@ -77,8 +77,8 @@ bool askYesNo(const char* question) {
   }
 }
 
-// One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
-// the program must end (the line store could not be had).
+// One print run from the form, of the files F10's check matched, with only F2 "StopPrinting" on
+// the key bar. Answers false when the program must end (the line store could not be had).
 bool printFromForm() {
   for (FunctionKey& key : PrintSettingsKeys) key.enabled = 0;
   FunctionKey& stop = PrintSettingsKeys[1];
@@ -89,7 +89,7 @@ bool printFromForm() {
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
   const PrintRunReport report =
-      runPrint(matchFileList(fileListTokens()), printSettings.outputPath, console, {.printer = printQueue});
+      runPrint(checkedFileList(), printSettings.outputPath, console, {.printer = printQueue});
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();

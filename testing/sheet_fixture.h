@@ -78,16 +78,16 @@ class EnginePrintTest : public TinySheetTest {
 
   // Prints files of these contents, in this order, and answers the bytes sent.
   std::string print(std::initializer_list<std::string> contents) {
-    std::vector<std::string> tokens;
+    std::vector<std::string> files;
     int n = 0;
-    for (const std::string& text : contents) tokens.push_back(dir.write("f" + std::to_string(n++), text));
-    return printTokens(tokens);
+    for (const std::string& text : contents) files.push_back(dir.write("f" + std::to_string(n++), text));
+    return printFiles(files);
   }
-  std::string printTokens(const std::vector<std::string>& tokens) {
+  std::string printFiles(const std::vector<std::string>& files) {
     std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Cp437));
     StringSink sent;
     PrintJob job(sheetGeometry, store.data(), sent, console, rawPrinterDialect(currentOption()));
-    printAll(job, currentOption(), tokens);
+    printAll(job, currentOption(), files);
     report = {job.stopRequested != StopState::Clear, job.troubleReported, job.sheetsSent};
     return sent.bytes;
   }
