@@ -28,16 +28,24 @@ std::string blocksText(const std::vector<CellBlock>& blocks) {
   return text;
 }
 
-// The rows of every page the stream interpreter reads, each cell a character.
-struct PageRows : PageSink {
+// The rows of a page as the stream interpreter reads it, each cell a character, and where
+// characters were struck over others on each row.
+struct PageRows {
+  std::vector<std::u32string> rows;
+  std::vector<std::vector<int>> overstrikes;
+};
+
+struct PageCollector : PageSink {
   void pageDone(const Page& page) override {
-    std::vector<std::u32string>& rows = pages.emplace_back();
+    PageRows& done = pages.emplace_back();
     for (int r = 0; r < page.rowCount(); ++r) {
-      std::u32string& row = rows.emplace_back();
+      std::u32string& row = done.rows.emplace_back();
       for (int c = 0; c < page.limits().columns; ++c) row += page.cell(r, c).character;
+      std::vector<int>& columns = done.overstrikes.emplace_back();
+      for (const Overstrike& o : page.row(r).overstrikes) columns.push_back(o.column);
     }
   }
-  std::vector<std::vector<std::u32string>> pages;
+  std::vector<PageRows> pages;
 };
 
 std::u32string unicode(const std::string& text) {
@@ -60,14 +68,14 @@ class PageSetup : public testing::TinySheetTest {
     return line + std::string(static_cast<std::size_t>(width) - line.size() - 1, '.') + ">";
   }
 
-  // One sheet of full lines through the engine, as the sheet view and the page printer read it:
-  // UTF-8, within sheetCells.
-  std::vector<std::u32string> pageOfFullLines() {
+  // One sheet of full lines, each struck over at its start by a second pass, through the engine
+  // as the sheet view and the page printer read it: UTF-8, within sheetCells.
+  PageRows pageOfFullLines() {
     const SheetGeometry& g = sheetGeometry;
     std::string text;
-    for (int n = 1; n <= g.columns * g.linesPerColumn; ++n) text += fullLine(n, g.columnWidth) + "\n";
+    for (int n = 1; n <= g.columns * g.linesPerColumn; ++n) text += fullLine(n, g.columnWidth) + "\r#\n";
     const std::string file = dir.write("full.txt", text);
-    PageRows rows;
+    PageCollector rows;
     StreamInterpreter interpreter(optionLanguage(currentOption()), TextEncoding::Utf8,
                                   sheetCells(currentOption()), rows);
     const PrinterDialect dialect = pagePrinterDialect();
@@ -76,15 +84,17 @@ class PageSetup : public testing::TinySheetTest {
     printAll(job, currentOption(), {file});
     interpreter.finish();
     EXPECT_EQ(rows.pages.size(), 1u);
-    return rows.pages.empty() ? std::vector<std::u32string>{} : rows.pages[0];
+    return rows.pages.empty() ? PageRows{} : rows.pages[0];
   }
 
-  // Every column block reads its lines whole, in order, and every gutter holds the divider in
-  // its middle and blanks around it.
+  // Every column block reads its lines whole, in order, each struck over at the block's first
+  // cell and nowhere else, and every gutter holds the divider in its middle and blanks around it.
   void expectColumnsInTheirBlocks(char32_t divider) {
     const SheetShape shape = sheetShape(currentOption());
-    const std::vector<std::u32string> page = pageOfFullLines();
+    const PageRows pageRows = pageOfFullLines();
+    const std::vector<std::u32string>& page = pageRows.rows;
     ASSERT_EQ(static_cast<int>(page.size()), sheetCells(currentOption()).rows);
+    std::vector<std::vector<int>> starts(page.size());
     int n = 0;
     for (std::size_t b = printSettings.sheetHeadings ? 1 : 0; b < shape.blocks.size(); ++b) {
       const CellBlock& block = shape.blocks[b];
@@ -93,8 +103,10 @@ class PageSetup : public testing::TinySheetTest {
                                                            static_cast<std::size_t>(block.cells)),
                   unicode(fullLine(++n, block.cells)))
             << "row " << r << " of block " << b;
+        starts[static_cast<std::size_t>(r)].push_back(block.firstCell);
       }
     }
+    EXPECT_EQ(pageRows.overstrikes, starts);
     for (const CellBlock& gutter : shape.gutters) {
       std::u32string expected(static_cast<std::size_t>(gutter.cells), U' ');
       expected[static_cast<std::size_t>(gutter.cells / 2)] = divider;
