@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 
@@ -58,6 +59,7 @@ PrintJob::PrintJob(const SheetGeometry& geometry, char* store, ByteSink& out, Pr
       columns(geometry.columns),
       linesPerColumn(geometry.linesPerColumn),
       columnWidth(geometry.columnWidth),
+      shape(sheetPlanOf(geometry, currentOption(), printSettings.sheetHeadings != 0)),
       slots(geometry.columns * geometry.linesPerColumn),
       charStore(store),
       storeEnd(store + charStoreSize(geometry, printerDialect.text) - ReadAhead),

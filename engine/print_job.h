@@ -14,6 +14,7 @@
 
 #include "engine/print_console.h"
 #include "engine/printer_dialect.h"
+#include "options/sheet_geometry.h"
 #include "platform/byte_sink.h"
 #include "text/terminal_looks.h"
 #include "text/utf8.h"
@@ -21,7 +22,6 @@
 namespace vellip {
 
 struct PrintOption;
-struct SheetGeometry;
 
 // The print run's byte sink with a large buffer of its own in front, so that the many short
 // pieces of a row cost no more than copying them and the output goes out in large blocks.
@@ -144,8 +144,10 @@ struct PrintJob {
   bool troubleReported = false;  // an alert told the user of a file that was not printed, say
   const PrinterDialect dialect;  // of the printer the run sends to, fixed for the run
 
-  // The sheet format, fixed for the run.
+  // The sheet format, fixed for the run, and the shape of its sheets for the current option and
+  // settings.
   int columns, linesPerColumn, columnWidth;
+  const SheetPlan shape;
   int slots;  // columns x linesPerColumn: the sheet is full when lineIndex reaches it
   // CharStore: of charStoreSize; LineTable: one slot per line of the sheet and one for the line
   // that follows a full sheet.

@@ -72,9 +72,9 @@ std::string fittedHeading(const PrintJob& job, const std::string& heading, int r
 
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
-  if (job.dialect.fitsHeading) heading = fittedHeading(job, heading, low16(option.sheetWidth));
+  if (job.dialect.fitsHeading) heading = fittedHeading(job, heading, job.shape.headingWidth);
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
-  job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
+  job.output.putBlanks(job.shape.headingWidth - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());
   job.output.put(controlCodeBytes(option.underscoreOffCodes));
   job.output.put("\r\n", 2);
@@ -87,9 +87,10 @@ struct Gutter {
   std::string readAhead;  // the text and ReadAhead blanks after it
 };
 
-Gutter gutter(const PrintJob& job, const PrintOption& option) {
-  std::string text = dividerText(low16(option.gutterWidth), dividerCharacter(printSettings.columnDivider));
-  const int width = static_cast<int>(text.size());
+// Each byte of the text in code page 437 is a position, whatever its UTF-8: every divider takes one.
+Gutter gutter(const PrintJob& job) {
+  std::string text = dividerText(job.shape.gutter, dividerCharacter(printSettings.columnDivider));
+  const int width = job.shape.gutter;
   if (job.dialect.text == TextEncoding::Utf8) {
     std::string utf8;
     for (char byte : text) appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
@@ -153,7 +154,7 @@ int putPassWithLooks(PrintJob& job, std::string_view pass, int backspaces) {
 // and blanks to the column; every cell but the last is padded to the column width.
 void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
   char* text = job.lineTable[static_cast<std::size_t>(slot)];
-  int column = k * (job.columnWidth + gutter.width);
+  int column = job.shape.columnStart(k);
   const char* limit = text == EmptyLine ? EmptyLine + 1 : job.storeEnd;  // the 0 byte stands before it
   bool first = true;
   for (char* pass = text; pass != nullptr; first = false) {
@@ -251,17 +252,16 @@ bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const Gutter& 
   return true;
 }
 
-void sendColumns(PrintJob& job, const PrintOption& option, const Gutter& divider) {
-  int lines = job.linesPerColumn;
-  if (job.columns != 4) {
-    sendRows(job, 0, lines, job.columns, divider);
-    return;
+// Each half of the sheet, the gap's empty rows before the second.
+void sendColumns(PrintJob& job, const Gutter& divider) {
+  const SheetPlan& shape = job.shape;
+  for (int half = 0; half < shape.halves; ++half) {
+    for (int row = 0; half > 0 && row < shape.gapRows; ++row) {
+      if (!endRow(job)) return;
+    }
+    const int first = half * shape.cellsPerRow * shape.linesPerColumn;
+    if (!sendRows(job, first, first + shape.linesPerColumn, shape.cellsPerRow, divider)) return;
   }
-  if (!sendRows(job, 0, lines, 2, divider)) return;
-  for (int row = 0; row < low16(option.verticalGap); ++row) {
-    if (!endRow(job)) return;
-  }
-  sendRows(job, 2 * lines, 3 * lines, 2, divider);
 }
 
 void showSheetProgress(PrintConsole& console, const char* format, std::int32_t number) {
@@ -298,14 +298,14 @@ char* nextOverprintPass(char* pass, const char* limit, int& length, int& backspa
 }
 
 void printSheet(PrintJob& job, const PrintOption& option) {
-  const Gutter divider = gutter(job, option);
+  const Gutter divider = gutter(job);
   ++job.sheetNumber;
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
   if (sheetWanted(job.sheetNumber)) {
     if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
-    if (printSettings.sheetHeadings) sendHeading(job, option);
+    if (job.shape.headingRows > 0) sendHeading(job, option);
     if (!job.storeHoldsPasses) measureLines(job);
-    sendColumns(job, option, divider);
+    sendColumns(job, divider);
     job.output.put('\f');
     ++job.sheetsSent;
     if (job.console.sendsEverySheet()) job.output.flush();
