@@ -26,6 +26,6 @@ int runBatchPrint(const std::vector<std::string>& arguments);
 bool isBatchOption(std::string_view argument);
 
 // The text of "vellip --help".
-const char* helpText();
+const std::string& helpText();
 
 }  // namespace vellip
