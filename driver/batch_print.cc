@@ -1,15 +1,13 @@
-// The batch mode: its options, its checks and its console without a screen.
+// The batch mode: its command line, read from the table of run settings, its checks, its console
+// without a screen, and --help.
 #include "driver/batch_print.h"
 
 #include <getopt.h>
-#include <strings.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,8 +20,6 @@
 #include "engine/file_reader.h"
 #include "engine/page_setup.h"
 #include "engine/print_console.h"
-#include "options/configuration_file.h"
-#include "options/configuration_places.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "platform/system.h"
