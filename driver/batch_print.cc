@@ -60,6 +60,7 @@ class BatchConsole : public ScreenlessConsole {
  private:
   ProgressLine* progress_;
 };
+
 struct UsageError {
   std::string message;
 };
