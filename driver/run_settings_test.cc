@@ -99,6 +99,33 @@ TEST_F(RunSettingsTable, EveryRowIsAnOptionOfTheBatchModeAndStandsInTheHelpAndTh
   EXPECT_NE(run.out.find("\n *  5  LJ, 2 pages/sheet "), std::string::npos) << run.out;
 }
 
+// Every row that sets the print settings changes them: to the value given, and with yes and then
+// no for a setting that is on or off.
+TEST(RunSettings, EveryRowSetsItsField) {
+  for (const RunSetting& s : RunSettings) {
+    if (s.store == nullptr && s.text == nullptr) continue;  // the batch mode or the filter takes it
+    SCOPED_TRACE(s.name);
+    const PrintSettings before = printSettings;
+    const std::string value = s.kind == SettingKind::YesNo ? "yes" : takenValue(s);
+    EXPECT_EQ(applyRunSetting(s, value.c_str()), std::nullopt);
+    const PrintSettings given = printSettings;
+    if (s.kind == SettingKind::YesNo) {
+      EXPECT_EQ(applyRunSetting(s, "no"), std::nullopt);
+      EXPECT_NE(std::memcmp(&given, &printSettings, sizeof given), 0);
+      EXPECT_EQ(applyRunSetting(s, nullptr), std::nullopt);  // alone it is yes
+      EXPECT_EQ(std::memcmp(&given, &printSettings, sizeof given), 0);
+    } else {
+      EXPECT_NE(std::memcmp(&before, &given, sizeof before), 0);
+    }
+    printSettings = before;
+  }
+  EXPECT_EQ(printSettings.optionNumber, 0);
+  ASSERT_EQ(applyRunSetting(*findRunSetting("option"), "lj"), std::nullopt);
+  EXPECT_EQ(printSettings.optionNumber, 5);
+  ASSERT_EQ(applyRunSetting(*findRunSetting("split"), "WORDS"), std::nullopt);
+  EXPECT_EQ(printSettings.splitAt, AtWords);
+}
+
 // A value that a setting does not take is refused by the batch mode and the filter alike, each
 // saying what the setting takes in the same words.
 TEST_F(RunSettingsTable, BothReadAValueByTheSameRules) {
