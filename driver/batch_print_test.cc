@@ -817,6 +817,8 @@ TEST(BatchPrint, EveryOnOffSettingTakesYesOrNo) {
       {"--sgr=yes", "--sgr", "--no-sgr"},
       {"--split=no", "--no-split", "--split"},
       {"--split=yes", "--split", "--no-split"},
+      {"--split=true", "--split", "--no-split"},
+      {"--split=OFF", "--no-split", "--split"},
       {"--split=Words", "--split=words", "--split=width"},
   };
   for (const Case& c : cases) {

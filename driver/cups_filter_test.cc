@@ -253,7 +253,7 @@ TEST_F(Filter, AnUnknownOrUnusableOptionIsAWarningAndTheDefaultStands) {
        "WARNING: Option vellip-paper=huge ignored: vellip-paper takes the name of a paper, "
        "such as a4 or letter.\n"},
       {"vellip-split=maybe",
-       "WARNING: Option vellip-split=maybe ignored: vellip-split takes yes|no|width|words.\n"},
+       "WARNING: Option vellip-split=maybe ignored: vellip-split takes width|words|yes|no.\n"},
       {"vellip-tab-width=17",
        "WARNING: Option vellip-tab-width=17 ignored: vellip-tab-width takes a number from 1 to 16.\n"},
       {"vellip-first=0",

@@ -190,7 +190,7 @@ int runProgram(int argc, const char* const* argv) {
   std::vector<std::string> names;
   for (auto arg = args.begin(); arg != endOfOptions; ++arg) {
     if (*arg == "-h" || *arg == "--help") {
-      std::fputs(helpText(), stdout);
+      std::fputs(helpText().c_str(), stdout);
       return 0;
     }
     if (*arg == "--version") {
