@@ -25,7 +25,7 @@ int runBatchPrint(const std::vector<std::string>& arguments);
 // its value), which the screen does not take.
 bool isBatchOption(std::string_view argument);
 
-// The text of "vellip --help".
-const char* helpText();
+// The text of "vellip --help", its option lines from the table of run settings.
+const std::string& helpText();
 
 }  // namespace vellip

@@ -201,7 +201,7 @@ TEST(BatchPrint, NoOutputIsCreatedWhenNoFileCanBeRead) {
   auto run =
       runVellip({.args = {"--print", "--overwrite", "-o", "old", unreadable}, .directory = dir.path()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, std::string("vellip: Can't open file ") + unreadable + "\n");
+  EXPECT_EQ(run.err, std::string("vellip: Can't open file ") + unreadable + ": Permission denied\n");
   EXPECT_EQ(readFile(dir / "old"), "keep me");
   run = runVellip({.args = {"--print", "-o", "new", unreadable}, .directory = dir.path()});
   EXPECT_EQ(run.status, 1);
@@ -418,6 +418,16 @@ TEST(BatchPrint, ClosedStandardDescriptorsAreNeverTakenByTheOutput) {
   std::string out = readFile(dir / "out");
   EXPECT_NE(out.find("alpha"), std::string::npos);
   EXPECT_EQ(out.find("vellip"), std::string::npos) << "a message went into the output";
+
+  // Standard output closed takes no run, as it takes no write: /dev/null holds it only so that no
+  // file takes its number.
+  for (const char* output : {"-", "/dev/stdout"}) {
+    auto closed = shellRun(std::string("\"$V\" --print -o ") + output + " a.txt >&-", dir);
+    EXPECT_EQ(closed.status, 1) << output;
+    EXPECT_EQ(closed.err, output == std::string("-")
+                              ? "vellip: Error writing the output: Bad file descriptor\n"
+                              : "vellip: Cannot write to /dev/stdout: Bad file descriptor\n");
+  }
 
   // Standard input closed reads as empty.
   auto input = shellRun("\"$V\" --print --no-headings -o out2 - <&-", dir);
@@ -675,6 +685,12 @@ TEST(BatchPrint, BehavesAsOtherCommandLineTools) {
        0,
        "vellip: -P is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)\n",
        "file"},
+      {{"--copies=2", "--duplex=long", "--job-option=media=iso_a4_210x297mm", "-o", "file", "a.txt"},
+       0,
+       "vellip: --copies is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)\n"
+       "vellip: --duplex is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)\n"
+       "vellip: --job-option is unused: the output is not a printer (PRN, LPT1 to LPT3 or PDF)\n",
+       "file"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--print", "--quiet"};
@@ -716,6 +732,10 @@ TEST(BatchPrint, OptionsByNameAndTheirList) {
       std::string::npos)
       << list.out;
   EXPECT_NE(list.out.find("\n    6  (no name, cannot be chosen)\n"), std::string::npos) << list.out;
+  // The list stands alone, as --help does.
+  auto alone = runVellip({.args = {"--list-options", "--option=lj"}, .directory = dir.path()});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.out, list.out);
   struct Case {
     const char* option;
     int status;
@@ -765,6 +785,66 @@ TEST(BatchPrint, ListingOptionsReachTheEngine) {
     auto refused = runVellip({.args = {"--print", wrong, "a.txt"}, .directory = dir.path()});
     EXPECT_EQ(refused.status, 2) << wrong;
   }
+}
+
+// Every setting that is on or off takes yes or no (and true|false, on|off) in any case, beside its
+// own spelling and its --no- form; so does --split beside its words.
+TEST(BatchPrint, EveryOnOffSettingTakesYesOrNo) {
+  TempDir dir;
+  dir.write("a.txt",
+            "a\n   \n" + std::string(70, 'x') + " " + std::string(30, 'y') + "\n\033[1mbold\033[0m\n");
+  auto printed = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), {"--print", "-o", "-", "--split"});
+    options.push_back("a.txt");
+    auto run = runVellip({.args = options, .env = {"SOURCE_DATE_EPOCH=1700000000"}, .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << options[4] << run.err;
+    return run.out;
+  };
+  struct Case {
+    const char* spelling;
+    const char* same;      // the spelling it stands for
+    const char* opposite;  // given before it, and printing otherwise
+  } cases[] = {
+      {"--blank-lines=no", "--no-blank-lines", "--blank-lines"},
+      {"--blank-lines=YES", "--blank-lines", "--no-blank-lines"},
+      {"--headings=No", "--no-headings", "--headings"},
+      {"--headings=on", "--headings", "--no-headings"},
+      {"--line-numbers=yes", "--line-numbers", "--no-line-numbers"},
+      {"--line-numbers=false", "--no-line-numbers", "--line-numbers"},
+      {"--wrap-mark=TRUE", "--wrap-mark", "--no-wrap-mark"},
+      {"--wrap-mark=off", "--no-wrap-mark", "--wrap-mark"},
+      {"--sgr=no", "--no-sgr", "--sgr"},
+      {"--sgr=yes", "--sgr", "--no-sgr"},
+      {"--split=no", "--no-split", "--split"},
+      {"--split=yes", "--split", "--no-split"},
+      {"--split=true", "--split", "--no-split"},
+      {"--split=OFF", "--no-split", "--split"},
+      {"--split=Words", "--split=words", "--split=width"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    const std::string same = printed({c.same});
+    EXPECT_EQ(printed({c.opposite, c.spelling}), same);
+    EXPECT_NE(printed({c.opposite}), same);
+  }
+  struct Wrong {
+    const char* option;
+    const char* error;
+  } wrong[] = {
+      {"--split=", "vellip: --split takes width|words|yes|no: \n"},
+      {"--blank-lines=maybe", "vellip: --blank-lines takes yes|no: maybe\n"},
+      {"--headings=", "vellip: --headings takes yes|no: \n"},
+      {"--no-headings=yes", "vellip: option '--no-headings' doesn't allow an argument\n"},
+      {"--format=Pdf,", "vellip: --format takes raw|pdf|ps: Pdf,\n"},
+  };
+  for (const Wrong& w : wrong) {
+    auto run = runVellip({.args = {"--print", "-o", "-", w.option, "a.txt"}, .directory = dir.path()});
+    EXPECT_EQ(run.status, 2) << w.option;
+    EXPECT_EQ(run.err, std::string(w.error) + "Try 'vellip --help' for more information.\n");
+    EXPECT_EQ(run.out, "");
+  }
+  auto pdf = runVellip({.args = {"--print", "-o", "-", "--format=PDF", "a.txt"}, .directory = dir.path()});
+  EXPECT_TRUE(pdf.out.starts_with("%PDF-")) << pdf.err;
 }
 
 // Through a pipeline: standard input in, standard output out, byte for byte what the files give.

@@ -1,15 +1,12 @@
 // The print server's filter: its arguments, the job's options and its console.
 #include "driver/cups_filter.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +15,11 @@
 #include "driver/print_run.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
-#include "options/configuration_file.h"
-#include "options/configuration_places.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "platform/system.h"
 #include "settings/print_settings.h"
+#include "settings/run_settings.h"
 #include "text/visible_text.h"
 
 namespace vellip {
@@ -54,132 +50,24 @@ class FilterConsole : public ScreenlessConsole {
   bool sendsEverySheet() const override { return false; }
 };
 
-bool sameWord(std::string_view a, const char* b) {
-  return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
-}
-
-// Sets the field to the number of the word the value is (in any case); answers what is wrong.
-std::string setWord(std::int16_t& field, const char* value, std::initializer_list<const char*> words) {
-  std::int16_t index = 0;
-  std::string choices;
-  for (const char* word : words) {
-    if (sameWord(value, word)) {
-      field = index;
-      return {};
-    }
-    choices += (index++ == 0 ? "" : "|") + std::string(word);
+// What is wrong with the value of vellip-NAME, said after its name.
+std::string problemText(const RunSetting& setting, const ValueProblem& problem) {
+  const std::string optionTakes =
+      "takes an option's number (0 to " + std::to_string(OptionCount - 1) + ") or name";
+  switch (problem.kind) {
+    case ValueProblem::Takes:
+      return setting.kind == SettingKind::Option ? optionTakes : problem.text;
+    case ValueProblem::TooLong:
+      return "takes at most " + std::to_string(setting.high) + " bytes";
+    case ValueProblem::NoOption:
+      return optionTakes;
+    case ValueProblem::ManyOptions:
+      return "names more than one option: " + problem.text;
+    case ValueProblem::UnnamedOption:
+      return "names option " + problem.text + ", which has no name and cannot be chosen";
   }
-  return "takes " + choices;
-}
-
-std::string setYesNo(std::int16_t& field, const char* value) {
-  for (const char* yes : {"yes", "true", "on"}) {
-    if (sameWord(value, yes)) {
-      field = 1;
-      return {};
-    }
-  }
-  for (const char* no : {"no", "false", "off"}) {
-    if (sameWord(value, no)) {
-      field = 0;
-      return {};
-    }
-  }
-  return "takes yes|no";
-}
-
-template <class Field>
-std::string setNumber(Field& field, const char* value, long low, long high) {
-  char* end = nullptr;
-  errno = 0;
-  long number = std::strtol(value, &end, 10);
-  if (*value == '\0' || *end != '\0' || errno != 0 || number < low || number > high)
-    return "takes a number from " + std::to_string(low) + " to " + std::to_string(high);
-  field = static_cast<Field>(number);
   return {};
 }
-
-// An option by its number or its name (in any case); one without a name cannot be chosen, as on
-// the screen.
-std::string setOption(const char* value) {
-  std::int16_t number = -1;
-  for (int n = 0; n < OptionCount; ++n) {
-    if (printOptions[n].optionName[0] != '\0' && sameWord(value, printOptions[n].optionName))
-      number = static_cast<std::int16_t>(n);
-  }
-  if (number < 0 && !setNumber(number, value, 0, OptionCount - 1).empty())
-    return "takes an option's number (0 to " + std::to_string(OptionCount - 1) + ") or name";
-  if (printOptions[number].optionName[0] == '\0')
-    return "names option " + std::to_string(number) + ", which has no name and cannot be chosen";
-  printSettings.optionNumber = number;
-  return {};
-}
-
-// yes or width splits long lines at the column width, words at the last blank, no cuts them.
-std::string setSplit(const char* value) {
-  std::int16_t split = 1, at = AtWords;
-  if (!sameWord(value, "words")) {
-    at = AtWidth;
-    if (!setYesNo(split, sameWord(value, "width") ? "yes" : value).empty()) return "takes yes|no|width|words";
-  }
-  printSettings.splitLongLines = split;
-  if (split != 0) printSettings.splitAt = at;
-  return {};
-}
-
-std::string setWrapMark(const char* value) {
-  std::int16_t on = 0;
-  if (std::string problem = setYesNo(on, value); !problem.empty()) return problem;
-  printSettings.wrapMark = on ? MarkAlways : MarkNever;
-  return {};
-}
-
-// A title for the headings in place of the job's.
-std::string setTitle(const char* value) {
-  if (std::strlen(value) > TitleLength) return "takes at most " + std::to_string(TitleLength) + " bytes";
-  std::strcpy(printSettings.title, value);
-  return {};
-}
-
-std::string setStartFiles(const char* v) {
-  return setWord(printSettings.startFiles, v, {"continuous", "column", "sheet"});
-}
-std::string setFormfeeds(const char* v) {
-  return setWord(printSettings.formfeeds, v, {"column", "ignore"});
-}
-std::string setSides(const char* v) {
-  return setWord(printSettings.printSides, v, {"both", "odd", "even"});
-}
-std::string setEncoding(const char* v) {
-  return setWord(printSettings.fileEncoding, v, {"auto", "utf-8", "cp437", "latin1"});
-}
-
-// The settings a job may choose, by their names behind "vellip-": the batch mode's options
-// without "--", a yes or no where the batch mode has an option and its "--no-" form.
-struct JobSetting {
-  const char* name;
-  std::string (*set)(const char* value);  // answers what is wrong with the value, or nothing
-};
-
-const JobSetting JobSettings[] = {
-    {"option", setOption},
-    {"start-files", setStartFiles},
-    {"formfeeds", setFormfeeds},
-    {"split", setSplit},
-    {"blank-lines", [](const char* v) { return setYesNo(printSettings.printBlankLines, v); }},
-    {"headings", [](const char* v) { return setYesNo(printSettings.sheetHeadings, v); }},
-    {"divider", [](const char* v) { return setNumber(printSettings.columnDivider, v, 0, 12); }},
-    {"sides", setSides},
-    {"first", [](const char* v) { return setNumber(printSettings.firstSheet, v, 1, INT32_MAX); }},
-    {"last", [](const char* v) { return setNumber(printSettings.lastSheet, v, 1, INT32_MAX); }},
-    {"encoding", setEncoding},
-    {"line-numbers", [](const char* v) { return setYesNo(printSettings.lineNumbers, v); }},
-    {"wrap-mark", setWrapMark},
-    {"tab-width",
-     [](const char* v) { return setNumber(printSettings.tabWidth, v, MinTabWidth, MaxTabWidth); }},
-    {"title", setTitle},
-    {"sgr", [](const char* v) { return setYesNo(printSettings.terminalLooks, v); }},
-};
 
 // The value of the job's option of that name, or nothing.
 const char* optionValue(const JobOptions& options, std::string_view name) {
@@ -193,10 +81,14 @@ std::string checkPaper(const char* value) {
   return namedPaper(value) ? "" : "takes the name of a paper, such as a4 or letter";
 }
 
-// The paper of the pages: vellip-paper, else the queue's for the job, else none (the system's).
+// The paper of the pages: vellip-paper (or the queue's vellip-paper-default), else the queue's
+// for the job, else none (the system's).
 std::optional<PaperSize> pagePaper(const JobOptions& options) {
   std::optional<PaperPoints> paper;
-  if (const char* chosen = optionValue(options, "vellip-paper")) paper = namedPaper(chosen);
+  for (const char* name : {"vellip-paper", "vellip-paper-default"}) {
+    const char* chosen = optionValue(options, name);
+    if (!paper && chosen != nullptr) paper = namedPaper(chosen);
+  }
   if (!paper) {
     const char* ppd = std::getenv("PPD");
     paper = jobPaper(ppd == nullptr ? "" : ppd, options);
@@ -205,54 +97,58 @@ std::optional<PaperSize> pagePaper(const JobOptions& options) {
   return PaperSize{paper->width, paper->height};
 }
 
-// The job's settings over the stored ones: a vellip- option that is unknown, or whose value is
-// not one it takes, is a warning, and the value that stood before it stays.
+constexpr std::string_view DefaultSuffix = "-default";
+
+// Takes one vellip- option by its name without the prefix; answers what is wrong with its value.
+std::optional<std::string> applyJobOption(std::string_view name, const char* value) {
+  const RunSetting* setting = findRunSetting(name);
+  if (setting == nullptr || setting->reach != SettingReach::Everywhere) return std::nullopt;
+  if (name == "paper") return checkPaper(value);
+  const std::optional<ValueProblem> problem = applyRunSetting(*setting, value);
+  return problem ? problemText(*setting, *problem) : "";
+}
+
+// The job's settings over the stored ones: a queue's defaults (vellip-NAME-default) first, then the
+// job's own (vellip-NAME). A vellip- option that is unknown, or whose value is not one it takes,
+// is a warning, and the value that stood before it stays.
 void applyJobOptions(const JobOptions& options) {
-  for (const auto& [option, text] : options) {
-    std::string_view name = option;
-    if (!name.starts_with(OptionPrefix)) continue;  // for the spooler and the other filters
-    name.remove_prefix(std::strlen(OptionPrefix));
-    const char* value = text.c_str();
-    const std::string shown = messageName(option + "=" + text);
-    std::string problem;
-    if (name == "paper") {
-      problem = checkPaper(value);
-    } else {
-      const JobSetting* setting = nullptr;
-      for (const JobSetting& s : JobSettings)
-        if (name == s.name) setting = &s;
-      if (setting == nullptr) {
+  for (const bool defaults : {true, false}) {
+    for (const auto& [option, text] : options) {
+      std::string_view name = option;
+      if (!name.starts_with(OptionPrefix)) continue;  // for the spooler and the other filters
+      name.remove_prefix(std::strlen(OptionPrefix));
+      if (name.ends_with(DefaultSuffix) != defaults) continue;
+      if (defaults) name.remove_suffix(DefaultSuffix.size());
+      const std::string shown = messageName(option + "=" + text);
+      const std::optional<std::string> problem = applyJobOption(name, text.c_str());
+      if (!problem) {
         logLine("WARNING", "Unknown option " + shown + " ignored.");
-        continue;
+      } else if (!problem->empty()) {
+        logLine("WARNING",
+                "Option " + shown + " ignored: " + OptionPrefix + std::string(name) + " " + *problem + ".");
       }
-      problem = setting->set(value);
     }
-    if (!problem.empty())
-      logLine("WARNING",
-              "Option " + shown + " ignored: " + OptionPrefix + std::string(name) + " " + problem + ".");
   }
 }
 
-// The stored options and settings, as the batch mode takes them: from the first configuration
-// file that exists, without a question; with none, the built-in values.
+// The stored options and settings, as the batch mode takes them.
 void readStoredValues() {
-  const ConfigurationPlaces places = configurationPlaces(currentConfigurationSources());
-  std::string path = storedConfiguration(places);
-  if (path.empty() && places.named) path = places.readOrder.front();  // its absence is reported
-  if (path.empty()) return;
-  LoadResult result = readConfiguration(path);
-  if (!result.error.empty()) {
-    logLine("WARNING", result.error + "; the built-in values are used.");
-  } else if (result.valuesReplaced) {
-    logLine("WARNING", path + " holds values out of range; built-in values replace them.");
-  }
+  if (const std::string warning = loadStoredValues(); !warning.empty()) logLine("WARNING", warning);
 }
 
-// A time option of the job (seconds since 1970), when the spooler gave it.
+// A time option of the job (seconds since 1970), when the spooler gave it; one that is no dated
+// time is a warning, and the server's time stands for it.
 std::optional<std::int64_t> jobTime(const char* name, const JobOptions& options) {
   const char* value = optionValue(options, name);
-  std::int64_t seconds = 0;
-  if (value == nullptr || !setNumber(seconds, value, 0, LONG_MAX).empty()) return std::nullopt;
+  if (value == nullptr) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long seconds = std::strtoll(value, &end, 10);
+  if (*value == '\0' || *end != '\0' || errno != 0 || seconds < 0 || seconds > LatestDatedTime) {
+    logLine("WARNING", "Option " + messageName(std::string(name) + "=" + value) + " ignored: " + name +
+                           " takes " + datedTimesText() + "; the server's time is used.");
+    return std::nullopt;
+  }
   return seconds;
 }
 
@@ -278,6 +174,7 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
     logLine("ERROR", "Usage: vellip-filter job-id user title copies options [file]");
     return FilterFailed;
   }
+  openClosedStandardDescriptors();  // as the program does: no file opened later takes their place
   ignoreFileSizeLimitSignal();
   if (arguments.size() == 7 && std::freopen(arguments[6].c_str(), "rb", stdin) == nullptr) {
     logLine("ERROR", "Can't open file " + messageName(arguments[6]) + ": " + std::strerror(errno));
@@ -288,6 +185,8 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
     return FilterFailed;
   }
   readStoredValues();
+  if (std::string problem = sourceDateEpochProblem(); !problem.empty())
+    logLine("WARNING", problem + "; the server's time is used.");
   printSettings.title[0] = '\0';  // the job's own title names it, unless vellip-title is given
   // The screen's five-digit field ends at 99999; without vellip-last the run goes on to the end.
   printSettings.lastSheet = INT32_MAX;
@@ -306,6 +205,10 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
   const PrintRunReport report =
       runPrint(matchFileList({StandardStreamName}, StandardStreamName), StandardStreamName, console, choices);
   if (report.notEnoughMemory || report.troubleReported) return FilterFailed;
+  if (report.readerGone) {  // the next filter or the backend has quit: the job did not get through
+    logLine("ERROR", std::string("Error writing the output: ") + std::strerror(EPIPE));
+    return FilterFailed;
+  }
   const std::string sheets = "Sheets drawn: " + std::to_string(report.sheetsSent);
   logLine(report.stopped ? "INFO" : "DEBUG",
           report.stopped ? sheets + ", then the job was stopped." : sheets);

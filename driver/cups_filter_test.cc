@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,16 @@ TEST_F(Filter, TheJobComesOutAsSheetsHeadedWithItsTitleAndTimes) {
     EXPECT_NE(text.find(heading), std::string::npos) << text;
     EXPECT_NE(rowWith(text, "line 1 ").find("line 67"), std::string::npos) << text;  // two columns
     EXPECT_EQ(pageCount(dir / "out.pdf"), 2);
+    EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("Title:           Quarterly notes\n"),
+              std::string::npos);
   }
+  // A job's title names the document, its control bytes shown as the heading shows them.
+  auto titled =
+      runProgram(VELLIP_FILTER_BINARY,
+                 {.args = {"12", "ann", "a\033]0;b\a\033[2Jc", "1", "", "job.txt"}, .directory = dir.path()});
+  ASSERT_EQ(titled.status, 0) << titled.err;
+  EXPECT_NE(layout(titled).find("a^[]0;b^G^[[2Jc, filed "), std::string::npos);
+  EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("Title:           a^[]0;b^G^[[2Jc\n"), std::string::npos);
   // Without the job's times, the date of printing is now and the job counts as filed then.
   std::string text = layout(filter(""));
   EXPECT_NE(text.find("Quarterly notes, filed "), std::string::npos) << text;
@@ -129,6 +139,36 @@ TEST_F(Filter, TheListingSettingsAreOptionsToo) {
     EXPECT_NE(text.find(c.shows), std::string::npos) << c.options << "\n" << text;
     EXPECT_EQ(text.find(c.hides), std::string::npos) << c.options << "\n" << text;
   }
+}
+
+// A job's time past the year 9999 is a warning, and the server's time dates the heading.
+TEST_F(Filter, AJobsTimePastTheYear9999IsAWarning) {
+  const std::string range =
+      " takes seconds from 0 to 253402300799 (9999-12-31 23:59:59 UTC); the server's time is used.\n";
+  auto run = filter("time-at-creation=67768036191676799 time-at-processing=1700000100");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.err.starts_with(
+      "WARNING: Option time-at-creation=67768036191676799 ignored: time-at-creation" + range))
+      << run.err;
+  std::string text = layout(run);
+  EXPECT_NE(text.find("Quarterly notes, filed 11/14/23 22:15:00, printed 11/14/23 22:15:00"),
+            std::string::npos)
+      << text;
+  run = filter("time-at-creation=1700000000 time-at-processing=253402300800", "job.txt", {},
+               {"SOURCE_DATE_EPOCH=1700000200"});
+  EXPECT_TRUE(run.err.starts_with(
+      "WARNING: Option time-at-processing=253402300800 ignored: time-at-processing" + range))
+      << run.err;
+  text = layout(run);
+  EXPECT_NE(text.find("Quarterly notes, filed 11/14/23 22:13:20, printed 11/14/23 22:16:40"),
+            std::string::npos)
+      << text;
+  run = filter("", "job.txt", {}, {"SOURCE_DATE_EPOCH=67768036191676799"});
+  EXPECT_TRUE(
+      run.err.starts_with("WARNING: SOURCE_DATE_EPOCH takes seconds from 0 to 253402300799 (9999-12-31 "
+                          "23:59:59 UTC): 67768036191676799; the server's time is used.\n"))
+      << run.err;
+  EXPECT_TRUE(std::regex_search(layout(run), std::regex("Quarterly notes, filed \\d\\d/\\d\\d/\\d\\d ")));
 }
 
 // The queue's page size, as its PPD has it for the job: a queue whose paper is Letter.
@@ -197,7 +237,7 @@ TEST_F(Filter, AnUnknownOrUnusableOptionIsAWarningAndTheDefaultStands) {
        "WARNING: Option vellip-paper=huge ignored: vellip-paper takes the name of a paper, "
        "such as a4 or letter.\n"},
       {"vellip-split=maybe",
-       "WARNING: Option vellip-split=maybe ignored: vellip-split takes yes|no|width|words.\n"},
+       "WARNING: Option vellip-split=maybe ignored: vellip-split takes width|words|yes|no.\n"},
       {"vellip-tab-width=17",
        "WARNING: Option vellip-tab-width=17 ignored: vellip-tab-width takes a number from 1 to 16.\n"},
       {"vellip-first=0",
@@ -259,12 +299,26 @@ TEST_F(Filter, AnyInputGivesADocumentAndEveryFailureAnErrorLine) {
     EXPECT_EQ(run.err, c.error);
     EXPECT_EQ(run.out, "");
   }
-  // An output that cannot take the document.
-  auto full = runProgram(
-      "/bin/sh", {.args = {"-c", std::string(VELLIP_FILTER_BINARY) + " 1 u t 1 '' job.txt >/dev/full"},
-                  .directory = dir.path()});
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "ERROR: Error writing the output: No space left on device\n");
+  // An output that cannot take the document: a full disk, standard output closed (the filter
+  // starts as the program does: /dev/null holds the descriptor, and the run to it fails), and a
+  // next filter that quits when it has read a little of a document far larger than a pipe holds.
+  dir.write("big.txt", numberedLines(20000));
+  struct Output {
+    const char* redirection;
+    std::string error;
+  } outputs[] = {
+      {" job.txt >/dev/full", "ERROR: Error writing the output: No space left on device\n"},
+      {" job.txt >&-", "ERROR: Error writing the output: Bad file descriptor\n"},
+      {" big.txt | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}",
+       "ERROR: Error writing the output: Broken pipe\n"},
+  };
+  for (const Output& o : outputs) {
+    auto run = runProgram("/bin/bash",
+                          {.args = {"-c", std::string(VELLIP_FILTER_BINARY) + " 1 u t 1 ''" + o.redirection},
+                           .directory = dir.path()});
+    EXPECT_EQ(run.status, 1) << o.redirection;
+    EXPECT_EQ(run.err, o.error) << o.redirection;
+  }
 }
 
 // Text a Ctrl-Z or zero bytes leave out is a warning in the server's log, and the job prints.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -179,6 +180,13 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   EXPECT_NE(info.find("Creator:         VELLIP 3.1\n"), std::string::npos) << info;
   ASSERT_EQ(print({"-o", "one.pdf"}).status, 0);
   EXPECT_NE(tool("pdfinfo", {dir / "one.pdf"}).find("Title:           a.txt\n"), std::string::npos);
+  // The first file as the outline names it, with its directory.
+  dir.write("sub/d.txt", "short\n");
+  ASSERT_EQ(
+      runVellip({.args = {"--print", "-o", "sub.pdf", "sub/d.txt", "b.txt"}, .directory = dir.path()}).status,
+      0);
+  EXPECT_NE(tool("pdfinfo", {dir / "sub.pdf"}).find("Title:           sub/d.txt and 1 more\n"),
+            std::string::npos);
 
   // A title given is the document's, and standard input's name in the outline too.
   auto titled = runVellip({.args = {"--print", "-o", "titled.pdf", "--title=Build log", "b.txt", "-"},
@@ -189,6 +197,58 @@ TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {
   outline = tool("mutool", {"show", dir / "titled.pdf", "outline"});
   EXPECT_NE(outline.find("\"b.txt\"\t#page=1&"), std::string::npos) << outline;
   EXPECT_NE(outline.find("\"Build log\"\t#page=1&"), std::string::npos) << outline;
+}
+
+// A title's control bytes would reach the terminal of whoever lists the document (pdfinfo, an
+// outline): the title and the outline show them as the headings do.
+TEST_F(PageOutput, TheTitleAndTheOutlineShowControlBytesVisibly) {
+  const std::string name = "n\033[2Jame.txt";
+  dir.write(name, "short\n");
+  auto run = runVellip({.args = {"--print", "-o", "named.pdf", name}, .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(tool("pdfinfo", {dir / "named.pdf"}).find("Title:           n^[[2Jame.txt\n"), std::string::npos);
+  std::string outline = tool("mutool", {"show", dir / "named.pdf", "outline"});
+  EXPECT_NE(outline.find("\"n^[[2Jame.txt\"\t#page=1&"), std::string::npos) << outline;
+  ASSERT_EQ(print({"-o", "titled.pdf", "--title=x\033]0;owned\a\033[2Jy", "-"}).status, 0);
+  std::string info = tool("pdfinfo", {dir / "titled.pdf"});
+  EXPECT_NE(info.find("Title:           x^[]0;owned^G^[[2Jy\n"), std::string::npos) << info;
+  outline = tool("mutool", {"show", dir / "titled.pdf", "outline"});
+  EXPECT_NE(outline.find("\"x^[]0;owned^G^[[2Jy\"\t#page=1&"), std::string::npos) << outline;
+  for (const std::string& shown : {info, outline})
+    EXPECT_EQ(shown.find_first_of("\033\a"), std::string::npos);
+}
+
+// The document's box holds every page's, and lies on the paper: a first page of a short line
+// is narrower than the full pages after it.
+TEST_F(PageOutput, ThePostScriptDocumentsBoxHoldsEveryPage) {
+  dir.write("short.txt", "a\n");
+  for (const char* option : {"--option=0", "--option=4"}) {  // landscape, and upright
+    SCOPED_TRACE(option);
+    auto run = runVellip({.args = {"--print", "--overwrite", option, "--start-files=sheet", "-o", "boxes.ps",
+                                   "short.txt", "a.txt"},
+                          .env = {"PAPERSIZE=a4"},
+                          .directory = dir.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string ps = readFile(dir / "boxes.ps");
+    auto box = [](const std::smatch& m) {
+      return std::vector<int>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+    };
+    const std::regex document("\n%%BoundingBox: (\\d+) (\\d+) (\\d+) (\\d+)\n"),
+        page("\n%%PageBoundingBox: (\\d+) (\\d+) (\\d+) (\\d+)\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(ps, m, document)) << ps.substr(0, 600);
+    const std::vector<int> whole = box(m);
+    EXPECT_NE(ps.find("\n%%DocumentMedia: A4 595 842 "), std::string::npos);
+    EXPECT_TRUE(whole[0] >= 0 && whole[1] >= 0 && whole[2] <= 595 && whole[3] <= 842) << ps.substr(0, 600);
+    int pages = 0;
+    for (auto it = std::sregex_iterator(ps.begin(), ps.end(), page); it != std::sregex_iterator();
+         ++it, ++pages) {
+      const std::vector<int> one = box(*it);
+      EXPECT_TRUE(whole[0] <= one[0] && whole[1] <= one[1] && whole[2] >= one[2] && whole[3] >= one[3])
+          << it->str();
+    }
+    EXPECT_GE(pages, 2);
+  }
 }
 
 // The divider stands in the middle of its gutter: as far from the end of a full row of the left
@@ -376,6 +436,23 @@ TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
   EXPECT_NE(readFile(dir / "r.prn").find("printed 11/14/23 22:13:20"), std::string::npos);
   std::string info = tool("pdfinfo", {dir / "r.pdf"});
   EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;
+}
+
+// The calendar's functions give a year of four digits up to the end of 9999: a SOURCE_DATE_EPOCH
+// past it is refused before anything is written, the last second of 9999 dates the document.
+TEST_F(PageOutput, ASourceDateEpochPastTheYear9999IsRefused) {
+  for (const char* undated : {"253402300800", "67768036191676799", "99999999999999999999"}) {
+    auto run = print({"-o", "late.pdf"}, {std::string("SOURCE_DATE_EPOCH=") + undated});
+    EXPECT_EQ(run.status, 2) << undated;
+    EXPECT_EQ(run.err, std::string("vellip: SOURCE_DATE_EPOCH takes seconds from 0 to 253402300799 "
+                                   "(9999-12-31 23:59:59 UTC): ") +
+                           undated + "\nTry 'vellip --help' for more information.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "late.pdf"));
+  }
+  ASSERT_EQ(print({"-o", "last.pdf"}, {"SOURCE_DATE_EPOCH=253402300799", "TZ=UTC"}).status, 0);
+  EXPECT_NE(tool("pdfinfo", {dir / "last.pdf"}).find("CreationDate:    Fri Dec 31 23:59:59 9999 UTC"),
+            std::string::npos);
+  EXPECT_NE(tool("pdftotext", {dir / "last.pdf", "-"}).find("printed 12/31/99 23:59:59"), std::string::npos);
 }
 
 TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {

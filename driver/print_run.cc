@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "driver/progress_line.h"
@@ -43,8 +44,7 @@ bool anyFileReadable(const std::vector<std::string>& files, bool standardInput, 
     }
     failed.emplace_back(file, errno);
   }
-  for (const auto& [file, error] : failed)
-    console.showAlert((cantOpenText(error) + messageName(file)).c_str());
+  for (const auto& [file, error] : failed) console.showAlert(cantOpenAlert(error, file).c_str());
   return false;
 }
 
@@ -80,11 +80,12 @@ struct Destination {
   PaperSize paper;
 };
 
-// Finds the queue for the printer's names; false, with `error` set, when there is none to send to.
+// Finds the queue for the printer's names, asking `stopping` while the spooler keeps silent; false,
+// with `error` set, when there is none to send to (left empty after a stop).
 bool findDestination(const std::string& outputName, const PrintRunChoices& choices, Destination& where,
-                     std::string& error) {
+                     std::string& error, const std::function<bool()>& stopping) {
   if (isPrinterName(outputName)) {
-    where.queue = findPrintQueue(choices.printer, error);
+    where.queue = findPrintQueue(choices.printer, messageName(choices.printer), error, stopping);
     if (!where.queue) return false;
   }
   bool driven = where.queue && !where.queue->raw;
@@ -94,15 +95,22 @@ bool findDestination(const std::string& outputName, const PrintRunChoices& choic
   return true;
 }
 
+// The run's line store and the dialect of the printer it sends to, which sized it.
+struct PrintStore {
+  char* bytes;
+  PrinterDialect dialect;
+};
+
 const char* documentFormat(OutputFormat format) {
   if (format == OutputFormat::Pdf) return PdfFormat;
   if (format == OutputFormat::PostScript) return PostScriptFormat;
   return RawFormat;
 }
 
-// Once the engine is done, while the output takes no bytes (a reader or a spooler that has
-// stalled): whether F2 is confirmed or a stop signal has come. A stop is noted in `stopped`.
-bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
+// Before the engine starts or once it is done, while the spooler or the output takes no bytes (a
+// reader or a spooler that has stalled): whether F2 is confirmed or a stop signal has come. A stop
+// is noted in `stopped`.
+bool stopOutsideTheEngine(PrintConsole& console, bool& stopped) {
   for (int event; !stopped && (event = console.readEvent()) != 0;) {
     stopped = event == KeyF2 && askStopPrinting(console);
   }
@@ -113,17 +121,17 @@ bool stopAtTheEnd(PrintConsole& console, bool& stopped) {
 // Sends everything to the open output, or to the page printer in front of it when there is one;
 // answers whether an alert told of trouble. A stop while the output takes no bytes ends the run as
 // one between rows does; after the run, it gives the rest up.
-bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files, char* store,
-             PrintConsole& console, const PrintRunChoices& choices, PrintRunReport& report) {
-  PrintJob job(sheetGeometry, store, pages != nullptr ? static_cast<ByteSink&>(*pages) : output, console,
-               pages != nullptr ? TextEncoding::Utf8 : TextEncoding::Cp437);
+bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files,
+             const PrintStore& store, PrintConsole& console, const PrintRunChoices& choices,
+             PrintRunReport& report) {
+  PrintJob job(sheetGeometry, store.bytes, pages != nullptr ? static_cast<ByteSink&>(*pages) : output,
+               console, store.dialect);
   job.origin = choices.origin;
-  job.pagePrinter = pages != nullptr;
   if (pages != nullptr)
     job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
   output.whileStalled([&job] { return stopWhileStalled(job); });
   printAll(job, currentOption(), files, choices.standardStreams);
-  output.whileStalled([&console, &report] { return stopAtTheEnd(console, report.stopped); });
+  output.whileStalled([&console, &report] { return stopOutsideTheEngine(console, report.stopped); });
   report.stopped = job.stopRequested != StopState::Clear && (!job.output.failed() || output.givenUp());
   report.sheetsSent = job.sheetsSent;
   return job.troubleReported;
@@ -150,30 +158,49 @@ bool endsWith(const char* path, const char* suffix) {
   return length > suffixLength && strcasecmp(path + length - suffixLength, suffix) == 0;
 }
 
-PagePrinterSetup pageSetup(const Destination& where, const PrintRunChoices& choices) {
+// "NAME and N more" for a run of `count` files, the first named `first`; the name alone for one.
+std::string filesTitle(const std::string& first, std::size_t count) {
+  if (count == 1) return first;
+  return first + " and " + std::to_string(count - 1) + " more";
+}
+
+// The document's title: the title given for the run, else the files' as the outline names them,
+// the first with its directory and standard input by what the job calls it.
+std::string documentTitle(const std::vector<std::string>& files, const PrintRunChoices& choices) {
+  if (printSettings.title[0] != '\0') return nameAsUtf8(printSettings.title);
+  if (files.empty()) return {};
+  std::string first = files.front();
+  if (choices.standardStreams && first == StandardStreamName)
+    first = choices.origin.title.empty() ? StandardInputName : choices.origin.title;
+  return filesTitle(nameAsUtf8(first), files.size());
+}
+
+PagePrinterSetup pageSetup(const Destination& where, const std::vector<std::string>& files,
+                           const PrintRunChoices& choices, const PrinterDialect& dialect) {
   const PrintOption& option = currentOption();
   return {
       .format = where.format == OutputFormat::PostScript ? DocumentFormat::PostScript : DocumentFormat::Pdf,
       .paper = where.paper,
       .language = optionLanguage(option),
-      .encoding = TextEncoding::Utf8,
+      .encoding = dialect.text,
       .sheet = sheetCells(option),
       .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
       .shape = sheetShape(option),
       .creator = ProgramName,
       .terminalLooks = printSettings.terminalLooks != 0,
-      .title = nameAsUtf8(printSettings.title)};
+      .title = documentTitle(files, choices)};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. Pages of a run that sends no sheet make no document. A page printer that
 // cannot start or finish leaves its `error`.
 bool printToOutput(Output& output, const Destination& where, const PrintRunChoices& choices,
-                   const std::vector<std::string>& files, char* store, PrintConsole& console,
+                   const std::vector<std::string>& files, const PrintStore& store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (where.format == OutputFormat::Raw)
     return printTo(output, nullptr, files, store, console, choices, report);
-  std::unique_ptr<PagePrinter> pages = PagePrinter::open(output, pageSetup(where, choices), error);
+  std::unique_ptr<PagePrinter> pages =
+      PagePrinter::open(output, pageSetup(where, files, choices, store.dialect), error);
   if (!pages) return false;
   bool trouble = printTo(output, pages.get(), files, store, console, choices, report);
   if (report.sheetsSent == 0 && !choices.documentWithoutSheets) {
@@ -186,6 +213,16 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
 
 }  // namespace
 
+std::string datedTimesText() {
+  return "seconds from 0 to " + std::to_string(LatestDatedTime) + " (9999-12-31 23:59:59 UTC)";
+}
+
+std::string sourceDateEpochProblem() {
+  const std::optional<std::string> epoch = sourceDateEpochOutOfRange();
+  if (!epoch) return {};
+  return "SOURCE_DATE_EPOCH takes " + datedTimesText() + ": " + messageName(*epoch);
+}
+
 std::string jobTitle(const std::vector<std::string>& files, bool standardInput) {
   if (printSettings.title[0] != '\0') return nameAsUtf8(printSettings.title);
   if (files.empty()) return {};
@@ -194,8 +231,7 @@ std::string jobTitle(const std::vector<std::string>& files, bool standardInput) 
   std::string first = standardInput && path == StandardStreamName
                           ? "(standard input)"
                           : nameAsUtf8(path.substr(path.find_last_of('/') + 1));
-  if (files.size() == 1) return first;
-  return first + " and " + std::to_string(files.size() - 1) + " more";
+  return filesTitle(first, files.size());
 }
 
 std::string sentReport(const PrintRunReport& report, const std::string& outputName, std::size_t room) {
@@ -233,15 +269,20 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   }
   std::string error;
   Destination where;
-  if (!findDestination(outputName, choices, where, error)) {
+  if (isPrinterName(outputName)) report.queue = choices.printer;  // the queue asked for, until it is found
+  if (!findDestination(outputName, choices, where, error,
+                       [&console, &report] { return stopOutsideTheEngine(console, report.stopped); })) {
+    if (report.stopped) return report;
     console.showAlert(error.c_str());
     report.troubleReported = true;
     return report;
   }
+  if (where.queue) report.queue = where.queue->name;
   // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
   const OutputFormat format = where.format;
-  MemoryBlock store = allocateBlock(
-      charStoreSize(sheetGeometry, format == OutputFormat::Raw ? TextEncoding::Cp437 : TextEncoding::Utf8));
+  const PrinterDialect dialect =
+      format == OutputFormat::Raw ? rawPrinterDialect(currentOption()) : pagePrinterDialect();
+  MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, dialect.text));
   if (!store) {
     console.showAlert("Not enough memory. Try less compressed option.");
     report.notEnoughMemory = true;
@@ -266,14 +307,13 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
   if (!output) return report;
   std::string pageError;
   report.troubleReported |=
-      printToOutput(*output, where, choices, files, store.get(), console, report, pageError);
+      printToOutput(*output, where, choices, files, {store.get(), dialect}, console, report, pageError);
   // A run that sends no sheet keeps nothing that can be taken back: no job, no document, an old
   // file as it was. Raw bytes to a file or a device stay as they always were.
   bool keepNothing = report.sheetsSent == 0 && !choices.documentWithoutSheets && pageError.empty() &&
                      (where.queue || format != OutputFormat::Raw);
   if (keepNothing) output.reset();
   bool closed = keepNothing || output->close(error);
-  if (where.queue) report.queue = where.queue->name;
   report.jobId = keepNothing ? 0 : output->jobId();
   // A pipeline's reader that has read enough (vellip ... | head) is no error of the run.
   if (!closed && !keepNothing && output->readerGone() && choices.standardStreams &&

@@ -59,6 +59,12 @@ std::string jobTitle(const std::vector<std::string>& files, bool standardInput);
 // it is not 0.
 std::string sentReport(const PrintRunReport& report, const std::string& outputName, std::size_t room = 0);
 
+// The dated times in words, for a message that refuses a time outside them.
+std::string datedTimesText();
+// What is wrong with SOURCE_DATE_EPOCH when it is set to a number that is no dated time; else
+// nothing.
+std::string sourceDateEpochProblem();
+
 // Prints the files the file list matched (paths as on disk; "-" standard input where the choices
 // say so) into the output of that name (a path as on disk, or a device name), with the current
 // option and the sheetGeometry computed for it, then empties the file list and sets Overwrite

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/print_console.h"
 #include "settings/print_settings.h"
 #include "testing/print_fixture.h"
+#include "testing/private_spooler.h"
 #include "testing/run_program.h"
 #include "testing/stalled_reader.h"
 
@@ -32,7 +34,7 @@ TEST_F(PrintRun, SendsCodesAroundTheSheetsAndClearsTheFileList) {
   dir.write("sub/b1", "b\n");
   dir.write("sub/a1", "a\n");
   dir.write("sub/a2", "");
-  EXPECT_EQ(printTokens({dir / "sub/?1"}), "\x1B@S\x01" + sheet({"a    |", "b    |", "     |"}) + "\x1B@");
+  EXPECT_EQ(printFiles({dir / "sub/?1"}), "\x1B@S\x01" + sheet({"a    |", "b    |", "     |"}) + "\x1B@");
   EXPECT_STREQ(printSettings.fileLines[0], "");
   EXPECT_EQ(printSettings.overwrite, 0);
   EXPECT_FALSE(report.troubleReported);
@@ -71,7 +73,7 @@ TEST_F(PrintRun, StopWhileReadingStillPrintsTheSheetBuilt) {
 }
 
 TEST_F(PrintRun, AFileGoneBeforeTheRunIsReportedAndTheRunGoesOn) {
-  EXPECT_EQ(printTokens({dir / "gone.txt", dir.write("here", "x\n")}), sheet({"x    |", "     |", "     |"}));
+  EXPECT_EQ(printFiles({dir / "gone.txt", dir.write("here", "x\n")}), sheet({"x    |", "     |", "     |"}));
   EXPECT_TRUE(report.troubleReported);
   EXPECT_EQ(console.log.front(), "alert: Can't find file " + dir / "gone.txt");
 }
@@ -133,8 +135,8 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
     int reader = -1;
   } comes;
   comes.fifo = fifo;
-  std::vector<std::string> tokens = {dir.write("f", "x\n")};
-  report = runPrint(matchFileList(tokens), printSettings.outputPath, comes);
+  std::vector<std::string> files = {dir.write("f", "x\n")};
+  report = runPrint(matchFileList(files), printSettings.outputPath, comes);
   ASSERT_GE(comes.reader, 0);
   std::string got;
   testing::readFifo(comes.reader, got, std::string::npos);
@@ -173,12 +175,43 @@ TEST_F(PrintRun, ASpoolerThatCannotBeReachedIsQuotedAndTheFileListKept) {
   std::strcpy(printSettings.outputPath, "PRN");
   std::strcpy(printSettings.fileLines[0], "a.txt");
   print({"x\n"});
-  if (saved == nullptr) unsetenv("CUPS_SERVER");
-  if (saved != nullptr) setenv("CUPS_SERVER", server.c_str(), 1);
   EXPECT_TRUE(report.troubleReported);
   EXPECT_EQ(console.log.back(), "alert: The printer spooler at " + dir / "none.sock" +
                                     " does not answer (Host is down); nothing was sent to the printer.");
+  // A named queue is the one the messages and the summary name.
+  const std::vector<std::string> files{dir / "f0"};
+  PrintRunReport named = runPrint(matchFileList(files), "PRN", console, {.printer = "office"});
+  if (saved == nullptr) unsetenv("CUPS_SERVER");
+  if (saved != nullptr) setenv("CUPS_SERVER", server.c_str(), 1);
+  EXPECT_EQ(console.log.back(), "alert: The printer spooler at " + dir / "none.sock" +
+                                    " does not answer (Host is down); nothing was sent to office.");
+  EXPECT_EQ(sentReport(named, "PRN"), "No sheet was sent to office");
   EXPECT_STREQ(printSettings.fileLines[0], "a.txt");  // the user may print again
+}
+
+// F2 while the spooler keeps silent stops the run at once, as a confirmed stop does: no alert, and
+// no wait for the bound on the spooler's silence.
+TEST_F(PrintRun, F2StopsTheWaitForASilentSpooler) {
+  testing::BrokenSpooler spooler;
+  struct Waiting : testing::ScriptedConsole {
+    explicit Waiting(testing::BrokenSpooler& s) : spooler(s) {}
+    int readEvent() override { return spooler.asked() ? ScriptedConsole::readEvent() : 0; }
+    testing::BrokenSpooler& spooler;
+  } waiting(spooler);
+  waiting.events = {KeyF2, 'y'};
+  const std::vector<std::string> files{dir.write("a.txt", "x\n")};
+  const char* saved = std::getenv("CUPS_SERVER");
+  std::string server = saved == nullptr ? "" : saved;
+  setenv("CUPS_SERVER", spooler.server().c_str(), 1);
+  // On a thread of its own, libcups reads CUPS_SERVER afresh.
+  std::thread([&] { report = runPrint(matchFileList(files), "PRN", waiting, {.printer = "office"}); }).join();
+  if (saved == nullptr) unsetenv("CUPS_SERVER");
+  if (saved != nullptr) setenv("CUPS_SERVER", server.c_str(), 1);
+  EXPECT_TRUE(spooler.asked());
+  EXPECT_TRUE(report.stopped);
+  EXPECT_FALSE(report.troubleReported);
+  EXPECT_TRUE(waiting.events.empty());
+  EXPECT_EQ(waiting.log, std::vector<std::string>{"message: Stop printing? (y/n)"});
 }
 
 // The spooler's title: the first file without its directory, how many more, standard input by a

@@ -77,8 +77,8 @@ bool askYesNo(const char* question) {
   }
 }
 
-// One print run from the form, with only F2 "StopPrinting" on the key bar. Answers false when
-// the program must end (the line store could not be had).
+// One print run from the form, of the files F10's check matched, with only F2 "StopPrinting" on
+// the key bar. Answers false when the program must end (the line store could not be had).
 bool printFromForm() {
   for (FunctionKey& key : PrintSettingsKeys) key.enabled = 0;
   FunctionKey& stop = PrintSettingsKeys[1];
@@ -89,7 +89,7 @@ bool printFromForm() {
   // A stop signal or a lost terminal stops the run first, so that the output is closed whole.
   textScreen().backend().holdEnd(true);
   const PrintRunReport report =
-      runPrint(matchFileList(fileListTokens()), printSettings.outputPath, console, {.printer = printQueue});
+      runPrint(checkedFileList(), printSettings.outputPath, console, {.printer = printQueue});
   textScreen().backend().holdEnd(false);
   // The output may have gone to this very terminal (CON), over the screen.
   textScreen().backend().repaintAll();
@@ -185,10 +185,12 @@ int runProgram(int argc, const char* const* argv) {
     batchArgs.insert(batchArgs.end(), print + 1, args.end());
     return runBatchPrint(batchArgs);
   }
+  // The list of options stands alone, as --help does, with the options that choose what it lists.
+  if (std::find(args.begin(), endOfOptions, "--list-options") != endOfOptions) return runBatchPrint(args);
   std::vector<std::string> names;
   for (auto arg = args.begin(); arg != endOfOptions; ++arg) {
     if (*arg == "-h" || *arg == "--help") {
-      std::fputs(helpText(), stdout);
+      std::fputs(helpText().c_str(), stdout);
       return 0;
     }
     if (*arg == "--version") {
@@ -219,6 +221,7 @@ int runProgram(int argc, const char* const* argv) {
   if (endOfOptions != args.end()) names.insert(names.end(), endOfOptions + 1, args.end());
   fillOptionChoices();
   if (auto error = applyCommandLine(names)) return usageError(*error);
+  if (std::string problem = sourceDateEpochProblem(); !problem.empty()) return usageError(problem);
   return runScreen();
 }
 

@@ -1,8 +1,15 @@
 // End-to-end runs of "vellip --print" through a real print queue: a private cupsd whose raw queue
 // and Generic PDF Printer queue send to an AppSocket printer that keeps what it receives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/pdf_tools.h"
@@ -17,6 +24,71 @@ using testing::numberedLines;
 using testing::readFile;
 using testing::runVellip;
 using testing::tool;
+
+// "vellip --print" running beside the test, reading standard input from a pipe the test writes.
+class BackgroundRun {
+ public:
+  BackgroundRun(const testing::TempDir& dir, const std::vector<std::string>& args,
+                const std::vector<std::string>& env)
+      : err_(dir / "stderr") {
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(input[0], STDIN_FILENO);
+      dup2(open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), STDERR_FILENO);
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(VELLIP_BINARY), const_cast<char*>("--print")};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(VELLIP_BINARY, argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    input_ = input[1];
+  }
+  ~BackgroundRun() {
+    closeInput();
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {  // a test that failed before its end
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Writes to standard input, waiting while the pipe is full.
+  bool write(const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t put = ::write(input_, bytes.data() + done, bytes.size() - done);
+      if (put <= 0) return false;
+      done += static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+  void closeInput() {
+    if (input_ >= 0) close(std::exchange(input_, -1));
+  }
+  void signal(int number) const { kill(pid_, number); }
+  // The exit status once the run has ended, or -1 when a signal ended it or it was still running
+  // after a generous guard (and is killed), so that a test never hangs on it.
+  int wait() {
+    int status = 0;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         waitpid(pid_, &status, WNOHANG) == 0;) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string err() const { return readFile(err_); }
+
+ private:
+  std::string err_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
 
 // The "NAME:" line of pdfinfo's report.
 std::string infoLine(const std::string& info, const std::string& name) {
@@ -70,8 +142,10 @@ class CupsQueue : public ::testing::Test {
     EXPECT_EQ(run.status, 0) << run.err;
     std::string bytes;
     if (run.status != 0) return bytes;
+    std::string ended = spooler.waitUntilIdle(queue);
+    EXPECT_TRUE(ended.empty()) << "the job was not completed: " << ended;
+    if (!ended.empty()) return bytes;
     EXPECT_TRUE(printer.waitForJob(bytes)) << "the printer received no job\n" << spooler.log();
-    EXPECT_TRUE(spooler.waitUntilIdle(queue)) << "the job was not completed\n" << spooler.log();
     return bytes;
   }
   testing::TempDir dir;
@@ -160,6 +234,7 @@ TEST_F(CupsQueue, AQueueOrSpoolerThatFailsIsAnErrorNamingTheQueue) {
   struct Case {
     std::vector<std::string> options, env;
     std::string message;
+    int status = 1;
   } cases[] = {
       {{"-P", "nosuch"}, {}, "vellip: The printer nosuch does not exist.\n"},
       {{}, {}, "vellip: No default printer: name one with -P, LPDEST or PRINTER.\n"},
@@ -170,10 +245,20 @@ TEST_F(CupsQueue, AQueueOrSpoolerThatFailsIsAnErrorNamingTheQueue) {
       {{"-P", "pdf", "--job-option", "job-sheets=nosuch"},
        {},
        "vellip: The printer pdf refused the job: Bad job-sheets value \"nosuch\".\n"},
+      // A value longer than an IPP request can hold is refused before the spooler is asked.
+      {{"-P", "pdf", "--job-option", "job-name=" + std::string(32768, 'x')},
+       {},
+       "vellip: --job-option takes values of at most 32767 bytes, as the spooler's requests hold them: ..." +
+           std::string(197, 'x') + "\nTry 'vellip --help' for more information.\n",
+       2},
+      // A name with control bytes, longer than a message shows, is cut as file names are.
+      {{"-P", "\033[2J" + std::string(300, 'q')},
+       {},
+       "vellip: The printer ..." + std::string(197, 'q') + " does not exist.\n"},
   };
   for (const Case& c : cases) {
     auto run = print(c.options, c.env);
-    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.status, c.status) << c.message;
     EXPECT_EQ(run.err, c.message);
   }
   EXPECT_EQ(spooler.jobCount(), 0);
@@ -190,6 +275,96 @@ TEST_F(CupsQueue, ARunOfNoSheetsSubmitsNoJob) {
     EXPECT_EQ(past.status, 0) << past.err;
   }
   EXPECT_EQ(spooler.jobCount(), 0);
+}
+
+// A spooler that stops answering in the middle of a job (its scheduler stopped once the job is
+// created) is given up once it has kept silent for the run's bound, and reported as one that does
+// not answer; a stop signal while it keeps silent ends the run at once, as a stop does.
+TEST(CupsJob, ASpoolerThatStopsAnsweringMidJobIsGivenUp) {
+  struct Case {
+    const char* wait;  // the bound on the spooler's silence, in seconds
+    int signal;        // sent once the spooler is stopped and the input has ended
+    int status;
+    std::string err;  // after "vellip: The printer spooler at SOCKET"
+  } cases[] = {
+      {"1", 0, 1, " does not answer (Connection timed out); nothing was sent to raw.\n"},
+      {"3600", SIGTERM, 128 + SIGTERM, ""},  // far beyond the test's guard: only the signal ends it
+  };
+  std::string text;
+  for (int i = 1; i <= 20000; ++i) text += "line " + std::to_string(i) + "\n";  // beyond what is held
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    testing::SocketPrinter printer;
+    testing::PrivateSpooler spooler;
+    if (!spooler.unavailable().empty()) GTEST_SKIP() << "no private CUPS spooler: " << spooler.unavailable();
+    ASSERT_EQ(spooler.addRawQueue("raw", printer), "");
+    testing::TempDir dir;
+    BackgroundRun run(dir, {"-P", "raw", "-"},
+                      {"CUPS_SERVER=" + spooler.server(), std::string("VELLIP_TEST_SPOOLER_WAIT=") + c.wait});
+    ASSERT_TRUE(run.write(text));
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         spooler.jobCount() == 0 && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(spooler.jobCount(), 1) << "the run created no job\n" << spooler.log();
+    spooler.freeze(true);
+    run.closeInput();  // the rest goes, and the end of the document waits for the spooler's answer
+    if (c.signal != 0) run.signal(c.signal);
+    EXPECT_EQ(run.wait(), c.status);
+    spooler.freeze(false);
+    EXPECT_EQ(run.err(), c.err.empty() ? "" : "vellip: The printer spooler at " + spooler.server() + c.err);
+  }
+}
+
+// A spooler that keeps silent is given up after the run's bound (shortened here), and one whose
+// answer libcups cannot read is told as such, never as a queue that does not exist.
+TEST(BrokenSpooler, ASilentOrGarbledSpoolerIsToldAsSuch) {
+  testing::TempDir dir;
+  dir.write("a.txt", "one line\n");
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  struct Case {
+    std::optional<std::string> answer;
+    std::string told;
+  } cases[] = {
+      {std::nullopt, " does not answer (Connection timed out)"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\ngarbage", " did not answer properly ("},
+      {"Hello, this is no spooler\r\n\r\n", " did not answer properly ("},
+      {noise, " did not answer properly ("},
+      {"", " did not answer properly ("},
+  };
+  for (const Case& c : cases) {
+    testing::BrokenSpooler spooler(c.answer);
+    for (const char* queue : {"office", ""}) {
+      std::vector<std::string> args{"--print", "a.txt"};
+      if (*queue != '\0') args.insert(args.begin() + 1, {"-P", queue});
+      auto run = runVellip({.args = args,
+                            .env = {"CUPS_SERVER=" + spooler.server(), "VELLIP_TEST_SPOOLER_WAIT=0.5"},
+                            .directory = dir.path()});
+      SCOPED_TRACE(c.answer.value_or("(silent)").substr(0, 20) + " " + queue);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(run.err.starts_with("vellip: The printer spooler at 127.0.0.1" + c.told)) << run.err;
+      EXPECT_TRUE(
+          run.err.ends_with(std::string("; nothing was sent to ") + (*queue ? queue : "the printer") + ".\n"))
+          << run.err;
+    }
+  }
+}
+
+// A stop signal while the spooler keeps silent ends the run at once, as a stop does.
+TEST(BrokenSpooler, AStopSignalEndsTheWaitForASilentSpooler) {
+  testing::TempDir dir;
+  dir.write("a.txt", "one line\n");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    testing::BrokenSpooler spooler;
+    // Far beyond the test's guard: only the signal can end the wait.
+    BackgroundRun run(dir, {"-P", "office", "a.txt"},
+                      {"CUPS_SERVER=" + spooler.server(), "VELLIP_TEST_SPOOLER_WAIT=3600"});
+    ASSERT_TRUE(spooler.waitUntilAsked());
+    run.signal(signal);
+    EXPECT_EQ(run.wait(), 128 + signal);
+    EXPECT_EQ(run.err(), "");
+  }
 }
 
 // A spooler that stops reading in the middle of a job (here: the job is larger than it takes) is

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,35 @@ using testing::readFifo;
 using testing::readFile;
 using testing::Tmux;
 using testing::waitForFile;
+
+// Counts the times a directory is opened to be read, from the kernel's notes of what is done to
+// it; a file opened inside it is a note of its own, which names the file. Closes are watched too,
+// so that two opens in a row are never merged into one note.
+class DirectoryReads {
+ public:
+  explicit DirectoryReads(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0) << path;
+  }
+  ~DirectoryReads() { close(fd_); }
+  DirectoryReads(const DirectoryReads&) = delete;
+  DirectoryReads& operator=(const DirectoryReads&) = delete;
+  // The reads since the last call.
+  int taken() {
+    int reads = 0;
+    alignas(inotify_event) char notes[4096];
+    for (ssize_t n; (n = read(fd_, notes, sizeof notes)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* note = reinterpret_cast<const inotify_event*>(notes + at);
+        if ((note->mask & IN_OPEN) != 0 && (note->mask & IN_ISDIR) != 0 && note->len == 0) ++reads;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + note->len);
+      }
+    }
+    return reads;
+  }
+
+ private:
+  int fd_;
+};
 
 // A copy of the program in a directory of its own, with a configuration file that stores
 // nothing, so that it starts without asking and leaves the tests' machine alone.
@@ -190,6 +220,29 @@ TEST_F(MainScreen, APatternThatIsAlsoAFileNamePrintsEachMatchOnceInTheViewAndThe
   EXPECT_LT(printed.find("star"), second);
   EXPECT_EQ(printed.find("cross", second + 1), std::string::npos);
   EXPECT_EQ(printed.find("star", printed.find("star") + 1), std::string::npos);
+}
+
+// F3 and F10 read the directory of a pattern once each, at their check: the view shows and the run
+// prints the files that check matched. Line 2 of the list shows, and its check is the list's too.
+TEST_F(MainScreen, F3AndF10ReadThePatternsDirectoryOnceEach) {
+  dir.write("src/a.txt", "alpha\n");
+  dir.write("src/b.txt", "beta\n");
+  start("'src/*.txt ./src/a.txt' out.prn");
+  DirectoryReads reads(dir / "src");
+  tmux.keys("F3");
+  ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of 1 sent")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("beta"), std::string::npos) << tmux.screen();
+  EXPECT_EQ(reads.taken(), 1);
+  tmux.keys("F2");
+  ASSERT_TRUE(tmux.waitFor("Print src/*.txt ./src/a.txt")) << tmux.screen();
+  tmux.keys("F10");
+  ASSERT_TRUE(runEnded()) << tmux.screen();
+  EXPECT_EQ(reads.taken(), 1);
+  const std::string printed = readFile(dir / "out.prn");
+  const std::size_t first = printed.find("alpha"), second = printed.find("alpha", first + 1);
+  EXPECT_LT(first, printed.find("beta"));
+  EXPECT_LT(printed.find("beta"), second);
+  EXPECT_NE(second, std::string::npos) << printed;
 }
 
 // As the shell expands "vellip *.txt": every name is a file, none of them the output, and the

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
@@ -19,6 +18,7 @@
 #include "platform/system.h"
 #include "settings/print_settings.h"
 #include "text/cp437.h"
+#include "text/terminal_looks.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 #include "text/windows1252.h"
@@ -227,7 +227,7 @@ void combineWithLast(char32_t mark, PrintJob& job) {
 // A character of a UTF-8 file. A page printer takes it as it is. A printer takes code page 437:
 // its byte there, or a "?" for each position it takes, so that the columns stay in line.
 void storeUnicode(char32_t c, PrintJob& job, const PrintOption& option) {
-  if (job.printerText == TextEncoding::Utf8) {
+  if (job.dialect.text == TextEncoding::Utf8) {
     std::string bytes;
     appendUtf8(bytes, c);
     return storeCharacter(bytes, charWidth(c), job, option);
@@ -459,84 +459,24 @@ void backspace(PrintJob& job, const PrintOption& option) {
     --job.linePos;
 }
 
-// The select graphic rendition parameters of one ESC [ ... m sequence applied to a look: bold,
-// italic, underline, the eight colours and their bright forms (also as 38;5;N); everything else
-// (backgrounds, other colours, blinking) changes nothing.
-void applyRendition(const std::vector<int>& params, TextLook& look) {
-  if (params.empty()) look = {};
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const int p = params[i];
-    if (p == 0)
-      look = {};
-    else if (p == 1)
-      look.bold = true;
-    else if (p == 22)
-      look.bold = false;
-    else if (p == 3)
-      look.italic = true;
-    else if (p == 23)
-      look.italic = false;
-    else if (p == 4 || p == 21)
-      look.underline = true;
-    else if (p == 24)
-      look.underline = false;
-    else if (p >= 30 && p <= 37)
-      look.colour = static_cast<std::int8_t>(p - 30);
-    else if (p >= 90 && p <= 97)
-      look.colour = static_cast<std::int8_t>(p - 90 + 8);
-    else if (p == 39)
-      look.colour = -1;
-    else if ((p == 38 || p == 48) && i + 1 < params.size()) {
-      const bool indexed = params[i + 1] == 5;
-      if (p == 38 && indexed && i + 2 < params.size())
-        look.colour = params[i + 2] < 16 ? static_cast<std::int8_t>(params[i + 2]) : -1;
-      i += indexed ? 2 : params[i + 1] == 2 ? 4 : 1;
-    }
-  }
-}
-
-// A control sequence after ESC [: parameter bytes, intermediate bytes, a final byte. It takes no
-// position; a rendition (final m) changes the look. A byte that cannot stand in it ends it and is
-// read again.
+// A control sequence after ESC [ takes no position; a rendition changes the look. A byte that
+// cannot stand in it ends it and is read again.
 void readControlSequence(InputFile& in, PrintJob& job) {
-  constexpr std::size_t MostParams = 32;
-  std::vector<int> params;
-  int value = 0;
-  bool rendition = true;
-  for (;;) {
-    const int byte = in.next();
-    if (byte == -1) return;
-    if (byte >= '0' && byte <= '9') {
-      value = std::min(value * 10 + (byte - '0'), 9999);
-    } else if (byte == ';' || byte == ':') {
-      if (params.size() < MostParams) params.push_back(value);
-      value = 0;
-    } else if (byte >= 0x20 && byte <= 0x3F) {
-      rendition = false;  // private parameters and intermediates: not a rendition
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-      if (byte != 'm' || !rendition) return;
-      if (params.size() < MostParams) params.push_back(value);
-      if (params.size() == 1 && params[0] == 0) params.clear();
-      return applyRendition(params, job.look);
-    } else {
-      in.pushBack();
-      return;
-    }
+  ControlSequence sequence;
+  for (int byte; (byte = in.next()) != -1;) {
+    const SequenceStep step = sequence.take(static_cast<unsigned char>(byte));
+    if (step == SequenceStep::Ended) return sequence.applyTo(job.look);
+    if (step == SequenceStep::Broken) return in.pushBack();
   }
 }
 
-// An operating system command after ESC ] (a window title, a link) ends at BEL or ESC \; it
-// prints nothing. A line feed ends it too, so that a broken one takes at most its line.
+// An operating system command after ESC ] prints nothing.
 void skipOperatingSystemCommand(InputFile& in) {
-  for (;;) {
-    const int byte = in.next();
-    if (byte == -1 || byte == 7) return;
-    if (byte == '\n') return in.pushBack();
-    if (byte == Escape) {
-      const int terminator = in.next();
-      if (terminator != -1 && terminator != '\\') in.pushBack();
-      return;
-    }
+  OperatingSystemCommand command;
+  for (int byte; (byte = in.next()) != -1;) {
+    const SequenceStep step = command.take(static_cast<unsigned char>(byte));
+    if (step == SequenceStep::Ended) return;
+    if (step == SequenceStep::Broken) return in.pushBack();
   }
 }
 
@@ -614,7 +554,7 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 // a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is ordinary.
 ByteSet plainBytes(const InputFile& in, const PrintJob& job) {
   const std::uint32_t interpreted = InterpretedBytes | (printSettings.terminalLooks ? controlBit(Escape) : 0);
-  return {interpreted, in.utf8() || in.latin1() || job.printerText == TextEncoding::Utf8};
+  return {interpreted, in.utf8() || in.latin1() || job.dialect.text == TextEncoding::Utf8};
 }
 // How many of the `count` bytes from `p` are ordinary.
 std::size_t plainRun(const InputFile& in, const PrintJob& job, const unsigned char* p, std::size_t count) {
@@ -700,7 +640,7 @@ void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
 }
 
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
-  in.chooseEncoding(printSettings.fileEncoding, job.printerText);
+  in.chooseEncoding(printSettings.fileEncoding, job.dialect.text);
   // Plain lines are taken whole where a line starts; the rest of a line that holds a byte to
   // interpret goes on byte by byte, so that no run of it is searched twice.
   bool lineStarts = true;
@@ -737,8 +677,8 @@ void applyStartFiles(PrintJob& job, const PrintOption& option) {
   }
 }
 
-void reportFileTrouble(PrintJob& job, const char* problem) {
-  job.console.showAlert((problem + messageName(job.filePath)).c_str());
+void reportFileTrouble(PrintJob& job, const std::string& alert) {
+  job.console.showAlert(alert.c_str());
   job.troubleReported = true;
 }
 
@@ -749,7 +689,7 @@ void setHeading(PrintJob& job, const std::string& filed, const std::string& prin
   // A name's control bytes would reach the printer as codes, and its controls of bidirectional
   // text would hide themselves: the heading shows them instead.
   const std::string visible = visibleText(named);
-  job.headingText = job.printerText == TextEncoding::Utf8 ? nameAsUtf8(visible) : utf8ToCp437(visible);
+  job.headingText = job.dialect.text == TextEncoding::Utf8 ? nameAsUtf8(visible) : utf8ToCp437(visible);
   job.headingNameBytes = job.headingText.size();
   job.headingText += ", filed " + filed + ", printed " + printed + ", sheet ";
 }
@@ -782,7 +722,7 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
   *job.writePos = '\0';
-  if (input->failed()) reportFileTrouble(job, "Can't read all of file ");
+  if (input->failed()) reportFileTrouble(job, "Can't read all of file " + messageName(job.filePath));
   if (const TextLeftOut leftOut = input->leftOut(job.filePath);
       job.stopRequested == StopState::Clear && (leftOut.endOfText >= 0 || leftOut.linesCut > 0))
     job.console.showTextLeftOut(leftOut);
@@ -800,7 +740,7 @@ std::string formatStamp(const DateTime& when) {
 }
 
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
-  if (byte >= 0x80 && job.printerText == TextEncoding::Utf8) {
+  if (byte >= 0x80 && job.dialect.text == TextEncoding::Utf8) {
     std::string bytes;
     appendUtf8(bytes, cp437ToUnicode(byte));
     return storeCharacter(bytes, 1, job, option);
@@ -841,21 +781,22 @@ std::string leftOutBrief(const TextLeftOut& leftOut, std::size_t room) {
   return cutFromLeft(visibleText(leftOut.file), room > text.size() ? room - text.size() : 0) + text;
 }
 
-const char* cantOpenText(int error) {
-  return error == ENOENT ? "Can't find file " : "Can't open file ";
+std::string cantOpenAlert(int error, const std::string& path) {
+  if (error == ENOENT) return "Can't find file " + messageName(path);
+  return "Can't open file " + messageName(path) + ": " + std::strerror(error);
 }
 
 bool printFile(PrintJob& job, const PrintOption& option) {
   std::FILE* in = std::fopen(job.filePath.c_str(), "rb");
   if (in == nullptr) {
-    reportFileTrouble(job, cantOpenText(errno));
+    reportFileTrouble(job, cantOpenAlert(errno, job.filePath));
     return job.stopRequested != StopState::Clear;
   }
   if (printSettings.sheetHeadings) {
     std::optional<DateTime> filed = fileWriteTime(in);
     if (!filed) {
       std::fclose(in);
-      reportFileTrouble(job, "Can't read the date of file ");
+      reportFileTrouble(job, "Can't read the date of file " + messageName(job.filePath));
       return job.stopRequested != StopState::Clear;
     }
     setHeading(job, formatStamp(*filed), job.printedStamp);
@@ -890,7 +831,8 @@ void prepareListing(PrintJob& job, std::int64_t mostLines) {
   }
   const bool marks = printSettings.wrapMark == MarkAlways ||
                      (printSettings.wrapMark == MarkWithNumbers && job.numberWidth > 0);
-  if (marks && job.columnWidth >= 2) job.wrapMark = job.printerText == TextEncoding::Utf8 ? "\u21AA" : "\xAF";
+  if (marks && job.columnWidth >= 2)
+    job.wrapMark = job.dialect.text == TextEncoding::Utf8 ? "\u21AA" : "\xAF";
 }
 
 bool printStandardInput(PrintJob& job, const PrintOption& option) {

@@ -15,9 +15,9 @@ struct TextLeftOut;
 struct PrintJob;
 struct PrintOption;
 
-// What an alert says before the name of a file that could not be opened (the open's errno): a
-// file gone since the list was matched cannot be found, any other cannot be opened.
-const char* cantOpenText(int error);
+// The alert for a file that could not be opened (the open's errno): a file gone since the list was
+// matched cannot be found; any other cannot be opened, for the reason the system gives.
+std::string cantOpenAlert(int error, const std::string& path);
 
 // What standard error and the print server's log say of text left out: a notice for the bytes after
 // the Ctrl-Z, one for the lines cut at a zero byte, each naming the file as messages do.

@@ -180,7 +180,7 @@ std::string printInUtf8(testing::TempDir& dir, testing::ScriptedConsole& console
   StringSink out;
   std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Utf8));
   {
-    PrintJob job(sheetGeometry, store.data(), out, console, TextEncoding::Utf8);
+    PrintJob job(sheetGeometry, store.data(), out, console, PrinterDialect{.text = TextEncoding::Utf8});
     job.filePath = dir.write(name, text);
     printFile(job, printOptions[6]);
     if (job.lineIndex > 0 || job.linePos > 0) printSheet(job, printOptions[6]);
@@ -415,7 +415,7 @@ TEST_F(FileReader, HeadingNamesTheFileAsTypedWithItsDate) {
   filed.tm_isdst = -1;
   utimbuf times{std::mktime(&filed), std::mktime(&filed)};
   ASSERT_EQ(utime(path.c_str(), &times), 0);
-  std::string out = printTokens({path});
+  std::string out = printFiles({path});
   std::string heading = path + ", filed 02/03/03 04:05:06, printed ";
   std::size_t at = out.find(heading);
   ASSERT_NE(at, std::string::npos) << out;
@@ -433,7 +433,7 @@ TEST_F(FileReader, HeadingAndMessagesNameAUtf8FileAsCharacters) {
   useFormat({.sheetWidth = 120});
   const std::string name = "r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5.txt";
   std::string path = dir.write(name, "x\n");
-  std::string out = printTokens({path});
+  std::string out = printFiles({path});
   std::string shown = path.substr(0, path.size() - name.size()) + "r\x82sum\x82 ?.txt, filed ";
   EXPECT_NE(out.find(shown), std::string::npos) << out;
   EXPECT_EQ(out.find("]\r\n"), 121u);  // right-aligned in the sheet width by the positions taken
@@ -448,7 +448,7 @@ TEST_F(FileReader, HeadingPromptAndAlertShowTheControlsOfANameVisibly) {
   useFormat({.sheetWidth = 120});
   const std::string path = dir.write("a\u202Eb\x1b.txt", "x\n");
   const std::string shown = dir / "a<U+202E>b^[.txt";
-  std::string out = printTokens({path, dir / "gone\u2066"});
+  std::string out = printFiles({path, dir / "gone\u2066"});
   EXPECT_NE(out.find(shown + ", filed "), std::string::npos) << out;
   EXPECT_NE(std::find(console.log.begin(), console.log.end(), "prompt: " + shown + ":"), console.log.end());
   EXPECT_NE(
@@ -462,7 +462,8 @@ TEST_F(FileReader, AFileThatCannotBeReadIsReportedWithAnAlert) {
   } cases[] = {
       // A file gone since the list was matched cannot be found; one that is there cannot be opened.
       {dir / "vanished", "alert: Can't find file " + dir / "vanished"},
-      {dir.write("plain", "") + "/below", "alert: Can't open file " + dir / "plain/below"},
+      {dir.write("plain", "") + "/below",
+       "alert: Can't open file " + dir / "plain/below" + ": Not a directory"},
       {dir.makeDirectory("a-directory"), "alert: Can't read all of file " + dir / "a-directory"},
   };
   for (const Unreadable& c : cases) {

@@ -145,10 +145,10 @@ TEST_F(Listing, RowsOfTheReader) {
     SCOPED_TRACE(c.name);
     forEachPollRate([&] {
       c.setup();
-      std::vector<std::string> tokens;
+      std::vector<std::string> files;
       for (const std::string& text : c.files)
-        tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
-      EXPECT_EQ(printTokens(tokens), c.expected);
+        files.push_back(dir.write("f" + std::to_string(files.size()), text));
+      EXPECT_EQ(printFiles(files), c.expected);
     });
   }
 }
@@ -230,7 +230,7 @@ TEST_F(Listing, TheNumberFieldIsAsWideAsTheLongestFileNeeds) {
   printSettings.printBlankLines = 0;
   const std::string longFile = dir.write("long", std::string(10000, '\n') + "x\n");
   const std::string shortFile = dir.write("short", "y\n");
-  EXPECT_EQ(printTokens({shortFile, longFile}), sheet({row("    1 y"), row("10001 x"), Empty}));
+  EXPECT_EQ(printFiles({shortFile, longFile}), sheet({row("    1 y"), row("10001 x"), Empty}));
 }
 
 TEST_F(Listing, ColumnsTooNarrowForANumberPrintAsWithout) {
@@ -333,10 +333,10 @@ TEST_F(Listing, TerminalLooksTakeNoPosition) {
     SCOPED_TRACE(c.name);
     forEachPollRate([&] {
       c.setup();
-      std::vector<std::string> tokens;
+      std::vector<std::string> files;
       for (const std::string& text : c.files)
-        tokens.push_back(dir.write("f" + std::to_string(tokens.size()), text));
-      EXPECT_EQ(printTokens(tokens), c.expected);
+        files.push_back(dir.write("f" + std::to_string(files.size()), text));
+      EXPECT_EQ(printFiles(files), c.expected);
     });
   }
 }

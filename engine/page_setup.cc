@@ -1,9 +1,6 @@
 // The page printer's setup from the option.
 #include "engine/page_setup.h"
 
-#include <algorithm>
-
-#include "engine/sheet_composer.h"
 #include "options/control_codes.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
@@ -11,35 +8,48 @@
 
 namespace vellip {
 
+namespace {
+
+// The shape of the sheets a run of the option composes: the current geometry's, with the
+// settings' headings, as the print job takes it.
+SheetPlan runShape(const PrintOption& option) {
+  return sheetPlanOf(sheetGeometry, option, printSettings.sheetHeadings != 0);
+}
+
+}  // namespace
+
 PageLimits sheetCells(const PrintOption& option) {
-  const SheetGeometry& g = sheetGeometry;
-  int perRow = g.columns == 3 ? 3 : 2;
-  int gap = std::max(low16(option.verticalGap), 0);
-  int rows = g.columns == 4 ? 2 * g.linesPerColumn + gap : g.linesPerColumn;
-  int width = perRow * g.columnWidth + (perRow - 1) * low16(option.gutterWidth);
-  return {std::max(width, low16(option.sheetWidth)), rows + (printSettings.sheetHeadings ? 1 : 0)};
+  const SheetPlan shape = runShape(option);
+  return {shape.width(), shape.rows()};
 }
 
 SheetShape sheetShape(const PrintOption& option) {
-  const SheetGeometry& g = sheetGeometry;
+  const SheetPlan plan = runShape(option);
   SheetShape shape;
-  int top = printSettings.sheetHeadings ? 1 : 0;
-  if (top > 0) shape.blocks.push_back({0, 1, 0, sheetCells(option).columns});
-  int perRow = g.columns == 3 ? 3 : 2;
-  int gutter = static_cast<int>(dividerText(low16(option.gutterWidth), ' ').size());
-  for (int half = 0; half < (g.columns == 4 ? 2 : 1); ++half) {
-    for (int k = 0; k < perRow; ++k) {
-      int left = k * (g.columnWidth + gutter);
-      shape.blocks.push_back({top, g.linesPerColumn, left, g.columnWidth});
-      if (k + 1 < perRow) shape.gutters.push_back({top, g.linesPerColumn, left + g.columnWidth, gutter});
+  if (plan.headingRows > 0) shape.blocks.push_back({0, 1, 0, plan.width()});
+  for (int half = 0; half < plan.halves; ++half) {
+    const int top = plan.halfTop(half);
+    for (int k = 0; k < plan.cellsPerRow; ++k) {
+      const int left = plan.columnStart(k);
+      shape.blocks.push_back({top, plan.linesPerColumn, left, plan.columnWidth});
+      if (k + 1 < plan.cellsPerRow) {
+        shape.gutters.push_back({top, plan.linesPerColumn, left + plan.columnWidth, plan.gutter});
+      }
     }
-    top += g.linesPerColumn + std::max(low16(option.verticalGap), 0);
   }
   return shape;
 }
 
 PrinterLanguage optionLanguage(const PrintOption& option) {
   return printerLanguageOf(controlCodeBytes(option.resetCodes));
+}
+
+PrinterDialect rawPrinterDialect(const PrintOption& option) {
+  return {.looks = optionLanguage(option) == PrinterLanguage::Pcl ? LookCodes::Pcl : LookCodes::Escp};
+}
+
+PrinterDialect pagePrinterDialect() {
+  return {.text = TextEncoding::Utf8, .looks = LookCodes::TerminalSequences, .fitsHeading = true};
 }
 
 }  // namespace vellip

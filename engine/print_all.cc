@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "engine/file_reader.h"
-#include "engine/page_setup.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "options/control_codes.h"
@@ -49,7 +48,6 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(job.origin.printed ? localDateTime(*job.origin.printed) : systemDateTime());
-  job.printerLanguage = optionLanguage(option);
   prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
   printFiles(files, job, option, standardInput);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);

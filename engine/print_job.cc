@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "options/print_option.h"
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 
@@ -51,16 +52,17 @@ std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text) {
 }
 
 PrintJob::PrintJob(const SheetGeometry& geometry, char* store, ByteSink& out, PrintConsole& printConsole,
-                   TextEncoding text)
+                   const PrinterDialect& printerDialect)
     : writePos(store),
       output(out),
-      printerText(text),
+      dialect(printerDialect),
       columns(geometry.columns),
       linesPerColumn(geometry.linesPerColumn),
       columnWidth(geometry.columnWidth),
+      shape(sheetPlanOf(geometry, currentOption(), printSettings.sheetHeadings != 0)),
       slots(geometry.columns * geometry.linesPerColumn),
       charStore(store),
-      storeEnd(store + charStoreSize(geometry, text) - ReadAhead),
+      storeEnd(store + charStoreSize(geometry, printerDialect.text) - ReadAhead),
       lineTable(static_cast<std::size_t>(slots) + 1, static_cast<char*>(EmptyLine)),
       lineLengths(lineTable.size()),
       console(printConsole),

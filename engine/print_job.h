@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "engine/print_console.h"
+#include "engine/printer_dialect.h"
+#include "options/sheet_geometry.h"
 #include "platform/byte_sink.h"
-#include "render/stream_interpreter.h"
+#include "text/terminal_looks.h"
 #include "text/utf8.h"
 
 namespace vellip {
 
 struct PrintOption;
-struct SheetGeometry;
 
 // The print run's byte sink with a large buffer of its own in front, so that the many short
 // pieces of a row cost no more than copying them and the output goes out in large blocks.
@@ -80,14 +81,6 @@ class OutputWriter {
   bool failed_ = false;
 };
 
-// The look of text as terminal sequences (ESC [ ... m) set it.
-struct TextLook {
-  bool bold = false, underline = false, italic = false;
-  std::int8_t colour = -1;  // 0 to 7 and their bright forms 8 to 15; -1 the printer's own
-
-  bool operator==(const TextLook&) const = default;
-};
-
 // A change of look stands in the store as three bytes: LookMark, then the flags and the colour,
 // each offset so that neither is a 0 byte, a backspace or a carriage return. Ctrl-Z ends the text
 // it is read from, so LookMark is never stored otherwise.
@@ -130,7 +123,7 @@ std::size_t charStoreSize(const SheetGeometry& geometry, TextEncoding text);
 
 struct PrintJob {
   PrintJob(const SheetGeometry& geometry, char* charStore, ByteSink& output, PrintConsole& console,
-           TextEncoding text = TextEncoding::Cp437);
+           const PrinterDialect& dialect = {});
 
   char* writePos;                    // where the next byte is stored
   int lineIndex = 0;                 // slot of the current line, 0 to columns x linesPerColumn
@@ -149,12 +142,12 @@ struct PrintJob {
   StopState stopRequested = StopState::Clear;
   bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once
   bool troubleReported = false;  // an alert told the user of a file that was not printed, say
-  // The character set of the text sent: code page 437 for ESC/P and PCL printers (and PC-8, the
-  // same set), or UTF-8 for the page printer, which draws the characters themselves.
-  TextEncoding printerText;
+  const PrinterDialect dialect;  // of the printer the run sends to, fixed for the run
 
-  // The sheet format, fixed for the run.
+  // The sheet format, fixed for the run, and the shape of its sheets for the current option and
+  // settings.
   int columns, linesPerColumn, columnWidth;
+  const SheetPlan shape;
   int slots;  // columns x linesPerColumn: the sheet is full when lineIndex reaches it
   // CharStore: of charStoreSize; LineTable: one slot per line of the sheet and one for the line
   // that follows a full sheet.
@@ -190,12 +183,9 @@ struct PrintJob {
 
   // Terminal looks: the look of the text being read, the look the stored row has at its end (each
   // row starts without one, so that every cell stands alone), and the row's look at its last blank.
-  // The composer turns the marks into the printer's codes: the page printer's look sequences, or
-  // bold and underline in the printer's language.
+  // The composer turns the marks into the codes of the printer's dialect.
   TextLook look, rowLook, blankLook;
   bool storeHoldsLooks = false;  // whether a look has been stored since the store was emptied
-  PrinterLanguage printerLanguage = PrinterLanguage::Escp;
-  bool pagePrinter = false;  // the output goes to the page printer
 
   PrintConsole& console;
   int pollCountdown;

@@ -15,6 +15,7 @@
 #include "options/sheet_geometry.h"
 #include "settings/print_settings.h"
 #include "text/cp437.h"
+#include "text/terminal_looks.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -46,7 +47,7 @@ void pauseForPrinter(PrintConsole& console) {
 // How many positions a text of the store takes on paper: a backspace and the character it backs
 // over take none of their own.
 int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
-  int positions = job.printerText == TextEncoding::Utf8 ? textWidth(text) : static_cast<int>(text.size());
+  int positions = job.dialect.text == TextEncoding::Utf8 ? textWidth(text) : static_cast<int>(text.size());
   return positions - 2 * backspaces;
 }
 
@@ -61,7 +62,7 @@ std::string fittedHeading(const PrintJob& job, const std::string& heading, int r
   std::string shortened;
   do {
     int step =
-        job.printerText == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(kept[0])) : 1;
+        job.dialect.text == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(kept[0])) : 1;
     kept.remove_prefix(std::min<std::size_t>(static_cast<std::size_t>(std::max(step, 1)), kept.size()));
     shortened = "...";
     shortened.append(kept).append(rest);
@@ -71,11 +72,9 @@ std::string fittedHeading(const PrintJob& job, const std::string& heading, int r
 
 void sendHeading(PrintJob& job, const PrintOption& option) {
   std::string heading = job.headingText + std::to_string(job.sheetNumber);
-  // On pages a heading wider than the sheet loses the left of its path, so that the name, the dates
-  // and the sheet number show; a printer's carriage is usually wider than the sheet.
-  if (job.pagePrinter) heading = fittedHeading(job, heading, low16(option.sheetWidth));
+  if (job.dialect.fitsHeading) heading = fittedHeading(job, heading, job.shape.headingWidth);
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
-  job.output.putBlanks(low16(option.sheetWidth) - paperWidth(job, heading, 0));
+  job.output.putBlanks(job.shape.headingWidth - paperWidth(job, heading, 0));
   job.output.put(heading.data(), heading.size());
   job.output.put(controlCodeBytes(option.underscoreOffCodes));
   job.output.put("\r\n", 2);
@@ -88,10 +87,11 @@ struct Gutter {
   std::string readAhead;  // the text and ReadAhead blanks after it
 };
 
-Gutter gutter(const PrintJob& job, const PrintOption& option) {
-  std::string text = dividerText(low16(option.gutterWidth), dividerCharacter(printSettings.columnDivider));
-  const int width = static_cast<int>(text.size());
-  if (job.printerText == TextEncoding::Utf8) {
+// Each byte of the text in code page 437 is a position, whatever its UTF-8: every divider takes one.
+Gutter gutter(const PrintJob& job) {
+  std::string text = dividerText(job.shape.gutter, dividerCharacter(printSettings.columnDivider));
+  const int width = job.shape.gutter;
+  if (job.dialect.text == TextEncoding::Utf8) {
     std::string utf8;
     for (char byte : text) appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     text = utf8;
@@ -114,19 +114,11 @@ void measureLines(PrintJob& job) {
   }
 }
 
-// The codes that turn one look into another: the page printer takes the look whole, as a
-// terminal sequence; a printer bold and underline alone, in its own language.
+// The codes that turn one look into another, in the printer's dialect: the look whole, as a
+// terminal sequence, or bold and underline alone, in the printer's language.
 void putLookChange(PrintJob& job, const TextLook& from, const TextLook& to) {
-  if (job.pagePrinter) {
-    std::string codes = "\x1B[0";
-    if (to.bold) codes += ";1";
-    if (to.italic) codes += ";3";
-    if (to.underline) codes += ";4";
-    if (to.colour >= 0) codes += ";" + std::to_string(to.colour < 8 ? 30 + to.colour : 90 + to.colour - 8);
-    job.output.put(codes + "m");
-    return;
-  }
-  const bool pcl = job.printerLanguage == PrinterLanguage::Pcl;
+  if (job.dialect.looks == LookCodes::TerminalSequences) return job.output.put(lookSequence(to));
+  const bool pcl = job.dialect.looks == LookCodes::Pcl;
   if (from.bold != to.bold) {
     job.output.put(pcl ? (to.bold ? "\x1B(s3B" : "\x1B(s0B")
                        : (to.bold ? "\x1B"
@@ -162,7 +154,7 @@ int putPassWithLooks(PrintJob& job, std::string_view pass, int backspaces) {
 // and blanks to the column; every cell but the last is padded to the column width.
 void sendCell(PrintJob& job, int slot, int k, bool last, const Gutter& gutter) {
   char* text = job.lineTable[static_cast<std::size_t>(slot)];
-  int column = k * (job.columnWidth + gutter.width);
+  int column = job.shape.columnStart(k);
   const char* limit = text == EmptyLine ? EmptyLine + 1 : job.storeEnd;  // the 0 byte stands before it
   bool first = true;
   for (char* pass = text; pass != nullptr; first = false) {
@@ -206,7 +198,7 @@ bool endRow(PrintJob& job) {
 // Whether every line of the store goes out as it stands, one byte a position: no passes, no looks,
 // code page 437.
 bool storeIsPlain(const PrintJob& job) {
-  return !job.storeHoldsPasses && !job.storeHoldsLooks && job.printerText == TextEncoding::Cp437;
+  return !job.storeHoldsPasses && !job.storeHoldsLooks && job.dialect.text == TextEncoding::Cp437;
 }
 
 // Copies `count` bytes a block at a time, reading and writing up to a block past them.
@@ -260,17 +252,16 @@ bool sendRows(PrintJob& job, int first, int end, int cellsPerRow, const Gutter& 
   return true;
 }
 
-void sendColumns(PrintJob& job, const PrintOption& option, const Gutter& divider) {
-  int lines = job.linesPerColumn;
-  if (job.columns != 4) {
-    sendRows(job, 0, lines, job.columns, divider);
-    return;
+// Each half of the sheet, the gap's empty rows before the second.
+void sendColumns(PrintJob& job, const Gutter& divider) {
+  const SheetPlan& shape = job.shape;
+  for (int half = 0; half < shape.halves; ++half) {
+    for (int row = 0; half > 0 && row < shape.gapRows; ++row) {
+      if (!endRow(job)) return;
+    }
+    const int first = half * shape.cellsPerRow * shape.linesPerColumn;
+    if (!sendRows(job, first, first + shape.linesPerColumn, shape.cellsPerRow, divider)) return;
   }
-  if (!sendRows(job, 0, lines, 2, divider)) return;
-  for (int row = 0; row < low16(option.verticalGap); ++row) {
-    if (!endRow(job)) return;
-  }
-  sendRows(job, 2 * lines, 3 * lines, 2, divider);
 }
 
 void showSheetProgress(PrintConsole& console, const char* format, std::int32_t number) {
@@ -307,14 +298,14 @@ char* nextOverprintPass(char* pass, const char* limit, int& length, int& backspa
 }
 
 void printSheet(PrintJob& job, const PrintOption& option) {
-  const Gutter divider = gutter(job, option);
+  const Gutter divider = gutter(job);
   ++job.sheetNumber;
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
   if (sheetWanted(job.sheetNumber)) {
     if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
-    if (printSettings.sheetHeadings) sendHeading(job, option);
+    if (job.shape.headingRows > 0) sendHeading(job, option);
     if (!job.storeHoldsPasses) measureLines(job);
-    sendColumns(job, option, divider);
+    sendColumns(job, divider);
     job.output.put('\f');
     ++job.sheetsSent;
     if (job.console.sendsEverySheet()) job.output.flush();

@@ -40,6 +40,17 @@ SheetGeometry sheetGeometryOf(const PrintOption& option, char* message) {
   return g;
 }
 
+SheetPlan sheetPlanOf(const SheetGeometry& geometry, const PrintOption& option, bool headings) {
+  return {.headingRows = headings ? 1 : 0,
+          .headingWidth = low16(option.sheetWidth),
+          .halves = geometry.columns == 4 ? 2 : 1,
+          .cellsPerRow = geometry.columns == 3 ? 3 : 2,
+          .linesPerColumn = geometry.linesPerColumn,
+          .columnWidth = geometry.columnWidth,
+          .gutter = std::max(low16(option.gutterWidth), 1),
+          .gapRows = std::max(low16(option.verticalGap), 0)};
+}
+
 bool sheetFormatPasses(const PrintOption& option, char* message) {
   SheetGeometry g = sheetGeometryOf(option, message);
   if (message[0] != '\0') return false;

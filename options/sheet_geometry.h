@@ -1,8 +1,9 @@
 // The sheet geometry: the number of columns, the lines of a column, the characters of a column
 // line and the characters of a sheet, computed from the current printing option, with the checks
-// that keep an unusable sheet format from being printed.
+// that keep an unusable sheet format from being printed; and the sheet's shape worked out from it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vellip {
@@ -15,6 +16,29 @@ struct SheetGeometry {
 };
 
 extern SheetGeometry sheetGeometry;
+
+// The sheet's shape: where the rows of a sheet lie, in cells. The heading row across the sheet
+// when headings are printed, then the columns side by side, a gutter holding the divider between
+// neighbours; a four-column sheet is two halves of two columns, one above the other, with the
+// vertical gap between them. The composer places its rows by it, and the page printer and the
+// sheet view read its sheets by it.
+struct SheetPlan {
+  int headingRows;     // 1 with headings, 0 without
+  int headingWidth;    // the sheet width, that the heading is right-aligned to
+  int halves;          // 2 with four columns, 1 otherwise
+  int cellsPerRow;     // columns side by side: 3 with three columns, 2 otherwise
+  int linesPerColumn;  // rows of a column
+  int columnWidth;
+  int gutter;   // positions between neighbouring columns: the option's gutter, the divider's one at least
+  int gapRows;  // blank rows between the halves: the vertical gap, none when it is below 0
+
+  // The first cell of column k of a row, and the first row of a half.
+  int columnStart(int k) const { return k * (columnWidth + gutter); }
+  int halfTop(int half) const { return headingRows + half * (linesPerColumn + gapRows); }
+  // The widest row, the heading's or the columns', and every row of a sheet.
+  int width() const { return std::max(headingWidth, columnStart(cellsPerRow - 1) + columnWidth); }
+  int rows() const { return halfTop(halves) - gapRows; }
+};
 
 // An option's number as the geometry reads it, which reckons in signed 16-bit arithmetic: the
 // low 16 bits taken as a signed number.
@@ -42,6 +66,9 @@ SheetGeometry sheetGeometryOf(const PrintOption& option, char* message);
 // geometry, the column height, the gutter and, with four columns, the vertical gap. False with
 // the first complaint in `message` (empty on entry).
 bool sheetFormatPasses(const PrintOption& option, char* message);
+
+// The shape of the sheets of a geometry computed for `option`, with or without headings.
+SheetPlan sheetPlanOf(const SheetGeometry& geometry, const PrintOption& option, bool headings);
 
 // Computes sheetGeometry from the current option. Each failing check puts its message into
 // `message` (at least MessageLength + 1 bytes), replacing the one before; the buffer is left

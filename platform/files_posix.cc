@@ -160,14 +160,36 @@ DateTime localDateTime(std::int64_t seconds) {
   return toDateTime(static_cast<std::time_t>(seconds));
 }
 
-std::optional<std::int64_t> sourceDateEpoch() {
+namespace {
+
+// SOURCE_DATE_EPOCH as it is set: nothing, or no number; a number, or none that fits (too large).
+struct EpochSetting {
+  const char* text = nullptr;
+  std::optional<long long> number;
+};
+
+EpochSetting epochSetting() {
   const char* text = std::getenv("SOURCE_DATE_EPOCH");
-  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  if (text == nullptr || *text < '0' || *text > '9') return {};
   char* end = nullptr;
   errno = 0;
   long long seconds = std::strtoll(text, &end, 10);
-  if (*end != '\0' || errno != 0) return std::nullopt;
-  return seconds;
+  if (*end != '\0') return {};
+  return {text, errno == 0 ? std::optional<long long>(seconds) : std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::int64_t> sourceDateEpoch() {
+  const EpochSetting epoch = epochSetting();
+  if (!epoch.number || !isDatedTime(*epoch.number)) return std::nullopt;
+  return *epoch.number;
+}
+
+std::optional<std::string> sourceDateEpochOutOfRange() {
+  const EpochSetting epoch = epochSetting();
+  if (epoch.text == nullptr || (epoch.number && isDatedTime(*epoch.number))) return std::nullopt;
+  return epoch.text;
 }
 
 PaperMillimetres localePaper() {
@@ -254,12 +276,21 @@ std::optional<int> descriptorNamed(std::string_view path) {
   return std::nullopt;
 }
 
+namespace {
+bool closedStandardDescriptors[3];  // at the start, before /dev/null took their place
+}  // namespace
+
 void openClosedStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    closedStandardDescriptors[descriptor] = true;
     // The lowest free descriptor is this one, since those below it are open by now.
     (void)::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
   }
+}
+
+bool closedAtStart(int descriptor) {
+  return descriptor >= 0 && descriptor <= 2 && closedStandardDescriptors[descriptor];
 }
 
 namespace {

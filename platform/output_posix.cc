@@ -108,7 +108,7 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
   if (std::optional<int> descriptor = device.empty() ? descriptorNamed(name) : std::nullopt) {
     // Only one the program was given: those it opens itself are closed on exec.
     int flags = fcntl(*descriptor, F_GETFD);
-    if (flags < 0 || (flags & FD_CLOEXEC) != 0) {
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0 || closedAtStart(*descriptor)) {
       error = std::string("Cannot write to ") + name + ": " + std::strerror(EBADF);
       return nullptr;
     }
@@ -162,7 +162,11 @@ Output::Output(int fd, std::string target, std::string newFile)
 
 // The spooler's job is written as it comes: libcups sends it on the spooler's connection.
 void Output::whileStalled(std::function<bool()> stopping) {
-  if (writer_) writer_->whileStalled(std::move(stopping));
+  if (writer_) {
+    writer_->whileStalled(std::move(stopping));
+  } else if (spoolerJob_) {
+    spoolerJobWhileStalled(std::move(stopping));
+  }
 }
 
 bool Output::givenUp() const {
@@ -174,6 +178,10 @@ bool Output::write(std::string_view bytes) {
 }
 
 std::unique_ptr<Output> Output::standardOutput(std::string& error) {
+  if (closedAtStart(STDOUT_FILENO)) {  // as a write to a closed descriptor fails
+    error = std::string("Error writing the output: ") + std::strerror(EBADF);
+    return nullptr;
+  }
   return throughDescriptor(STDOUT_FILENO, "standard output", error);
 }
 

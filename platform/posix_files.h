@@ -18,6 +18,10 @@ int createBeside(const std::string& path, std::string& name);
 // Writes every byte, again after an interruption; false when a write fails.
 bool writeAll(int fd, std::span<const std::uint8_t> bytes);
 
+// Whether the standard descriptor (0 to 2) was closed when the program started: it holds /dev/null
+// since, only so that no file the program opens takes its number.
+bool closedAtStart(int descriptor);
+
 // Forces the directory entry of a renamed file to the disk.
 void syncDirectoryOf(const std::string& path);
 

@@ -6,6 +6,8 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -34,6 +36,17 @@ struct CupsLibrary {
   decltype(&::cupsEncryption) cupsEncryption;
   decltype(&::httpConnect2) httpConnect2;
   decltype(&::httpClose) httpClose;
+  decltype(&::httpSetTimeout) httpSetTimeout;
+  decltype(&::httpGetStatus) httpGetStatus;
+  decltype(&::httpError) httpError;
+  decltype(&::httpStatus) httpStatus;
+  decltype(&::httpAssembleURIf) httpAssembleURIf;
+  decltype(&::ippNewRequest) ippNewRequest;
+  decltype(&::ippAddString) ippAddString;
+  decltype(&::cupsDoRequest) cupsDoRequest;
+  decltype(&::ippGetStatusCode) ippGetStatusCode;
+  decltype(&::ippDelete) ippDelete;
+  decltype(&::ippErrorString) ippErrorString;
   decltype(&::cupsLastError) cupsLastError;
   decltype(&::cupsLastErrorString) cupsLastErrorString;
   decltype(&::cupsGetNamedDest) cupsGetNamedDest;
@@ -58,6 +71,16 @@ struct CupsLibrary {
            find(library, "cupsEncryption", cupsEncryption, error) &&
            find(library, "httpConnect2", httpConnect2, error) &&
            find(library, "httpClose", httpClose, error) &&
+           find(library, "httpSetTimeout", httpSetTimeout, error) &&
+           find(library, "httpGetStatus", httpGetStatus, error) &&
+           find(library, "httpError", httpError, error) && find(library, "httpStatus", httpStatus, error) &&
+           find(library, "httpAssembleURIf", httpAssembleURIf, error) &&
+           find(library, "ippNewRequest", ippNewRequest, error) &&
+           find(library, "ippAddString", ippAddString, error) &&
+           find(library, "cupsDoRequest", cupsDoRequest, error) &&
+           find(library, "ippGetStatusCode", ippGetStatusCode, error) &&
+           find(library, "ippDelete", ippDelete, error) &&
+           find(library, "ippErrorString", ippErrorString, error) &&
            find(library, "cupsLastError", cupsLastError, error) &&
            find(library, "cupsLastErrorString", cupsLastErrorString, error) &&
            find(library, "cupsGetNamedDest", cupsGetNamedDest, error) &&
@@ -99,25 +122,110 @@ constexpr const char* RawModel = "Local Raw Printer";
 
 constexpr int ConnectTimeoutMs = 30000;
 
+// How often libcups asks a connection's watch while the spooler sends and takes nothing.
+constexpr double TickSeconds = 0.1;
+
+// How many ticks of silence a call to the spooler waits before it gives up: 30 seconds, or the
+// seconds VELLIP_TEST_SPOOLER_WAIT names (for the tests, which cannot wait that long).
+int silenceLimit() {
+  static const int ticks = [] {
+    const char* text = std::getenv("VELLIP_TEST_SPOOLER_WAIT");
+    double seconds = text != nullptr ? std::strtod(text, nullptr) : 0;
+    return static_cast<int>((seconds > 0 ? seconds : 30) / TickSeconds + 0.5);
+  }();
+  return ticks;
+}
+
+// A connection's watch over the spooler's silence. libcups asks it after every tick in which the
+// spooler sent and took nothing, and gives the call up when it answers 0: once the run is
+// stopping (F2, a stop signal), or once one call's silence has lasted the limit. A connection
+// given up is asked nothing more.
+struct Silence {
+  std::function<bool()> stopping;
+  int ticks = 0;  // of silence in the current call
+  bool stopped = false, timedOut = false;
+
+  bool gaveUp() const { return stopped || timedOut; }
+  static int keepWaiting(http_t*, void* data) {
+    Silence& silence = *static_cast<Silence*>(data);
+    if (!silence.gaveUp() && silence.stopping && silence.stopping()) silence.stopped = true;
+    if (!silence.gaveUp() && ++silence.ticks >= silenceLimit()) silence.timedOut = true;
+    return silence.gaveUp() ? 0 : 1;
+  }
+};
+
 // The spooler's connection, closed with the object; none without the library.
 struct Connection {
-  http_t* http = cups().error.empty()
-                     ? cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
-                                           cups().cupsEncryption(), 1, ConnectTimeoutMs, nullptr)
-                     : nullptr;
+  explicit Connection(std::function<bool()> stopping = {}) {
+    silence.stopping = std::move(stopping);
+    if (!cups().error.empty()) return;
+    http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
+                               cups().cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
+    if (http != nullptr) cups().httpSetTimeout(http, TickSeconds, Silence::keepWaiting, &silence);
+  }
   ~Connection() {
     if (http != nullptr) cups().httpClose(http);
   }
-  // Why the queue gets nothing: the library that cannot be loaded and the loader's reason, or
-  // where the spooler listens and libcups's reason.
-  static std::string notAnswering(const std::string& queue) {
-    std::string why = cups().error.empty() ? std::string("The printer spooler at ") + cups().cupsServer() +
-                                                 " does not answer (" + cups().cupsLastErrorString() + ")"
-                                           : std::string("The spooler's library ") + CupsLibraryName +
-                                                 " cannot be loaded (" + cups().error + ")";
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Whether the connection may take one more call, whose silence is counted afresh.
+  bool ready() {
+    silence.ticks = 0;
+    return http != nullptr && !silence.gaveUp();
+  }
+
+  // Why the queue gets nothing: the library that cannot be loaded and the loader's reason; a
+  // spooler that cannot be reached or keeps silent; or one whose answer was none libcups could
+  // read; with where the spooler listens and the reason (the connection's own, when it failed).
+  std::string failure(const std::string& queue) const {
+    std::string why;
+    if (!cups().error.empty()) {
+      why = std::string("The spooler's library ") + CupsLibraryName + " cannot be loaded (" + cups().error +
+            ")";
+    } else {
+      int connectionError = silence.timedOut ? ETIMEDOUT : http != nullptr ? cups().httpError(http) : 0;
+      why = std::string("The printer spooler at ") + cups().cupsServer() +
+            (http == nullptr || silence.timedOut ? " does not answer (" : " did not answer properly (") +
+            (connectionError != 0 ? std::strerror(connectionError) : cups().cupsLastErrorString()) + ")";
+    }
     return why + "; nothing was sent to " + (queue.empty() ? "the printer" : queue) + ".";
   }
+
+  http_t* http = nullptr;
+  Silence silence;
 };
+
+// What the spooler answers when asked for the queue by its name: its status, or nothing when no
+// answer could be read.
+std::optional<ipp_status_t> askForQueue(Connection& spooler, const std::string& name) {
+  if (!spooler.ready()) return std::nullopt;
+  char uri[HTTP_MAX_URI];
+  cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(),
+                          "/printers/%s", name.c_str());
+  ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "printer-name");
+  ipp_t* response = cups().cupsDoRequest(spooler.http, request, "/");
+  if (response == nullptr) return std::nullopt;
+  ipp_status_t status = cups().ippGetStatusCode(response);
+  cups().ippDelete(response);
+  return status;
+}
+
+// Why the spooler refused the last call: its own status message, or the HTTP status of its answer
+// when it gave none; when no answer came, the connection's failure, or the status libcups gave
+// the call (a request it could not write).
+std::string spoolerReason(http_t* http) {
+  http_status_t status = cups().httpGetStatus(http);
+  if (status == HTTP_STATUS_ERROR) {
+    int failure = cups().httpError(http);
+    return failure != 0 ? std::strerror(failure) : cups().ippErrorString(cups().cupsLastError());
+  }
+  if (cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return cups().cupsLastErrorString();
+  return cups().httpStatus(status);
+}
 
 // The queue's default media in points, when it names one the spooler knows the size of.
 std::optional<PaperPoints> defaultMedia(http_t* http, cups_dest_t* dest) {
@@ -134,27 +242,39 @@ std::optional<PaperPoints> defaultMedia(http_t* http, cups_dest_t* dest) {
 
 }  // namespace
 
-std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& error) {
-  Connection spooler;
-  if (spooler.http == nullptr) {
-    error = Connection::notAnswering(name);
-    return std::nullopt;
-  }
-  cups_dest_t* dest = cups().cupsGetNamedDest(spooler.http, name.empty() ? nullptr : name.c_str(), nullptr);
+std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::string& shownName,
+                                         std::string& error, const std::function<bool()>& stopping) {
+  Connection spooler(stopping);
+  // A name that the spooler does not answer for is never asked for again: libcups would look for
+  // it on the network, on a connection of its own that waits for a silent spooler without end.
+  std::optional<ipp_status_t> asked = name.empty() ? IPP_STATUS_OK : askForQueue(spooler, name);
+  cups_dest_t* dest =
+      asked == IPP_STATUS_OK && spooler.ready()
+          ? cups().cupsGetNamedDest(spooler.http, name.empty() ? nullptr : name.c_str(), nullptr)
+          : nullptr;
   if (dest == nullptr) {
-    if (cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-      error = Connection::notAnswering(name);
+    if (spooler.silence.stopped) {
+      error.clear();
+    } else if (asked == IPP_STATUS_ERROR_NOT_FOUND) {
+      error = "The printer " + shownName + " does not exist.";
+    } else if (name.empty() && spooler.http != nullptr && !spooler.silence.timedOut &&
+               cups().httpGetStatus(spooler.http) == HTTP_STATUS_OK &&
+               cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+      error = "No default printer: name one with -P, LPDEST or PRINTER.";
     } else {
-      error = name.empty() ? std::string("No default printer: name one with -P, LPDEST or PRINTER.")
-                           : "The printer " + name + " does not exist.";
+      error = spooler.failure(shownName);
     }
     return std::nullopt;
   }
   const char* model = cups().cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
   PrintQueue queue{.name = dest->name,
                    .raw = model != nullptr && std::strcmp(model, RawModel) == 0,
-                   .paper = defaultMedia(spooler.http, dest)};
+                   .paper = spooler.ready() ? defaultMedia(spooler.http, dest) : std::nullopt};
   cups().cupsFreeDests(1, dest);
+  if (spooler.silence.gaveUp()) {  // while it was asked for the queue's media
+    error = spooler.silence.stopped ? "" : spooler.failure(shownName);
+    return std::nullopt;
+  }
   return queue;
 }
 
@@ -192,7 +312,7 @@ class SpoolerJob {
   // reason, when the spooler did not take the job whole.
   bool finish(std::string& error) {
     if (error_.empty() && jobId_ == 0) start();
-    if (error_.empty() && spooler_.http != nullptr &&
+    if (error_.empty() && spooler_.ready() &&
         cups().cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK)
       fail("The printer " + queue_.name + " did not take the job: ");
     finished_ = true;
@@ -200,19 +320,23 @@ class SpoolerJob {
     return error_.empty();
   }
 
-  // No job is left of it: none was created, or the one created is cancelled.
+  // No job is left of it: none was created, or the one created is cancelled. A spooler that was
+  // given up on is not asked again: it has the job's document only in part, which it never prints.
   void abandon() {
     if (finished_) return;
     finished_ = true;
-    if (jobId_ > 0 && spooler_.http != nullptr)
-      cups().cupsCancelJob2(spooler_.http, queue_.name.c_str(), jobId_, 0);
+    if (jobId_ > 0 && spooler_.ready()) cups().cupsCancelJob2(spooler_.http, queue_.name.c_str(), jobId_, 0);
   }
 
+  // Asked at every tick while the spooler keeps a call waiting.
+  void whileStalled(std::function<bool()> stopping) { spooler_.silence.stopping = std::move(stopping); }
+  // Whether a stop gave the spooler up while it kept a call waiting.
+  bool givenUp() const { return spooler_.silence.stopped; }
   int jobId() const { return error_.empty() ? jobId_ : 0; }
 
  private:
   bool start() {
-    if (spooler_.http == nullptr) return fail(Connection::notAnswering(queue_.name));
+    if (!spooler_.ready()) return fail({});
     cups_option_t* options = nullptr;
     int count = 0;
     if (request_.copies > 0)
@@ -233,17 +357,19 @@ class SpoolerJob {
   }
 
   bool send(const char* bytes, std::size_t count) {
-    if (count == 0 || cups().cupsWriteRequestData(spooler_.http, bytes, count) == HTTP_STATUS_CONTINUE)
+    if (count == 0 || (spooler_.ready() &&
+                       cups().cupsWriteRequestData(spooler_.http, bytes, count) == HTTP_STATUS_CONTINUE))
       return true;
     // The spooler's answer to the request tells why it stopped reading.
-    cups().cupsFinishDocument(spooler_.http, queue_.name.c_str());
+    if (spooler_.ready()) cups().cupsFinishDocument(spooler_.http, queue_.name.c_str());
     return fail("The printer " + queue_.name + " stopped taking the job: ");
   }
 
-  // Notes why the job failed, `message` with libcups's reason after it when it ends in ": ", and
-  // gives the job up.
+  // Notes why the job failed and gives it up: `message` and the spooler's reason after it, or, for
+  // a spooler that cannot be reached or kept silent (no message), why it gets nothing.
   bool fail(const std::string& message) {
-    error_ = message.ends_with(": ") ? message + cups().cupsLastErrorString() : message;
+    error_ = message.empty() || spooler_.silence.timedOut ? spooler_.failure(queue_.name)
+                                                          : message + spoolerReason(spooler_.http);
     abandon();
     return false;
   }
@@ -269,12 +395,20 @@ void SpoolerJobDeleter::operator()(SpoolerJob* job) const {
   delete job;
 }
 
+void Output::spoolerJobWhileStalled(std::function<bool()> stopping) {
+  spoolerJob_->whileStalled(std::move(stopping));
+}
+
 bool Output::writeSpoolerJob(std::string_view bytes) {
-  return spoolerJob_->write(bytes.data(), bytes.size());
+  bool taken = spoolerJob_->write(bytes.data(), bytes.size());
+  givenUp_ = spoolerJob_->givenUp();
+  return taken;
 }
 
 bool Output::finishSpoolerJob(std::string& error) {
   bool taken = spoolerJob_->finish(error);
+  givenUp_ = spoolerJob_->givenUp();
+  if (givenUp_) error.clear();
   jobId_ = spoolerJob_->jobId();
   spoolerJob_.reset();
   return taken;

@@ -54,14 +54,23 @@ struct DateTime {
   int month, day, hour, minute, second;
 };
 
+// The times given in seconds that are dated: from 1970 to the end of the year 9999 in universal
+// time, whose dates the calendar's functions give with a year of four digits.
+inline constexpr std::int64_t LatestDatedTime = 253402300799;  // 9999-12-31 23:59:59 UTC
+constexpr bool isDatedTime(std::int64_t seconds) {
+  return seconds >= 0 && seconds <= LatestDatedTime;
+}
+
 // The system's date and time, local time; with SOURCE_DATE_EPOCH set, that time instead (in
 // universal time, so that the same input gives the same bytes anywhere).
 DateTime systemDateTime();
-// A time given in seconds since 1970 as local date and time.
+// A dated time (seconds since 1970) as local date and time.
 DateTime localDateTime(std::int64_t seconds);
 // SOURCE_DATE_EPOCH, the seconds since 1970 that stand for now in reproducible output, when it is
-// set to a number.
+// set to a number that is a dated time.
 std::optional<std::int64_t> sourceDateEpoch();
+// SOURCE_DATE_EPOCH when it is set to a number that is no dated time, which stands for nothing.
+std::optional<std::string> sourceDateEpochOutOfRange();
 
 // The paper of the user's locale (LC_PAPER), in millimetres; A4 when the locale does not say.
 struct PaperMillimetres {
@@ -128,7 +137,8 @@ std::optional<FileId> regularFileOf(int descriptor);
 std::optional<int> descriptorNamed(std::string_view path);
 
 // Opens /dev/null on each of the standard descriptors 0 to 2 that is closed, so that no file the
-// program opens later takes its place.
+// program opens later takes its place; an output through one of them (standard output, /dev/stdout)
+// still fails as a write to a closed descriptor does.
 void openClosedStandardDescriptors();
 
 // The whole of a regular file, read without following a symbolic link and without opening
@@ -228,9 +238,12 @@ struct PrintQueue {
   std::optional<PaperPoints> paper;  // its default media, when the spooler knows its size
 };
 // The spooler's destination: the one named, else LPDEST, PRINTER, the user's default, the
-// spooler's. Nothing, with `error` naming the queue or the spooler, when the spooler does not
-// answer or knows no such queue.
-std::optional<PrintQueue> findPrintQueue(const std::string& name, std::string& error);
+// spooler's. Nothing, with `error` naming the queue (as `shownName`) or the spooler, when the
+// spooler does not answer, answers what libcups cannot read, or knows no such queue. A spooler
+// that sends nothing is asked `stopping` now and then; once it answers true, or once the spooler
+// has kept silent for 30 seconds, it is given up: nothing, with `error` empty after a stop.
+std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::string& shownName,
+                                         std::string& error, const std::function<bool()>& stopping);
 // The names of the spooler's queues, in its order (their instances left out); none when the
 // spooler does not answer.
 std::vector<std::string> printQueueNames();
@@ -276,16 +289,18 @@ class Output final : public ByteSink {
   // before its first sheet, or when it closes: an output dropped before then leaves no job, and
   // one dropped later has its job cancelled.
   static std::unique_ptr<Output> toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request);
-  // The program's standard output; closing it leaves the program's own descriptor open.
+  // The program's standard output; closing it leaves the program's own descriptor open. Refused
+  // when standard output was closed as the program started.
   static std::unique_ptr<Output> standardOutput(std::string& error);
   ~Output() override;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   // Asked now and then while a write or the close waits for an output that takes no bytes (a
-  // FIFO, a pipe, a terminal, a device or the spooler whose reader has stalled): whether the run
-  // is stopping. Once it is, an output that takes nothing for a second is given up: the bytes in
-  // flight are lost, every later write fails, and the close sends nothing more.
+  // FIFO, a pipe, a terminal, a device whose reader has stalled, or the spooler): whether the run
+  // is stopping. Once it is, an output that takes nothing for a second is given up (the spooler at
+  // once): the bytes in flight are lost, every later write fails, and the close sends nothing
+  // more. The spooler that keeps silent for 30 seconds is given up with an error.
   void whileStalled(std::function<bool()> stopping);
   // Whether the output was given up after a stop.
   bool givenUp() const;
@@ -304,6 +319,7 @@ class Output final : public ByteSink {
                                                    std::string& error);
   Output(int fd, std::string target, std::string newFile);
   bool finish(bool written, std::string& error);
+  void spoolerJobWhileStalled(std::function<bool()> stopping);
   bool writeSpoolerJob(std::string_view bytes);
   bool finishSpoolerJob(std::string& error);
   std::unique_ptr<BlockWriter> writer_;

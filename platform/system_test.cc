@@ -15,18 +15,19 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/saved_variables.h"
 #include "testing/temp_dir.h"
 
 namespace vellip {
 namespace {
 
 using testing::readFile;
+using testing::SavedVariables;
 using testing::TempDir;
 using Names = std::vector<std::string>;
 
@@ -191,12 +192,26 @@ TEST(DateTime, SourceDateEpochStandsForNowInUniversalTime) {
   DateTime t = systemDateTime();
   EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
             (std::vector<int>{2023, 11, 14, 22, 13, 20}));
+  EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt);
   for (const char* unusable : {"", "soon", "-5", "12x"}) {
     setenv("SOURCE_DATE_EPOCH", unusable, 1);
     EXPECT_EQ(sourceDateEpoch(), std::nullopt) << unusable;
+    EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt) << unusable;
+  }
+  // The last second of the year 9999 is the last dated one; a number past it stands for nothing.
+  setenv("SOURCE_DATE_EPOCH", "253402300799", 1);
+  t = systemDateTime();
+  EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
+            (std::vector<int>{9999, 12, 31, 23, 59, 59}));
+  EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt);
+  for (const char* undated : {"253402300800", "67768036191676799", "99999999999999999999"}) {
+    setenv("SOURCE_DATE_EPOCH", undated, 1);
+    EXPECT_EQ(sourceDateEpoch(), std::nullopt) << undated;
+    EXPECT_EQ(sourceDateEpochOutOfRange(), undated);
   }
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(sourceDateEpoch(), std::nullopt);
+  EXPECT_EQ(sourceDateEpochOutOfRange(), std::nullopt);
 }
 
 TEST(Console, ReadsLinesOfAtMost126CharactersUntilTheEnd) {
@@ -359,36 +374,6 @@ TEST(Output, FailuresToOpenAndToWriteAreReported) {
   error.clear();
   EXPECT_TRUE(nul->close(error)) << error;
 }
-
-// The variables a test sets, put back as they were when it ends, so that later tests in the same
-// process start the user's shell as the program would.
-class SavedVariables {
- public:
-  explicit SavedVariables(std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
-    }
-  }
-  ~SavedVariables() {
-    for (const Saved& s : saved_) {
-      if (s.set)
-        setenv(s.name, s.value.c_str(), 1);
-      else
-        unsetenv(s.name);
-    }
-  }
-  SavedVariables(const SavedVariables&) = delete;
-  SavedVariables& operator=(const SavedVariables&) = delete;
-
- private:
-  struct Saved {
-    const char* name;
-    bool set;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
-};
 
 // A stand-in for the interpreter records how it was started.
 TEST(CommandInterpreter, RunsComspecElseTheShellDirectly) {

@@ -27,8 +27,8 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
  public:
   enum class Report { Sheet, Alert, Look, End };
 
-  Run(std::vector<std::string> tokens, bool looks, PollRate rate)
-      : tokens_(std::move(tokens)), looks_(looks), rate_(rate) {
+  Run(std::vector<std::string> files, bool looks, PollRate rate)
+      : files_(std::move(files)), looks_(looks), rate_(rate) {
     thread_ = startBackgroundThread([this] { compose(); });
   }
   ~Run() override {
@@ -100,21 +100,21 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
 
   void composeRun() {
     const PrintOption& option = currentOption();
-    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, TextEncoding::Utf8));
+    // The page printer's dialect, as the PDF is written in: the characters themselves.
+    const PrinterDialect dialect = pagePrinterDialect();
+    MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, dialect.text));
     if (!store) return showAlert("Not enough memory. Try less compressed option.");
-    // The characters themselves, as the PDF draws them.
-    StreamInterpreter interpreter(optionLanguage(option), TextEncoding::Utf8, sheetCells(option), *this,
+    StreamInterpreter interpreter(optionLanguage(option), dialect.text, sheetCells(option), *this,
                                   printSettings.terminalLooks != 0);
-    PrintJob job(sheetGeometry, store.get(), interpreter, *this, TextEncoding::Utf8);
-    job.pagePrinter = true;
+    PrintJob job(sheetGeometry, store.get(), interpreter, *this, dialect);
     job_ = &job;
-    printAll(job, option, tokens_);
+    printAll(job, option, files_);
     std::string ignored;
     interpreter.close(ignored);  // a page the run left without its formfeed
     job_ = nullptr;
   }
 
-  std::vector<std::string> tokens_;
+  std::vector<std::string> files_;
   bool looks_;
   PollRate rate_;
   PrintJob* job_ = nullptr;
@@ -129,9 +129,9 @@ class SheetSource::Run : public ScreenlessConsole, public PageSink {
   std::thread thread_;
 };
 
-SheetSource::SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+SheetSource::SheetSource(std::vector<std::string> files, std::function<void(const std::string&)> alert,
                          Interruption interrupt, PollRate rate)
-    : run_(std::make_unique<Run>(std::move(tokens), static_cast<bool>(interrupt), rate)),
+    : run_(std::make_unique<Run>(std::move(files), static_cast<bool>(interrupt), rate)),
       alert_(std::move(alert)),
       interrupt_(std::move(interrupt)) {}
 
@@ -155,15 +155,15 @@ std::optional<Sheet> SheetSource::next() {
   return std::nullopt;
 }
 
-SentSheets::SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+SentSheets::SentSheets(std::vector<std::string> files, std::function<void(const std::string&)> alert,
                        Interruption interrupt, PollRate rate)
-    : tokens_(std::move(tokens)), alert_(std::move(alert)), interrupt_(std::move(interrupt)), rate_(rate) {
+    : files_(std::move(files)), alert_(std::move(alert)), interrupt_(std::move(interrupt)), rate_(rate) {
   restart();
 }
 
 void SentSheets::restart() {
   source_.reset();  // the old run ends before the new one starts
-  source_ = std::make_unique<SheetSource>(tokens_, alert_, interrupt_, rate_);
+  source_ = std::make_unique<SheetSource>(files_, alert_, interrupt_, rate_);
   kept_.clear();
   known_ = 0;
   complete_ = false;

@@ -32,7 +32,7 @@ class SheetSource {
   // Composes the run of these files with the current option and settings, to no output. The
   // run's alerts (a file that went away) are shown through `alert`, on the caller's thread;
   // `interrupt`, when given, is asked at the engine's polls, spaced by `rate`.
-  SheetSource(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+  SheetSource(std::vector<std::string> files, std::function<void(const std::string&)> alert,
               Interruption interrupt = {}, PollRate rate = TerminalPollRate);
   ~SheetSource();
   SheetSource(const SheetSource&) = delete;
@@ -57,7 +57,7 @@ class SentSheets {
  public:
   static constexpr std::size_t Kept = 16;
 
-  SentSheets(std::vector<std::string> tokens, std::function<void(const std::string&)> alert,
+  SentSheets(std::vector<std::string> files, std::function<void(const std::string&)> alert,
              Interruption interrupt = {}, PollRate rate = TerminalPollRate);
   // The sheet at this place, composed up to it and one further, so that the count knows whether
   // more follow; nothing when the run sends fewer, or when the user abandoned the wait for it.
@@ -76,7 +76,7 @@ class SentSheets {
   int firstKept() const { return known_ - static_cast<int>(kept_.size()) + 1; }
   void restart();
 
-  std::vector<std::string> tokens_;
+  std::vector<std::string> files_;
   std::function<void(const std::string&)> alert_;
   Interruption interrupt_;
   PollRate rate_;

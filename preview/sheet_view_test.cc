@@ -44,11 +44,11 @@ class SheetView : public PrintTest {
  protected:
   // Views the files of these contents with the script; answers what the view ended with.
   ViewResult view(std::initializer_list<std::string> contents, Script script) {
-    std::vector<std::string> tokens;
+    std::vector<std::string> files;
     int n = 0;
-    for (const std::string& text : contents) tokens.push_back(dir.write("f" + std::to_string(n++), text));
+    for (const std::string& text : contents) files.push_back(dir.write("f" + std::to_string(n++), text));
     ScriptedScreen screen(std::move(script));
-    ViewResult result = viewSheets(tokens);
+    ViewResult result = viewSheets(files);
     EXPECT_TRUE(screen.backend.finished());
     bells = screen.backend.bells;
     return result;
@@ -428,10 +428,10 @@ TEST_F(SheetView, ARunThatNowSendsFewerSheetsShowsItsLastOne) {
 }
 
 TEST_F(SheetView, AFileThatIsGoneShowsTheAlertOfAPrintRun) {
-  std::vector<std::string> tokens = {dir / "gone", dir.write("here", "here\n")};
+  std::vector<std::string> files = {dir / "gone", dir.write("here", "here\n")};
   ScriptedScreen screen({check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
                          key("Enter"), check([] { EXPECT_EQ(rowPart(1, 0, 5), "here "); }), key("F2")});
-  viewSheets(tokens);
+  viewSheets(files);
   EXPECT_TRUE(screen.backend.finished());
 
   ScriptedScreen nothing(
@@ -448,8 +448,8 @@ class ViewFromTheForm : public SheetView {
  protected:
   // The form checks the option as F10 does: a built-in one, not the fixture's tiny sheet.
   std::int16_t runSettingsForm(Script script) {
-    sheetViewer = [](const std::vector<std::string>& tokens) {
-      return viewSheets(tokens) == ViewResult::Print;
+    sheetViewer = [](const std::vector<std::string>& files) {
+      return viewSheets(files) == ViewResult::Print;
     };
     printSettings.optionNumber = 0;
     for (int f : {1, 2, 4, 5, 7}) PrintSettingsForm[f].visible = 0;

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "text/visible_text.h"
+
 namespace vellip {
 namespace {
 
@@ -375,6 +377,11 @@ std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat form
   } else {
     if (documentTime) parts->sink.creationDate = formatTime(*documentTime, "%a %b %e %H:%M:%S %Y");
     parts->surface = cairo_ps_surface_create_for_stream(writeToSink, &parts->sink, width, height);
+    // cairo's box of the document keeps the right and top edges of its first page, narrower than
+    // the pages after it: the document's box is the paper, upright, which holds every page's.
+    const std::string box = "%%BoundingBox: 0 0 " + std::to_string(std::lround(std::min(width, height))) +
+                            " " + std::to_string(std::lround(std::max(width, height)));
+    cairo_ps_surface_dsc_comment(parts->surface, box.c_str());
   }
   parts->cr = cairo_create(parts->surface);
   if (cairo_status(parts->cr) != CAIRO_STATUS_SUCCESS) {
@@ -482,16 +489,18 @@ void Document::fillRectangle(double x, double y, double width, double height) {
   cairo_fill(parts_->cr);
 }
 
+// A title's control bytes would reach the terminal of whoever lists the document's information
+// (pdfinfo): they are shown as the headings show them.
 void Document::addOutlineEntry(const std::string& title, int page) {
   if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
   std::string link = "page=" + std::to_string(page);
-  cairo_pdf_surface_add_outline(parts_->surface, CAIRO_PDF_OUTLINE_ROOT, title.c_str(), link.c_str(),
-                                cairo_pdf_outline_flags_t{});
+  cairo_pdf_surface_add_outline(parts_->surface, CAIRO_PDF_OUTLINE_ROOT, visibleText(title).c_str(),
+                                link.c_str(), cairo_pdf_outline_flags_t{});
 }
 
 void Document::setTitle(const std::string& title) {
   if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
-  cairo_pdf_surface_set_metadata(parts_->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(parts_->surface, CAIRO_PDF_METADATA_TITLE, visibleText(title).c_str());
 }
 
 // A PostScript page wider than high asks no landscape paper, which a printer with fixed portrait

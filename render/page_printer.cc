@@ -35,18 +35,13 @@ bool PagePrinter::write(std::string_view bytes) {
 
 void PagePrinter::fileStarts(const std::string& name) {
   drawer_.markFileStart(name);
-  if (files_++ == 0) firstFile_ = name;
 }
 
 bool PagePrinter::close(std::string& error) {
   if (closed_) return true;
   closed_ = true;
   if (!failed_) interpreter_.finish();
-  if (!title_.empty())
-    document_->setTitle(title_);
-  else if (files_ > 0)
-    document_->setTitle(files_ == 1 ? firstFile_
-                                    : firstFile_ + " and " + std::to_string(files_ - 1) + " more");
+  if (!title_.empty()) document_->setTitle(title_);
   return document_->finish(error);
 }
 

@@ -1,7 +1,7 @@
 // The page printer as a byte sink: what the print engine writes is read by the stream
 // interpreter, and every page it finishes is drawn into a PDF or PostScript document on the real
-// output at once, so that memory stays flat however long the run. The engine does not know it
-// writes to anything but a printer.
+// output at once, so that memory stays flat however long the run. The engine knows of it only the
+// printer's dialect it is told to write (engine/printer_dialect.h).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ struct PagePrinterSetup {
   SheetShape shape = {};                     // the heading and the columns of a sheet
   std::string creator = {};                  // the program that makes the document
   bool terminalLooks = false;                // the stream's ESC [ ... m sequences set looks
-  std::string title = {};                    // the document's title; empty: named by its files
+  std::string title = {};                    // the document's title; empty: none
 };
 
 class PagePrinter final : public ByteSink {
@@ -41,8 +41,7 @@ class PagePrinter final : public ByteSink {
 
   // Takes printer bytes; false once the document cannot be written.
   bool write(std::string_view bytes) override;
-  // A file starts with what is written next: the outline leads to its first page, and the
-  // document's title, unless the setup gives one, names the first file and how many more there are.
+  // A file starts with what is written next: the outline leads to its first page.
   void fileStarts(const std::string& name);
   // Ends the last page and the document; false with `error` set when anything failed.
   bool close(std::string& error) override;
@@ -58,8 +57,6 @@ class PagePrinter final : public ByteSink {
   bool failed_ = false;
   bool closed_ = false;
   std::string title_;
-  std::string firstFile_;
-  int files_ = 0;
 };
 
 }  // namespace vellip

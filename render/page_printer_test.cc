@@ -86,6 +86,33 @@ TEST(PagePrinter, PostScriptTakesTheDocumentTime) {
   EXPECT_NE(ps.find("%%Pages: 1\n"), std::string::npos);
 }
 
+// The document's title is the setup's, as the run named it: the files that start mark the outline
+// alone.
+TEST(PagePrinter, TheTitleIsTheSetups) {
+  testing::TempDir dir;
+  for (const std::string title : {"notes.txt and 1 more", ""}) {
+    StringSink out;
+    std::string error;
+    PagePrinterSetup setup = smallSetup(DocumentFormat::Pdf);
+    setup.title = title;
+    auto printer = PagePrinter::open(out, setup, error);
+    ASSERT_TRUE(printer) << error;
+    for (const char* name : {"a.txt", "b.txt"}) {
+      printer->fileStarts(name);
+      printer->write("ab\r\n\f");
+    }
+    EXPECT_TRUE(printer->close(error)) << error;
+    auto info = testing::runProgram("/usr/bin/pdfinfo", {.args = {dir.write("out.pdf", out.bytes)}});
+    const std::size_t at = info.out.find("Title:");
+    if (title.empty()) {
+      EXPECT_EQ(at, std::string::npos) << info.out;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << info.out;
+    EXPECT_EQ(info.out.substr(at, info.out.find('\n', at) - at), "Title:           " + title);
+  }
+}
+
 TEST(Document, DejaVuSansMonoHoldsEveryCodePage437Glyph) {
   StringSink nowhere;
   std::string error;

@@ -205,8 +205,8 @@ void StreamInterpreter::feed(const char* bytes, std::size_t count) {
         printCharacter(cp437ToUnicode(byte));
         if (--remaining_ <= 0) state_ = State::Ground;
         break;
-      case State::Rendition:
-        rendition(byte);
+      case State::Terminal:
+        terminalSequence(byte);
         break;
     }
   }
@@ -229,7 +229,7 @@ void StreamInterpreter::ground(std::uint8_t byte) {
 }
 
 Cell StreamInterpreter::cellFor(char32_t c, bool wide) const {
-  return Cell{c, look_.underlined(), look_.bold(), wide, look_.italic, look_.colour};
+  return Cell{c, look_.underlined(), look_.bold(), wide, look_.terminal.italic, look_.terminal.colour};
 }
 
 void StreamInterpreter::printCharacter(char32_t c) {
@@ -352,8 +352,8 @@ void StreamInterpreter::escape(std::uint8_t byte) {
   state_ = State::Ground;
   paramCount_ = 0;
   if (terminalLooks_ && byte == '[') {
-    state_ = State::Rendition;
-    renditionValue_ = 0;
+    state_ = State::Terminal;
+    terminalSequence_ = {};
     return;
   }
   if (language_ == PrinterLanguage::Escp) {
@@ -375,35 +375,14 @@ void StreamInterpreter::escape(std::uint8_t byte) {
   }
 }
 
-// The parameters of a rendition, each applied as it ends: 0 (every look off), 1 bold, 3 italic,
-// 4 underline, 30 to 37 and 90 to 97 the colours. A byte that cannot stand in the sequence ends it.
-void StreamInterpreter::rendition(std::uint8_t byte) {
-  if (byte >= '0' && byte <= '9') {
-    renditionValue_ = std::min(renditionValue_ * 10 + (byte - '0'), 999);
-    return;
-  }
-  const int p = renditionValue_;
-  renditionValue_ = 0;
-  if (byte != ';' && byte != 'm') {
-    state_ = State::Ground;
-    if (byte < 0x20 || byte > 0x7E) ground(byte);
-    return;
-  }
-  if (p == 0) {
-    look_.terminalBold = look_.terminalUnderline = look_.italic = false;
-    look_.colour = -1;
-  } else if (p == 1) {
-    look_.terminalBold = true;
-  } else if (p == 3) {
-    look_.italic = true;
-  } else if (p == 4) {
-    look_.terminalUnderline = true;
-  } else if (p >= 30 && p <= 37) {
-    look_.colour = static_cast<std::int8_t>(p - 30);
-  } else if (p >= 90 && p <= 97) {
-    look_.colour = static_cast<std::int8_t>(p - 90 + 8);
-  }
-  if (byte == 'm') state_ = State::Ground;
+// A terminal's control sequence, read as the file reader reads it: a rendition sets the terminal
+// look once it ends. A byte that cannot stand in the sequence ends it and is read again.
+void StreamInterpreter::terminalSequence(std::uint8_t byte) {
+  const SequenceStep step = terminalSequence_.take(byte);
+  if (step == SequenceStep::More) return;
+  state_ = State::Ground;
+  if (step == SequenceStep::Ended) return terminalSequence_.applyTo(look_.terminal);
+  ground(byte);
 }
 
 void StreamInterpreter::escpParam(std::uint8_t byte) {

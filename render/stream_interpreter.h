@@ -11,6 +11,7 @@
 
 #include "platform/byte_sink.h"
 #include "render/page.h"
+#include "text/terminal_looks.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -28,8 +29,9 @@ class PageSink {
 // As a byte sink, the interpreter takes every write, and its close is the end of the stream.
 class StreamInterpreter final : public ByteSink {
  public:
-  // With `terminalLooks`, ESC [ ... m sequences set bold, italic, underline and colours, as the
-  // print engine sends them for text that held them.
+  // With `terminalLooks`, a terminal's control sequences (ESC [ ...) print nothing, and its
+  // renditions (ESC [ ... m) set bold, italic, underline and colours, as the print engine sends
+  // them for text that held them.
   StreamInterpreter(PrinterLanguage language, TextEncoding encoding, PageLimits limits, PageSink& sink,
                     bool terminalLooks = false);
 
@@ -51,11 +53,9 @@ class StreamInterpreter final : public ByteSink {
     bool emphasized = false;    // ESC/P emphasized
     bool doubleStrike = false;  // ESC/P double-strike
     int strokeWeight = 0;       // PCL stroke weight of the primary font; bold above 0
-    // What the terminal sequences set, beside the printer's own codes.
-    bool terminalBold = false, terminalUnderline = false, italic = false;
-    std::int8_t colour = -1;
-    bool bold() const { return emphasized || doubleStrike || strokeWeight > 0 || terminalBold; }
-    bool underlined() const { return underline || terminalUnderline; }
+    TextLook terminal;          // what the terminal sequences set, beside the printer's own codes
+    bool bold() const { return emphasized || doubleStrike || strokeWeight > 0 || terminal.bold; }
+    bool underlined() const { return underline || terminal.underline; }
   };
   const Look& look() const { return look_; }
 
@@ -71,7 +71,7 @@ class StreamInterpreter final : public ByteSink {
     Skip,            // data bytes that never print
     PclParams,       // a parameterized PCL sequence, up to its upper-case terminator
     PclTransparent,  // PCL transparent data: every byte prints
-    Rendition,       // the parameters of ESC [ ... m, up to its final byte
+    Terminal,        // a terminal's control sequence after ESC [, up to its final byte
   };
 
   void ground(std::uint8_t byte);
@@ -90,7 +90,7 @@ class StreamInterpreter final : public ByteSink {
   void pclParam(std::uint8_t byte);
   void pclParameter(std::uint8_t parameter);
   void skip(long count, State then);
-  void rendition(std::uint8_t byte);
+  void terminalSequence(std::uint8_t byte);
   Cell cellFor(char32_t c, bool wide) const;
 
   PrinterLanguage language_;
@@ -110,7 +110,7 @@ class StreamInterpreter final : public ByteSink {
   std::uint8_t pclParameterized_ = 0, pclGroup_ = 0;
   bool pclNegative_ = false, pclInValue_ = false, pclFraction_ = false;
   long pclValue_ = 0;
-  int renditionValue_ = 0;
+  ControlSequence terminalSequence_;
 
   // The UTF-8 sequence being read.
   std::uint8_t utf8Bytes_[4] = {};

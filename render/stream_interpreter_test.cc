@@ -176,6 +176,26 @@ TEST(StreamInterpreter, TerminalLooksSetBoldItalicUnderlineAndColours) {
   EXPECT_NE(plain.pages[0].rows[0].find("31ma"), std::string::npos) << plain.pages[0].rows[0];
 }
 
+// The terminal sequences of a stream are read as the file reader reads them: a rendition applies
+// once it ends, with every parameter the reader takes; other control sequences print nothing; a
+// byte that cannot stand in one ends it and is read again.
+TEST(StreamInterpreter, TerminalSequencesReadAsTheFileReaderReadsThem) {
+  const Case cases[] = {
+      {"a private mode prints nothing", "\x1B[?25hx\r\n", page({"x"})},
+      {"a cursor move is no rendition", "\x1B[1;4Hx\r\n", page({"x"})},
+      {"22 and 24 end bold and underline", "\x1B[1;4ma\x1B[22mb\x1B[24mc\r\n", page({"abc"}, {"Bu"})},
+      {"a line feed ends a sequence and moves on", "\x1B[1\na\r\n", page({"", "a"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PageText> pages =
+        interpret(c.stream, PrinterLanguage::Escp, TextEncoding::Cp437, {20, 5}, true);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].rows, c.expected.rows);
+    EXPECT_EQ(pages[0].marks, c.expected.marks);
+  }
+}
+
 TEST(StreamInterpreter, FormfeedsEndPages) {
   EXPECT_EQ(interpret("a\fb\f"), (std::vector<PageText>{page({"a"}), page({"b"})}));
   EXPECT_EQ(interpret("a\fb"), (std::vector<PageText>{page({"a"}), page({"b"})}));  // the end ends it

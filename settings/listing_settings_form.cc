@@ -20,16 +20,22 @@ namespace {
 std::int32_t tabWidthNumber = 8;
 char tabWidthText[3];
 
+// "1 to 16"
+const std::string TabWidthRange = std::to_string(MinTabWidth) + " to " + std::to_string(MaxTabWidth);
+
 void tabWidthRoutine(std::int16_t reason, char* buffer) {
   if (reason == Help) {
-    sayHelp(buffer,
-            "Tab characters move on to the next multiple\nof this width, counted from the start of the\n"
-            "text.  From 1 to 16; 8 is the usual width.");
+    const std::string help =
+        "Tab characters move on to the next multiple\nof this width, counted from the start of the\n"
+        "text.  From " +
+        TabWidthRange + "; 8 is the usual width.";
+    sayHelp(buffer, help);
     return;
   }
   const bool inRange = tabWidthNumber >= MinTabWidth && tabWidthNumber <= MaxTabWidth;
   if (inRange) printSettings.tabWidth = static_cast<std::int16_t>(tabWidthNumber);
-  if (!inRange && (reason == Leave || reason == FinalCheck)) say(buffer, "The tab width is 1 to 16.");
+  if (!inRange && (reason == Leave || reason == FinalCheck))
+    say(buffer, "The tab width is " + TabWidthRange + ".");
 }
 
 // The queues the page offers, read from the spooler each time it opens: "(default)", the

@@ -94,6 +94,9 @@ bool fileLinesEmpty() {
   return true;
 }
 
+// What the list's last check matched.
+FileListMatches checkedMatches;
+
 // Whether the lines have held anything since the form was drawn. Lines that were empty from the
 // start, every name of the command line kept beyond them, are not emptied by the user.
 bool fileLinesHeldNames = false;
@@ -106,10 +109,10 @@ void checkFileList(std::int16_t reason, char* buffer) {
     drawMoreFilesNote();
   }
   std::vector<std::string> names = fileListTokens();
-  FileListMatches matches = matchFileList(names);
-  if (!matches.unmatched.empty())
-    say(buffer, withName("Can't find file ", matches.unmatched.front(), MessageRoom));
-  const std::size_t found = matches.foundBeforeUnmatched;
+  checkedMatches = matchFileList(names);
+  if (!checkedMatches.unmatched.empty())
+    say(buffer, withName("Can't find file ", checkedMatches.unmatched.front(), MessageRoom));
+  const std::size_t found = checkedMatches.foundBeforeUnmatched;
   showField(StartFilesField, found > 1 || (!names.empty() && hasWildcard(names[0])));
   drawField(field(StartFilesField), 0);
   if (found == 0 && reason == FinalCheck) say(buffer, "Don't you want to print anything?");
@@ -128,6 +131,12 @@ void fileListRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
+// Lines 2 and 3 do as line 1 does, but on F10, where line 1 (which always shows) checks the list
+// for all three.
+void laterFileLineRoutine(std::int16_t reason, char* buffer) {
+  if (reason != FinalCheck) fileListRoutine(reason, buffer);
+}
+
 void sendToRoutine(std::int16_t reason, char* buffer) {
   showField(OutputPathField, printSettings.sendTo == File);
   if (printSettings.sendTo == Printer) showField(OverwriteField, false);
@@ -144,13 +153,14 @@ void sendToRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// Overwrite is offered for an existing file that a run may replace.
+// Overwrite is offered for an existing file that a run may replace. F10 has checked the file list
+// before the output.
 void checkOutputFile(char* buffer) {
   const char* path = printSettings.outputPath;
   showField(OverwriteField, outputReplaceable(path));
   drawField(field(OverwriteField), 0);
   const std::string problem =
-      outputProblem(path, matchFileList(fileListTokens()).files, printSettings.overwrite != 0, RunFrom::Form);
+      outputProblem(path, checkedMatches.files, printSettings.overwrite != 0, RunFrom::Form);
   if (!problem.empty()) say(buffer, problem);
 }
 
@@ -233,15 +243,14 @@ constexpr char PauseHelp[] =
     "sheets.";
 
 // F3: the checks of F10 on the file list and the option (the output is not looked at), then the
-// sheets of the files the list matches on the screen, matched as a print run matches them; F10
-// there prints as F10 does here.
+// sheets of the files that check matched on the screen; F10 there prints as F10 does here.
 void viewSheetsFromForm() {
   char message[MessageBufferSize + 1] = "";
-  for (Field f : {FileLine1, FileLine2, FileLine3, OptionField}) {
+  for (Field f : {FileLine1, OptionField}) {
     if (field(f).visible) field(f).routine(FinalCheck, message);
     if (message[0] != '\0') return showAlert(message);
   }
-  if (sheetViewer != nullptr && sheetViewer(matchFileList(fileListTokens()).files)) acceptForm();
+  if (sheetViewer != nullptr && sheetViewer(checkedMatches.files)) acceptForm();
 }
 
 FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {
@@ -265,7 +274,7 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
      .room = FileLineBytes},
     {.label = "      ",
      .text = printSettings.fileLines[1],
-     .routine = fileListRoutine,
+     .routine = laterFileLineRoutine,
      .visible = 0,
      .row = 3,
      .column = 2,
@@ -273,7 +282,7 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
      .room = FileLineBytes},
     {.label = "      ",
      .text = printSettings.fileLines[2],
-     .routine = fileListRoutine,
+     .routine = laterFileLineRoutine,
      .visible = 0,
      .row = 4,
      .column = 2,
@@ -399,6 +408,10 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
 
 std::string runReport;
 SheetViewer sheetViewer = nullptr;
+
+const FileListMatches& checkedFileList() {
+  return checkedMatches;
+}
 
 KeyBar PrintSettingsKeys = {
     key("Help"),

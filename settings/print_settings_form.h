@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/form_model.h"
+#include "settings/print_settings.h"
 
 namespace vellip {
 
@@ -18,8 +19,13 @@ extern KeyBar PrintSettingsKeys;
 // What the last print run did, shown on the message row when the form is drawn next, then emptied.
 extern std::string runReport;
 
+// What the file list matched at the form's last check of it: F10's (which checks every field that
+// shows) or F3's. F10 prints these files and F3 shows them, matching nothing again; a file gone
+// since then is told by its own open.
+const FileListMatches& checkedFileList();
+
 // What F3 shows once the file list and the option have passed their checks: the sheets a run of
-// these files (as the list matched them) would send; true when the user asked there to print. The program
+// these files (as the check matched them) would send; true when the user asked there to print. The program
 // sets it at start-up, since the sheet view is built on this form's records; unset, F3 does nothing.
 using SheetViewer = bool (*)(const std::vector<std::string>& files);
 extern SheetViewer sheetViewer;

@@ -136,7 +136,7 @@ TEST_F(SettingsForm, AQuotedNameWithABlankIsOneFile) {
                  key("F3"), key("F10")}),
             FormAccepted);
   EXPECT_EQ(viewed, (std::vector<std::string>{"my notes.txt", "a.txt", "b, c.txt"}));
-  EXPECT_EQ(matchFileList(fileListTokens()).files, viewed);
+  EXPECT_EQ(checkedFileList().files, viewed);  // what F10 hands to the run
 
   reset();
   moreFiles = {"my notes.txt", "a.txt"};

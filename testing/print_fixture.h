@@ -15,13 +15,14 @@ class PrintTest : public TinySheetTest {
  protected:
   // Prints files of these contents, in this order, and answers the output.
   std::string print(std::initializer_list<std::string> contents) {
-    std::vector<std::string> tokens;
+    std::vector<std::string> files;
     int n = 0;
-    for (const std::string& text : contents) tokens.push_back(dir.write("f" + std::to_string(n++), text));
-    return printTokens(tokens);
+    for (const std::string& text : contents) files.push_back(dir.write("f" + std::to_string(n++), text));
+    return printFiles(files);
   }
-  std::string printTokens(const std::vector<std::string>& tokens) {
-    report = runPrint(matchFileList(tokens), printSettings.outputPath, console);
+  // Prints the files, matched as the file list's names are, and answers the output.
+  std::string printFiles(const std::vector<std::string>& files) {
+    report = runPrint(matchFileList(files), printSettings.outputPath, console);
     return readFile(output);
   }
 

@@ -13,12 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -67,20 +70,45 @@ void stopChild(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-}  // namespace
-
-SocketPrinter::SocketPrinter() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket listening on a free port of 127.0.0.1, and the port.
+int listenOnLoopback(int& port) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 4) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      pipe2(stop_, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("AppSocket listener: ") + std::strerror(errno));
-  port_ = ntohs(address.sin_port);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 4) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error(std::string("listener: ") + std::strerror(errno));
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+// A job as the scheduler lists it.
+struct JobState {
+  int id;
+  ipp_jstate_t state;
+};
+
+std::string stateName(ipp_jstate_t state) {
+  return ippEnumString("job-state", state);
+}
+
+// The jobs of the queue that the scheduler knows of, whatever their state.
+std::vector<JobState> jobStates(http_t* http, const std::string& queue) {
+  cups_job_t* jobs = nullptr;
+  int count = cupsGetJobs2(http, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  std::vector<JobState> states;
+  for (int i = 0; i < count; ++i) states.push_back({jobs[i].id, jobs[i].state});
+  cupsFreeJobs(count, jobs);
+  return states;
+}
+
+}  // namespace
+
+SocketPrinter::SocketPrinter() {
+  listener_ = listenOnLoopback(port_);
+  if (pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -131,13 +159,69 @@ bool SocketPrinter::receive(int connection, std::string& bytes) {
   }
 }
 
+BrokenSpooler::BrokenSpooler(std::optional<std::string> answer) : answer_(std::move(answer)) {
+  listener_ = listenOnLoopback(port_);
+  if (pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  thread_ = std::thread([this] { serve(); });
+}
+
+BrokenSpooler::~BrokenSpooler() {
+  (void)!write(stop_[1], "x", 1);
+  thread_.join();
+  for (int fd : {listener_, stop_[0], stop_[1]}) close(fd);
+}
+
+bool BrokenSpooler::asked() {
+  std::lock_guard lock(mutex_);
+  return asked_;
+}
+
+bool BrokenSpooler::waitUntilAsked() {
+  std::unique_lock lock(mutex_);
+  return askedChanged_.wait_for(lock, JobGuard, [this] { return asked_; });
+}
+
+void BrokenSpooler::serve() {
+  std::vector<pollfd> ready{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+  while (poll(ready.data(), ready.size(), -1) >= 0 || errno == EINTR) {
+    if (ready[0].revents != 0) break;
+    if (ready[1].revents != 0) {
+      int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0 && answer_ && answer_->empty()) {
+        close(connection);
+      } else if (connection >= 0) {
+        ready.push_back({connection, POLLIN, 0});
+      }
+    }
+    for (std::size_t i = 2; i < ready.size(); ++i) {
+      if (ready[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = read(ready[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        std::lock_guard lock(mutex_);
+        asked_ = true;
+        askedChanged_.notify_all();
+      }
+      if (got > 0 && !answer_) continue;
+      if (got > 0) (void)!write(ready[i].fd, answer_->data(), answer_->size());
+      close(ready[i].fd);
+      ready[i].fd = -1;  // poll passes it by
+    }
+    for (pollfd& p : ready) p.revents = 0;
+  }
+  for (std::size_t i = 2; i < ready.size(); ++i)
+    if (ready[i].fd >= 0) close(ready[i].fd);
+}
+
 PrivateSpooler::PrivateSpooler(const std::string& moreConfiguration,
                                const std::optional<ServerFilter>& filter) {
   unavailable_ = start(moreConfiguration, filter);
 }
 
 PrivateSpooler::~PrivateSpooler() {
-  if (daemon_ > 0) stopChild(daemon_);
+  if (daemon_ <= 0) return;
+  freeze(false);  // a stopped scheduler takes no SIGTERM
+  stopChild(daemon_);
 }
 
 // The system's server programs in a directory of links, the filter directory holding links to
@@ -156,24 +240,46 @@ std::string PrivateSpooler::installFilter(const ServerFilter& filter) {
   const fs::path program = fs::path(filter.program).filename();
   fs::copy_file(filter.program, bin / "filter" / program, error);
   if (error) return "the filter directory: " + error.message();
+  for (const fs::path& path : {bin, bin / "filter", bin / "filter" / program}) chmod(path.c_str(), 0755);
   dir_.write("etc/" + program.string() + ".convs", filter.conversions);
   return "";
+}
+
+// A sanitizer's settings for the filters, with the file they name (the suppressions, kept in the
+// checkout) copied into the spooler's directory and named there.
+std::string PrivateSpooler::reachableSettings(const std::string& variable, const std::string& settings) {
+  const std::string file = "suppressions=";
+  std::string reachable, setting;
+  for (std::istringstream parts(settings); std::getline(parts, setting, ':');) {
+    if (setting.starts_with(file)) {
+      std::string copy =
+          dir_.write("sanitizers/" + variable + ".supp", readFile(setting.substr(file.size())));
+      chmod((dir_ / "sanitizers").c_str(), 0755);
+      chmod(copy.c_str(), 0644);
+      setting = file + copy;
+    }
+    reachable += (reachable.empty() ? "" : ":") + setting;
+  }
+  return reachable;
 }
 
 std::string PrivateSpooler::start(const std::string& moreConfiguration,
                                   const std::optional<ServerFilter>& filter) {
   if (std::string missing = missingProgram(); !missing.empty()) return missing;
-  // Filters run as the spooler's own user when cupsd runs as root: they must reach the spool.
+  // Filters run as the spooler's own user when cupsd runs as root, who may not enter the checkout
+  // or the build: all they are given lies in this directory, which that user reaches.
   chmod(dir_.path().c_str(), 0755);
   const std::string d = dir_.path();
-  for (const char* sub : {"etc/ppd", "spool/tmp", "cache", "state", "log", "xdg"}) dir_.makeDirectory(sub);
+  for (const char* sub : {"etc/ppd", "spool/tmp", "cache", "state", "log"}) dir_.makeDirectory(sub);
+  chmod(dir_.makeDirectory("xdg").c_str(), 0755);
   std::string files = "ServerRoot " + d + "etc\nRequestRoot " + d + "spool\nTempDir " + d +
                       "spool/tmp\nCacheDir " + d + "cache\nStateDir " + d + "state\nErrorLog " + d +
                       "log/error_log\nAccessLog " + d + "log/access_log\nPageLog " + d +
                       "log/page_log\nPrintcap " + d + "etc/printcap\nFileDevice No\nSetEnv XDG_CONFIG_DIRS " +
                       d + "xdg\n";
-  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* value = getenv(name)) files += std::string("SetEnv ") + name + " " + value + "\n";
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = getenv(name))
+      files += std::string("SetEnv ") + name + " " + reachableSettings(name, value) + "\n";
   if (filter) {
     if (std::string error = installFilter(*filter); !error.empty()) return error;
     files += "ServerBin " + d + "bin\n";
@@ -196,6 +302,7 @@ std::string PrivateSpooler::start(const std::string& moreConfiguration,
     int log = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
+    (void)!chdir(d.c_str());  // the filters start here, not in the build
     execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", filesConf.c_str(), nullptr);
     _exit(127);
   }
@@ -210,6 +317,10 @@ std::string PrivateSpooler::start(const std::string& moreConfiguration,
     std::this_thread::sleep_for(PollStep);
   }
   return "cupsd did not listen on its socket:\n" + log();
+}
+
+void PrivateSpooler::freeze(bool frozen) {
+  kill(daemon_, frozen ? SIGSTOP : SIGCONT);
 }
 
 ProgramResult PrivateSpooler::client(const std::string& program, std::vector<std::string> args,
@@ -242,14 +353,43 @@ std::string PrivateSpooler::addPdfQueue(const std::string& name, const SocketPri
          models.err;
 }
 
-bool PrivateSpooler::waitUntilIdle(const std::string& queue) {
+// The jobs' states come from the scheduler itself, asked through libcups at each step: a job that
+// has stopped (its filters failed) or was aborted or cancelled ends the wait at once.
+std::string PrivateSpooler::waitUntilIdle(const std::string& queue) {
+  std::unique_ptr<http_t, void (*)(http_t*)> http(
+      httpConnect2(server().c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr),
+      httpClose);
+  if (!http) return "the spooler does not answer: " + std::string(cupsLastErrorString());
+  std::string waiting;
   for (auto end = std::chrono::steady_clock::now() + JobGuard; std::chrono::steady_clock::now() < end;) {
-    auto pending = client("/usr/bin/lpstat", {"-o", queue});
-    auto done = client("/usr/bin/lpstat", {"-W", "completed", "-o", queue});
-    if (pending.status == 0 && pending.out.empty() && !done.out.empty()) return true;
+    std::vector<JobState> jobs = jobStates(http.get(), queue);
+    auto open =
+        std::find_if(jobs.begin(), jobs.end(), [](JobState job) { return job.state < IPP_JSTATE_STOPPED; });
+    if (!jobs.empty() && open == jobs.end()) {
+      auto failed = std::find_if(jobs.begin(), jobs.end(),
+                                 [](JobState job) { return job.state != IPP_JSTATE_COMPLETED; });
+      return failed == jobs.end() ? "" : jobEnd(failed->id, stateName(failed->state));
+    }
+    waiting = open == jobs.end() ? "no job: " + std::string(cupsLastErrorString())
+                                 : "job " + std::to_string(open->id) + " is " + stateName(open->state);
     std::this_thread::sleep_for(PollStep);
   }
-  return false;
+  return "the jobs of " + queue + " did not end (" + waiting + "):\n" + log();
+}
+
+// What became of the job, with the scheduler's and its filters' lines on it from the time its
+// filters started: the filters' own errors are among them.
+std::string PrivateSpooler::jobEnd(int job, const std::string& state) const {
+  const std::string tag = "[Job " + std::to_string(job) + "] ";
+  std::string lines;
+  std::istringstream log(wholeLog());
+  for (std::string line; std::getline(log, line);) {
+    std::size_t at = line.find(tag);
+    if (at == std::string::npos || (lines.empty() && line.find("Started ", at) == std::string::npos))
+      continue;
+    lines += line.substr(0, 2) + line.substr(at + tag.size()) + "\n";  // its level and its text
+  }
+  return "job " + std::to_string(job) + " ended " + state + ":\n" + lines;
 }
 
 // ipptool reaches the private socket through a URI that names it in place of a host.

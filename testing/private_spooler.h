@@ -42,6 +42,35 @@ class SocketPrinter {
   std::thread thread_;
 };
 
+// A listener on 127.0.0.1 standing for a spooler gone wrong: it takes every connection and reads
+// what the client sends; with an answer, it sends that after the first bytes of each request and
+// closes the connection (an empty answer closes it at once), and without one it keeps silent,
+// holding the connection open for as long as the listener lives.
+class BrokenSpooler {
+ public:
+  explicit BrokenSpooler(std::optional<std::string> answer = std::nullopt);
+  ~BrokenSpooler();
+  BrokenSpooler(const BrokenSpooler&) = delete;
+  BrokenSpooler& operator=(const BrokenSpooler&) = delete;
+
+  // What CUPS_SERVER names.
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Whether a client has sent the first bytes of a request by now.
+  bool asked();
+  // Waits until a client has; false when none did within a generous guard.
+  bool waitUntilAsked();
+
+ private:
+  void serve();
+
+  std::optional<std::string> answer_;
+  int listener_ = -1, stop_[2] = {-1, -1}, port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable askedChanged_;
+  bool asked_ = false;
+  std::thread thread_;
+};
+
 // A filter program of the tests' own for the private spooler: copied into a filter directory that
 // also holds the system's filters, with the conversions (lines of a .convs file, in the private
 // configuration) that lead to it.
@@ -62,6 +91,8 @@ class PrivateSpooler {
   PrivateSpooler(const PrivateSpooler&) = delete;
   PrivateSpooler& operator=(const PrivateSpooler&) = delete;
 
+  // Stops the scheduler (SIGSTOP) so that it takes and answers nothing, or lets it go on again.
+  void freeze(bool frozen);
   // Empty when the spooler runs; otherwise why this machine cannot run it.
   const std::string& unavailable() const { return unavailable_; }
   // The socket that CUPS_SERVER names.
@@ -70,8 +101,10 @@ class PrivateSpooler {
   // PDF Printer. Answers an error text, empty on success.
   std::string addRawQueue(const std::string& name, const SocketPrinter& printer);
   std::string addPdfQueue(const std::string& name, const SocketPrinter& printer);
-  // Waits until the queue holds no job that is not completed; false within the guard otherwise.
-  bool waitUntilIdle(const std::string& queue);
+  // Waits until every job of the queue has ended, and answers an empty text when each of them
+  // was completed. Otherwise, as soon as all have ended (or once the guard is over), it answers
+  // the job that was not, with its filters' errors from the log.
+  std::string waitUntilIdle(const std::string& queue);
   // The job's attributes as ipptool shows them, one "name (type) = value" a line; empty when the
   // spooler does not know the job.
   std::string jobAttributes(int job) const;
@@ -91,6 +124,8 @@ class PrivateSpooler {
   std::string start(const std::string& moreConfiguration, const std::optional<ServerFilter>& filter);
   std::string installFilter(const ServerFilter& filter);
   std::string addQueue(const std::string& name, const SocketPrinter& printer, const std::string& model);
+  std::string reachableSettings(const std::string& variable, const std::string& settings);
+  std::string jobEnd(int job, const std::string& state) const;
 
   TempDir dir_;
   pid_t daemon_ = -1;

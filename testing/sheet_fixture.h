@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/page_setup.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "options/print_option.h"
@@ -90,16 +91,16 @@ class EnginePrintTest : public TinySheetTest {
 
   // Prints files of these contents, in this order, and answers the bytes sent.
   std::string print(std::initializer_list<std::string> contents) {
-    std::vector<std::string> tokens;
+    std::vector<std::string> files;
     int n = 0;
-    for (const std::string& text : contents) tokens.push_back(dir.write("f" + std::to_string(n++), text));
-    return printTokens(tokens);
+    for (const std::string& text : contents) files.push_back(dir.write("f" + std::to_string(n++), text));
+    return printFiles(files);
   }
-  std::string printTokens(const std::vector<std::string>& tokens) {
+  std::string printFiles(const std::vector<std::string>& files) {
     std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Cp437));
     StringSink sent;
-    PrintJob job(sheetGeometry, store.data(), sent, console);
-    printAll(job, currentOption(), tokens);
+    PrintJob job(sheetGeometry, store.data(), sent, console, rawPrinterDialect(currentOption()));
+    printAll(job, currentOption(), files);
     report = {job.stopRequested != StopState::Clear, job.troubleReported, job.sheetsSent};
     return sent.bytes;
   }
