@@ -9,11 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace vellip {
 
 class ProgressLine {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // The columns of the terminal now; 0 when not known.
   using Columns = std::function<int()>;
   static constexpr std::chrono::milliseconds ShowAfter{1000}, RedrawEvery{100};
@@ -40,7 +41,7 @@ class ProgressLine {
   std::FILE* out_;
   Clock clock_;
   Columns columns_;
-  std::chrono::steady_clock::time_point nextDraw_;
+  SteadyTime nextDraw_;
   std::size_t shown_ = 0;  // positions of the line on the terminal now
 };
 

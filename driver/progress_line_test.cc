@@ -26,7 +26,7 @@ class Progress : public ::testing::Test {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::chrono::steady_clock::time_point now{};
-  ProgressLine::Clock clock = [this] { return now; };
+  Clock clock = [this] { return now; };
 };
 
 TEST_F(Progress, NothingForAShortRunThenOneLineRedrawnInPlace) {

@@ -11,8 +11,6 @@
 namespace vellip {
 
 int ScreenConsole::readEvent() {
-  // The run spaces out its polls itself, so each one looks at the terminal.
-  textScreen().backend().lookNow();
   MouseState mouse;
   return vellip::readEvent(mouse);
 }

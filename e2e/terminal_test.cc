@@ -244,10 +244,10 @@ TEST_F(TerminalForm, ClosingTheTerminalEndsTheProgram) {
   EXPECT_TRUE(gone);
 }
 
-// The print engine polls readEvent for every byte it prints: with nothing typed, a call must not
-// reach the terminal each time (a look costs a microsecond and more). The throttle lets at most
-// one look through per 1024 calls, however fast or slow the machine.
-TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
+// Every readEvent looks at the terminal, and with nothing typed finds nothing there. A look costs a
+// microsecond and more: the print engine's stop poll, which would ask for every byte it prints,
+// spaces its calls out itself (by bytes and by its console's clock).
+TEST(TerminalPoll, EveryReadEventLooksAndFindsNothingWhenNothingIsTyped) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
   Tmux tmux;
@@ -258,8 +258,7 @@ TEST(TerminalPoll, ReadEventWithNothingTypedCostsNextToNothing) {
   long calls = 0, looks = -1;
   double nanoseconds = 0;
   ASSERT_TRUE(figures >> calls >> looks >> nanoseconds) << "an event arrived while nothing was typed";
-  EXPECT_GE(looks, 1);
-  EXPECT_LE(looks, calls / 1024 + 1);
+  EXPECT_EQ(looks, calls);
   std::printf("readEvent with nothing typed: %ld looks at the terminal in %ld calls, %.1f ns a call\n", looks,
               calls, nanoseconds);
 }

@@ -1,7 +1,8 @@
 // A program that runs the test form on the terminal and, when it ends, writes its values to the
 // file named by its argument, for the end-to-end tests. With "--poll-cost FILE" it instead
-// calls readEvent with nothing typed, as the print engine's stop poll does, and writes the calls
-// made, the looks at the terminal they caused and the nanoseconds per call.
+// calls readEvent with nothing typed, as the print engine's stop poll does when its countdown and
+// clock let it, and writes the calls made, the looks at the terminal they caused and the
+// nanoseconds per call.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,9 @@
 
 namespace {
 
-// Ten million readEvent calls: "calls looks nanoseconds-per-call", or "events" when an event came.
+// Ten thousand readEvent calls: "calls looks nanoseconds-per-call", or "events" when an event came.
 std::string pollCost() {
-  constexpr long Calls = 10'000'000;
+  constexpr long Calls = 10'000;
   vellip::MouseState mouse;
   int events = 0;
   const long looksBefore = vellip::terminalLooks();

@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace vellip {
 
 // Event codes the print run looks at.
 constexpr int KeyF2 = -60;
 
 // How often the run really looks for input: after `bytes` bytes or rows, and then only when
-// `interval` has passed since the last look.
+// `interval` has passed since the last look, as the console's clock tells. This is the one
+// throttle of the looks at the terminal: the backend looks whenever it is asked.
 struct PollRate {
   int bytes;
   std::chrono::nanoseconds interval;
@@ -56,6 +59,8 @@ class PrintConsole {
   virtual void showProgress(const std::string& /*file*/, std::int32_t /*sheet*/,
                             std::int32_t /*sheetsSent*/) {}
   virtual PollRate pollRate() const { return TerminalPollRate; }
+  // The time the looks are spaced by; a test moves a clock of its own.
+  virtual SteadyTime now() { return std::chrono::steady_clock::now(); }
   // Whether Pause between sheets waits for the user here; a console that only shows the sheets
   // has no printer to feed.
   virtual bool pausesForPrinter() const { return true; }

@@ -126,7 +126,7 @@ bool pollTimeCome(PrintJob& job) {
   PollRate rate = job.console.pollRate();
   job.pollCountdown = rate.bytes;
   if (rate.interval.count() == 0 || (!job.stopSignalTaken && job.console.stopSignalled())) return true;
-  auto now = std::chrono::steady_clock::now();
+  const SteadyTime now = job.console.now();
   if (now < job.nextLook) return false;
   job.nextLook = now + rate.interval;
   return true;

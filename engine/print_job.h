@@ -189,7 +189,7 @@ struct PrintJob {
 
   PrintConsole& console;
   int pollCountdown;
-  std::chrono::steady_clock::time_point nextLook{};
+  SteadyTime nextLook{};
 };
 
 // Empties the store for the next sheet; sheetNumber is kept.

@@ -64,25 +64,44 @@ TEST(PrintJob, StopRequestAsksOnF2Only) {
   EXPECT_EQ(s.console.log, std::vector<std::string>{"message: Stop printing? (y/n)"});
 }
 
+// A console on a terminal, whose clock the test moves.
+struct Terminal : testing::ScriptedConsole {
+  PollRate pollRate() const override { return TerminalPollRate; }
+  SteadyTime now() override { return time; }
+  SteadyTime time{};
+};
+
+// The stop poll looks at the end of every countdown of TerminalPollRate.bytes calls that finds the
+// interval passed since the last look: the calls that look, with the clock moving on by a step
+// before each call.
 TEST(PrintJob, StopPollLooksAtTheTerminalOnlyNowAndThen) {
-  struct Terminal : testing::ScriptedConsole {
-    PollRate pollRate() const override { return TerminalPollRate; }
+  using std::chrono::microseconds;
+  struct Case {
+    microseconds step;
+    std::vector<int> looks;
+  } cases[] = {
+      {microseconds(0), {1000}},                             // the first countdown already looks
+      {microseconds(5), {1000, 3000, 5000}},                 // 5 ms a countdown: every other one
+      {microseconds(10), {1000, 2000, 3000, 4000, 5000}},    // the interval exactly
+      {microseconds(1000), {1000, 2000, 3000, 4000, 5000}},  // a slow machine: the countdown
   };
-  Terminal console;
-  SheetGeometry g{2, 3, 5, 30};
-  std::vector<char> bytes(60);
-  StringSink sent;
-  PrintJob job(g, bytes.data(), sent, console);
-  int looks = 0;
-  for (int i = 0; i < 5000; ++i) looks += stopPollDue(job);
-  EXPECT_GE(looks, 1);  // the first countdown already looks
-  EXPECT_LE(looks, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step.count());
+    Terminal console;
+    SheetGeometry g{2, 3, 5, 30};
+    std::vector<char> bytes(60);
+    StringSink sent;
+    PrintJob job(g, bytes.data(), sent, console);
+    std::vector<int> looks;
+    for (int call = 1; call <= 5000; ++call) {
+      console.time += c.step;
+      if (stopPollDue(job)) looks.push_back(call);
+    }
+    EXPECT_EQ(looks, c.looks);
+  }
 }
 
 TEST(PrintJob, AStopSignalIsSeenAtTheNextCountdownNotTheClock) {
-  struct Terminal : testing::ScriptedConsole {
-    PollRate pollRate() const override { return TerminalPollRate; }
-  };
   Terminal console;
   SheetGeometry g{2, 3, 5, 30};
   std::vector<char> bytes(60);
@@ -90,7 +109,7 @@ TEST(PrintJob, AStopSignalIsSeenAtTheNextCountdownNotTheClock) {
   PrintJob job(g, bytes.data(), sent, console);
   while (!stopPollDue(job)) {
   }
-  console.signalled = true;  // right after a look: the clock does not ask for the next one yet
+  console.signalled = true;  // right after a look: the clock, standing still, asks for no other
   int calls = 1;
   while (!stopPollDue(job) && calls < TerminalPollRate.bytes) ++calls;
   EXPECT_EQ(calls, TerminalPollRate.bytes);

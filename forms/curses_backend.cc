@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -27,8 +26,6 @@ namespace vellip {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // DOS colours 0 to 7 are black, blue, green, cyan, red, magenta, brown, white.
 constexpr std::array<short, 8> CursesColor{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -37,8 +34,6 @@ constexpr const char* TooSmallNotice = "Please enlarge the window to 80x25.";
 // cursor shown, main screen.
 constexpr char ResetSequence[] =
     "\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[?1l\033>\033[0m\033[?25h\033[?1049l\r\n";
-constexpr int LooksBetweenClockChecks = 1024;
-constexpr auto LookInterval = std::chrono::milliseconds(10);
 
 enum class ColorMode { None, Eight, Sixteen };
 
@@ -52,7 +47,6 @@ class CursesBackend : public ScreenBackend {
   void bell() override { ::beep(); }
   ScreenSize terminalSize() override { return {LINES, COLS}; }
   void pollInput() override;
-  void lookNow() override { lookNow_ = true; }
   void waitForInput() override;
   bool hasMouse() override { return mouse_; }
   void holdEnd(bool hold) override;
@@ -77,12 +71,9 @@ class CursesBackend : public ScreenBackend {
   bool mouse_ = false;
   bool tooSmall_ = false;
   bool redrawAll_ = true;
-  bool lookNow_ = true;
   bool holdingEnd_ = false;
   int endStatus_ = 0;  // the exit status once the program is to end
   long looks_ = 0;
-  int countdown_ = LooksBetweenClockChecks;
-  Clock::time_point lastLook_{};
   ColorMode colors_ = ColorMode::None;
   HeldButtons held_{};
   std::vector<TerminalInput> heldKeys_;  // typed while the form could not be seen
@@ -153,7 +144,6 @@ bool CursesBackend::start(std::string& error) {
            has_mouse();
   active_ = true;
   redrawAll_ = true;
-  lookNow_ = true;
   resized();
   textScreen().setBackend(this);
   return true;
@@ -203,7 +193,6 @@ void CursesBackend::resume() {
   reset_prog_mode();
   clearok(curscr, TRUE);
   redrawAll_ = true;
-  lookNow_ = true;
   resized();
 }
 
@@ -350,15 +339,7 @@ void CursesBackend::look() {
 }
 
 void CursesBackend::pollInput() {
-  if (!active_) return;
-  if (!lookNow_) {
-    if (--countdown_ > 0) return;
-    countdown_ = LooksBetweenClockChecks;
-    if (Clock::now() - lastLook_ < LookInterval) return;
-  }
-  lookNow_ = false;
-  lastLook_ = Clock::now();
-  look();
+  if (active_) look();
 }
 
 void CursesBackend::waitForInput() {
@@ -366,7 +347,6 @@ void CursesBackend::waitForInput() {
   if (endStatus_ != 0) return end(endStatus_);  // a run that holds the end is about to stop
   present();
   std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {stopSignalDescriptor(), POLLIN, 0}}};
-  lookNow_ = true;
   if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return end(1);
   if (stopSignalArrived() != 0) return end(128 + stopSignalArrived());
   if (inputGone(fds[0].revents)) end(1);

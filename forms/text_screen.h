@@ -50,11 +50,10 @@ class ScreenBackend {
  public:
   virtual ~ScreenBackend() = default;
   virtual void bell() = 0;
-  // Moves what the terminal has sent into the input devices. Called by every readEvent, so it
-  // must cost next to nothing when it has nothing to do.
+  // Looks at the terminal and moves what it has sent into the input devices. Called by every
+  // readEvent: a caller that polls in a loop that does not wait (the print run) spaces out its
+  // calls itself.
   virtual void pollInput() {}
-  // Makes the next pollInput really look, for callers that space out their polls themselves.
-  virtual void lookNow() {}
   // Draws every cell afresh at the next showing, whatever the terminal is believed to show: for
   // after bytes that reached the terminal past the screen.
   virtual void repaintAll() {}

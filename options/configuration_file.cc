@@ -230,7 +230,6 @@ std::string savedBytes(const std::string& existing, bool created) {
 FileLock::KeepWaiting lockWaiter(LockWait wait) {
   return [looks = wait.looks, pause = wait.pause]() mutable {
     std::this_thread::sleep_for(pause);
-    textScreen().backend().lookNow();
     MouseState mouse;
     for (InputEvent event; (event = readEvent(mouse)) != 0;) {
       if (event == keys::F2) return false;

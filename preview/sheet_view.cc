@@ -62,7 +62,6 @@ FunctionKey viewKey(const char* label) {
 // While the engine composes: F2 or Esc abandons the wait (the keys typed before it go with it); a
 // stop signal or the loss of the terminal ends the program from the poll itself.
 bool abandonedByUser() {
-  textScreen().backend().lookNow();
   textScreen().backend().pollInput();
   std::deque<std::uint8_t>& keyboard = inputDevices().keyboard;
   for (std::size_t i = 0; i < keyboard.size(); ++i) {
