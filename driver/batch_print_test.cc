@@ -284,7 +284,8 @@ TEST(BatchPrint, AStopSignalStopsLikeAConfirmedStop) {
 }
 
 // A reader that has stopped reading: a stop signal that comes once the FIFO is full ends the run at
-// once with 128 + the signal, what the output still held lost.
+// once with 128 + the signal, what the output still held lost. The grace for the reader is none
+// here (the writer's own test moves a clock through it).
 TEST(BatchPrint, AStopSignalEndsTheRunWhileTheReaderHasStalled) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -295,6 +296,7 @@ TEST(BatchPrint, AStopSignalEndsTheRunWhileTheReaderHasStalled) {
     pid_t pid = fork();
     if (pid == 0) {
       dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+      setenv("VELLIP_TEST_STALL_GRACE", "0", 1);
       execl(VELLIP_BINARY, "vellip", "--print", "-o", (dir / "fifo").c_str(), (dir / "big.txt").c_str(),
             nullptr);
       _exit(127);

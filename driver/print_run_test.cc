@@ -16,6 +16,7 @@
 #include "testing/print_fixture.h"
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"
+#include "testing/saved_variables.h"
 #include "testing/stalled_reader.h"
 
 namespace vellip {
@@ -147,7 +148,10 @@ TEST_F(PrintRun, AFifoThatNobodyReadsIsWaitedForAndF2StillWorks) {
 
 // A reader that has stopped reading: F2 and Y come only once the FIFO is full, and the confirmed
 // stop ends the run at once; what the output still held is lost, and the run counts as stopped.
+// The grace for the reader is none here (the writer's own test moves a clock through it).
 TEST_F(PrintRun, AStopEndsTheRunWhileTheReaderHasStalled) {
+  testing::SavedVariables saved({"VELLIP_TEST_STALL_GRACE"});
+  setenv("VELLIP_TEST_STALL_GRACE", "0", 1);
   testing::StalledReader reader(dir / "fifo");
   ASSERT_TRUE(reader.opened());
   std::strcpy(printSettings.outputPath, (dir / "fifo").c_str());

@@ -74,10 +74,11 @@ class MainScreen : public ::testing::Test {
     dir.write("a.txt", "first file\n\tindented\n");
     dir.write("b.txt", "second file\fafter a formfeed\n");
   }
-  // Starts the program in the test's directory, in a UTF-8 locale; the pane stays after it ends.
-  void start(const std::string& args) {
-    tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh LC_ALL= LANG=C.UTF-8 " + program +
-               " " + args + "; echo exit status $?; sleep 60");
+  // Starts the program in the test's directory, in a UTF-8 locale, with the environment's
+  // assignments `env` besides; the pane stays after it ends.
+  void start(const std::string& args, const std::string& env = "") {
+    tmux.start("cd " + testing::shellQuote(dir.path()) + " && SHELL=/bin/sh LC_ALL= LANG=C.UTF-8 " + env +
+               " " + program + " " + args + "; echo exit status $?; sleep 60");
     ASSERT_TRUE(tmux.waitFor("F10 PrintFiles")) << tmux.screen();
   }
   // A file whose third sheet never comes: after two sheets of text, 64 GB of zero bytes (a sparse
@@ -348,14 +349,15 @@ TEST_F(MainScreen, AStopStillEndsTheSheetAndResetsThePrinter) {
 }
 
 // A printer that has stopped taking bytes: F2 is read while the run waits for it, and a confirmed
-// stop ends the run at once; what the printer did not take is lost.
+// stop ends the run at once; what the printer did not take is lost. The grace for the printer is
+// none here (the writer's own test moves a clock through it).
 TEST_F(MainScreen, F2EndsARunWhosePrinterHasStalled) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + "\n";
   dir.write("big.txt", big);
   testing::StalledReader printer(dir / "printer");
   ASSERT_TRUE(printer.opened());
-  start("big.txt printer");
+  start("big.txt printer", "VELLIP_TEST_STALL_GRACE=0");
   tmux.keys("F10");
   for (int i = 0; i < 5000 && !printer.full(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(printer.full()) << tmux.screen();

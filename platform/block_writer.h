@@ -12,23 +12,30 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace vellip {
 
 class BlockWriter {
  public:
   static constexpr int Blocks = 3;
+  // How long a stopping run waits for an output that takes nothing before it gives the output up,
+  // unless VELLIP_TEST_STALL_GRACE names other seconds (for the tests of a program that runs on
+  // its own clock). The grace lets a reader that still reads get the end of the sheet and the
+  // reset codes.
+  static constexpr std::chrono::seconds StallGrace{1};
 
   // Writes to the descriptor, which stays the caller's to close. With `forcedToDisk`, the output
   // is forced to the disk when it finishes, and the disk is asked to take the bytes as they come,
-  // so that the fsync at the end finds little left to do.
-  BlockWriter(int fd, bool forcedToDisk);
+  // so that the fsync at the end finds little left to do. The clock times a stalled output.
+  BlockWriter(int fd, bool forcedToDisk, Clock clock = std::chrono::steady_clock::now);
   ~BlockWriter();
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
   // Asked now and then while a write waits for an output that takes no bytes (a FIFO, a pipe, a
   // terminal or a device whose reader has stalled): whether the run is stopping. Once it is, the
-  // output is given up as soon as it takes nothing for a while.
+  // output is given up as soon as it takes nothing for StallGrace by the clock.
   void whileStalled(std::function<bool()> stopping) { askStopping_ = std::move(stopping); }
   // False once a write has failed or was given up.
   bool write(std::string_view bytes);
@@ -56,6 +63,8 @@ class BlockWriter {
   bool direct_;    // /dev/null: written at once, with no copy and no thread
   bool mayStall_;  // the output may stop taking bytes for as long as its reader likes
   bool forcedToDisk_;
+  Clock clock_;
+  std::chrono::nanoseconds stallGrace_;
   std::size_t blockSize_ = 0;
   long long written_ = 0;
   long long synced_ = 0;  // of those, the bytes the disk has been asked to take

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/block_writer.h"
@@ -19,11 +20,9 @@
 namespace vellip {
 namespace {
 
-// How long a write waits for a free block before it asks whether the run is stopping, and how long
-// an output may then take nothing before it is given up. The grace lets a reader that still reads
-// get the end of the sheet and the reset codes.
+// How long a write waits for a free block before it asks whether the run is stopping, or looks at
+// the clock again once it is.
 constexpr auto StallLook = std::chrono::milliseconds(20);
-constexpr auto StallGrace = std::chrono::seconds(1);
 
 // Into a regular file that is forced to the disk at the end, the disk is asked to take the bytes
 // every few megabytes, so that the fsync finds little left to write.
@@ -45,14 +44,23 @@ struct stat statusOf(int fd) {
   return st;
 }
 
+std::chrono::nanoseconds stallGrace() {
+  const char* text = std::getenv("VELLIP_TEST_STALL_GRACE");
+  const double seconds = text != nullptr ? std::strtod(text, nullptr) : -1;
+  if (seconds < 0) return BlockWriter::StallGrace;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
-BlockWriter::BlockWriter(int fd, bool forcedToDisk)
+BlockWriter::BlockWriter(int fd, bool forcedToDisk, Clock clock)
     : fd_(fd),
       wakeFd_(-1),
       direct_(isNullDevice(statusOf(fd))),
       mayStall_(mayStall(statusOf(fd))),
-      forcedToDisk_(forcedToDisk) {
+      forcedToDisk_(forcedToDisk),
+      clock_(std::move(clock)),
+      stallGrace_(stallGrace()) {
   if (direct_) return;
   // Without a way to wake the thread's wait for an output that may stall, giving it up could never
   // end that wait: such an output fails at once (out of descriptors, say).
@@ -105,9 +113,8 @@ void BlockWriter::handOver() {
 // given up.
 template <class Done>
 void BlockWriter::waitFor(std::unique_lock<std::mutex>& lock, Done done) {
-  using Clock = std::chrono::steady_clock;
   long long seen = taken_;
-  Clock::time_point since = Clock::now();
+  SteadyTime since = clock_();
   while (!done() && !failed_) {
     if (changed_.wait_for(lock, StallLook) != std::cv_status::timeout || done() || !mayStall_) continue;
     if (!stopping_) {
@@ -115,11 +122,11 @@ void BlockWriter::waitFor(std::unique_lock<std::mutex>& lock, Done done) {
       stopping_ = askStopping_ && askStopping_();
       lock.lock();
       seen = taken_;
-      since = Clock::now();
+      since = clock_();
     } else if (taken_ != seen) {
       seen = taken_;
-      since = Clock::now();
-    } else if (Clock::now() - since >= StallGrace) {
+      since = clock_();
+    } else if (clock_() - since >= stallGrace_) {
       lock.unlock();
       giveUp();
       lock.lock();
