@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -418,21 +419,42 @@ TEST_F(PageOutput, TheOptionThenPapersizeThenTheSystemThenTheLocaleChooseThePape
   EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("792 x 612 pts (letter)"), std::string::npos);
 }
 
+// libfaketime, which sets the clock of the program it is loaded into; empty when not installed.
+std::string fakeTimeLibrary() {
+  std::error_code error;
+  for (const auto& lib : std::filesystem::directory_iterator("/usr/lib", error)) {
+    const std::filesystem::path library = lib.path() / "faketime/libfaketime.so.1";
+    if (std::filesystem::exists(library, error)) return library;
+  }
+  return "";
+}
+
+// Runs ten years apart, by the clock libfaketime gives them (the files' own times left as they
+// are): with SOURCE_DATE_EPOCH their bytes are the same, without it the printed date tells the
+// clocks apart.
 TEST_F(PageOutput, SourceDateEpochMakesTheSameBytesEveryRun) {
+  const std::string fakeTime = fakeTimeLibrary();
+  if (fakeTime.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");  // which would have its runtime loaded first
+  const std::string sanitizerOptions =
+      std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
   const char* names[] = {"r.pdf", "r.ps", "r.prn"};
-  std::string first[3];
-  auto printAll = [&](std::string* bytes) {
+  auto printAll = [&](const std::string& now, std::vector<std::string> env, std::string* bytes) {
+    env.insert(env.end(), {"LD_PRELOAD=" + fakeTime, "FAKETIME=@" + now, "NO_FAKE_STAT=1",
+                           "FAKETIME_DONT_FAKE_MONOTONIC=1", sanitizerOptions});
     for (int i = 0; i < 3; ++i) {
-      auto run = print({"--overwrite", "-o", names[i]}, {"SOURCE_DATE_EPOCH=1700000000"});
+      auto run = print({"--overwrite", "-o", names[i]}, env);
       ASSERT_EQ(run.status, 0) << run.err;
       bytes[i] = readFile(dir / names[i]);
     }
   };
-  printAll(first);
-  sleep(1);  // the clock's second moves on between the runs
-  std::string second[3];
-  printAll(second);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(first[i], second[i]) << names[i];
+  std::string first[3], second[3], undated[2][3];
+  printAll("2031-01-01 10:00:00", {}, undated[0]);
+  printAll("2041-01-01 10:00:00", {}, undated[1]);
+  ASSERT_TRUE(undated[0][2] != undated[1][2]) << "the runs did not get the clocks asked for";
+  printAll("2031-01-01 10:00:00", {"SOURCE_DATE_EPOCH=1700000000"}, first);
+  printAll("2041-01-01 10:00:00", {"SOURCE_DATE_EPOCH=1700000000"}, second);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(first[i] == second[i]) << names[i];
   EXPECT_NE(readFile(dir / "r.prn").find("printed 11/14/23 22:13:20"), std::string::npos);
   std::string info = tool("pdfinfo", {dir / "r.pdf"});
   EXPECT_NE(info.find("CreationDate:    Tue Nov 14 22:13:20 2023 UTC"), std::string::npos) << info;

@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"
@@ -30,24 +28,37 @@ class BatchTerminal : public ::testing::Test {
     tmux.start("cd " + testing::shellQuote(dir.path()) + " && " + VELLIP_BINARY + " --print " + args + " " +
                input + "; echo exit status $?; sleep 60");
   }
-  // Starts a run that reads from a FIFO: after more than a second, a megabyte of lines (some
-  // thousands of sheets), and the FIFO kept open so that the run goes on.
+  // Starts a run that reads from a FIFO, kept open so that the run goes on, and feeds it lines
+  // until the progress line shows (a run that has lasted about a second); a run with --quiet
+  // shows none, and a run without it beside it in a pane of its own, fed the same lines, tells.
   void printSlowly(const std::string& args) {
-    ASSERT_EQ(mkfifo((dir / "in").c_str(), 0600), 0);
-    start("--no-headings -o out " + args, "- < in");
-    writer = open((dir / "in").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the run has lasted a second by then
-    const std::string lines(1 << 20, '\n');
-    for (std::size_t at = 0; at < lines.size();) {
-      ssize_t put = write(writer, lines.data() + at, lines.size() - at);
-      ASSERT_GT(put, 0);
-      at += static_cast<std::size_t>(put);
+    Tmux beside;
+    const bool quiet = args == "--quiet";
+    startFromFifo(tmux, args, "in", writer);
+    if (quiet) startFromFifo(beside, "", "beside", besideWriter);  // started after it: younger
+    Tmux& shown = quiet ? beside : tmux;
+    const std::string lines(1 << 16, '\n');  // some hundreds of sheets
+    for (int chunk = 0; chunk < 1000 && shown.screen().find(" sent") == std::string::npos; ++chunk) {
+      for (int fifo : {writer, besideWriter}) {
+        if (fifo < 0) continue;
+        ASSERT_EQ(write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+      }
+      fed += lines.size();
     }
+    if (besideWriter >= 0) close(besideWriter);
+  }
+  void startFromFifo(Tmux& pane, const std::string& args, const std::string& fifo, int& fd) {
+    ASSERT_EQ(mkfifo((dir / fifo).c_str(), 0600), 0);
+    pane.start("cd " + testing::shellQuote(dir.path()) + " && " + VELLIP_BINARY +
+               " --print --no-headings -o " + fifo + ".out " + args + " - < " + fifo +
+               "; echo exit status $?; sleep 60");
+    fd = open((dir / fifo).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
   }
   testing::TempDir dir;
   Tmux tmux;
-  int writer = -1;
+  int writer = -1, besideWriter = -1;
+  std::size_t fed = 0;  // lines fed to the run
 };
 
 TEST_F(BatchTerminal, ALongRunShowsItsProgressOnOneLineThenASummary) {
@@ -58,8 +69,8 @@ TEST_F(BatchTerminal, ALongRunShowsItsProgressOnOneLineThenASummary) {
   EXPECT_EQ(progress.find('\n'), progress.find(" sent") + 5) << "one line";
   close(writer);
   ASSERT_TRUE(tmux.waitFor("exit status 0")) << tmux.screen();
-  const std::string sheets = std::to_string((1 << 20) / 132 + 1);
-  EXPECT_TRUE(tmux.screen().starts_with("vellip: " + sheets + " sheets sent to out\nexit status 0"))
+  const std::string sheets = std::to_string((fed + 131) / 132);  // 132 lines a sheet
+  EXPECT_TRUE(tmux.screen().starts_with("vellip: " + sheets + " sheets sent to in.out\nexit status 0"))
       << tmux.screen();
 }
 
@@ -95,12 +106,12 @@ TEST_F(BatchTerminal, TheProgressLineFollowsTheTerminalsWidth) {
   printSlowly("");
   ASSERT_TRUE(tmux.waitFor(" sent")) << tmux.screen();
   tmux.run("resize-window -x 40 -y 25");
-  // The line is drawn again a few times a second while sheets go on: within 50 looks, each after
+  // The line is drawn again a few times a second while sheets go on: within 1000 looks, each after
   // more lines, it is one of 39 characters (the terminal may have wrapped the old one of 79 over
   // the row above it).
   const std::string more(1 << 16, '\n');
   std::string last;
-  for (int look = 0; look < 50; ++look) {
+  for (int look = 0; look < 1000; ++look) {
     ASSERT_EQ(write(writer, more.data(), more.size()), static_cast<ssize_t>(more.size()));
     std::string screen = tmux.screen();
     std::size_t end = screen.find_last_not_of('\n');
@@ -108,7 +119,6 @@ TEST_F(BatchTerminal, TheProgressLineFollowsTheTerminalsWidth) {
     last = screen.substr(start == std::string::npos ? 0 : start + 1,
                          end - (start == std::string::npos ? 0 : start + 1) + 1);
     if (last.starts_with("vellip: ") && last.ends_with(" sent")) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_LE(last.size(), 39u) << tmux.screen();
   EXPECT_TRUE(last.starts_with("vellip: ") && last.ends_with(" sent")) << tmux.screen();
