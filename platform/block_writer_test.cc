@@ -59,28 +59,37 @@ TEST(BlockWriter, AStoppingRunGivesUpAnOutputOnceItTakesNothingForTheGrace) {
     done = true;
     ended.notify_all();
   });
+  // However the test ends, the write ends: past the grace by any clock.
+  struct Join {
+    testing::TestClock& clock;
+    std::thread& caller;
+    void operator()() {
+      clock.advance(std::chrono::hours(1));
+      if (caller.joinable()) caller.join();
+    }
+    ~Join() { (*this)(); }
+  } join{clock, caller};
   // Until the pipe is full and the writer has looked at the clock twice since (a look every few
   // milliseconds of the writer's wait).
   auto stalled = [&] {
-    for (int looks = 0; looks < 1000 && !pipe.full(); ++looks) clock.waitForReads(1);
+    for (int looks = 0; looks < 1000 && !pipe.full(); ++looks) ASSERT_TRUE(clock.waitForReads(1));
     ASSERT_TRUE(pipe.full());
-    clock.waitForReads(2);
+    ASSERT_TRUE(clock.waitForReads(2)) << "the writer does not look at its clock";
   };
   stalled();
   clock.advance(BlockWriter::StallGrace - 1ns);
-  clock.waitForReads(2);
+  ASSERT_TRUE(clock.waitForReads(2));
   EXPECT_FALSE(writer.givenUp()) << "given up before the grace";
   pipe.makeRoom(4096);  // the output takes a little more
   stalled();
   clock.advance(1ns);
-  clock.waitForReads(2);
+  ASSERT_TRUE(clock.waitForReads(2));
   EXPECT_FALSE(writer.givenUp()) << "the grace did not start again when the output took bytes";
   clock.advance(BlockWriter::StallGrace - 1ns);
   std::unique_lock lock(mutex);
   EXPECT_TRUE(ended.wait_for(lock, 10s, [&] { return done; })) << "not given up after the grace";
   lock.unlock();
-  clock.advance(std::chrono::hours(1));  // for a writer that failed the test: it ends all the same
-  caller.join();
+  join();
   EXPECT_FALSE(written);
   EXPECT_TRUE(writer.givenUp());
 }

@@ -25,12 +25,12 @@ class TestClock {
     std::lock_guard lock(mutex_);
     now_ += by;
   }
-  // Waits until the clock has been read `count` times more; should it not be, the wait ends after
-  // ten seconds, so that a test fails rather than hangs.
-  void waitForReads(long count) {
+  // Waits until the clock has been read `count` times more, and answers whether it was; should it
+  // not be, the wait ends after ten seconds, so that a test fails rather than hangs.
+  bool waitForReads(long count) {
     std::unique_lock lock(mutex_);
     const long until = reads_ + count;
-    read_.wait_for(lock, std::chrono::seconds(10), [&] { return reads_ >= until; });
+    return read_.wait_for(lock, std::chrono::seconds(10), [&] { return reads_ >= until; });
   }
 
  private:
