@@ -46,8 +46,9 @@ struct stat statusOf(int fd) {
 
 std::chrono::nanoseconds stallGrace() {
   const char* text = std::getenv("VELLIP_TEST_STALL_GRACE");
-  const double seconds = text != nullptr ? std::strtod(text, nullptr) : -1;
-  if (seconds < 0) return BlockWriter::StallGrace;
+  char* end = nullptr;
+  const double seconds = text != nullptr ? std::strtod(text, &end) : -1;
+  if (end == text || seconds < 0) return BlockWriter::StallGrace;
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
 }
 
