@@ -2,7 +2,6 @@
 // the checks of the file list and the output file, and the fields that follow other fields.
 #include "settings/print_settings_form.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,12 +216,7 @@ void sheetRangeRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// The routines of fields that only have help.
-template <const char* HelpText>
-void helpOnly(std::int16_t reason, char* buffer) {
-  if (reason == Help) sayHelp(buffer, HelpText);
-}
-
+// The help of the fields that only have help.
 constexpr char OverwriteHelp[] = "If the output file already exists, you must\nanswer YES to overwrite it.";
 constexpr char StartFilesHelp[] =
     "Between each file, you can an either begin a new\ncolumn, begin a new sheet, or continue printing\n"
@@ -251,15 +245,6 @@ void viewSheetsFromForm() {
     if (message[0] != '\0') return showAlert(message);
   }
   if (sheetViewer != nullptr && sheetViewer(checkedMatches.files)) acceptForm();
-}
-
-FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {
-  FunctionKey k;
-  std::snprintf(k.label, sizeof k.label, "%s", label);
-  k.enabled = 1;
-  k.redraw = redraw;
-  k.action = action;
-  return k;
 }
 
 }  // namespace
@@ -413,19 +398,19 @@ const FileListMatches& checkedFileList() {
   return checkedMatches;
 }
 
-KeyBar PrintSettingsKeys = {
-    key("Help"),
-    key("Quit"),
-    key("View", viewSheetsFromForm),
-    key("Listings", editListingSettings, 1),
+KeyBar PrintSettingsKeys = {{
+    {.label = "Help", .enabled = 1},
+    {.label = "Quit", .enabled = 1},
+    {.label = "View", .enabled = 1, .action = viewSheetsFromForm},
+    {.label = "Listings", .enabled = 1, .redraw = 1, .action = editListingSettings},
     // Shorter than "SaveDefaults" and "EditOptions", so that the bar holds F4 in 80 columns.
-    key("Save", saveDefaults),
-    key("Options", editOptions, 1),
-    FunctionKey{},
-    FunctionKey{},
-    key("Shell", shellEscape, 1),
-    key("PrintFiles"),
-};
+    {.label = "Save", .enabled = 1, .action = saveDefaults},
+    {.label = "Options", .enabled = 1, .redraw = 1, .action = editOptions},
+    {},
+    {},
+    {.label = "Shell", .enabled = 1, .redraw = 1, .action = shellEscape},
+    {.label = "PrintFiles", .enabled = 1},
+}};
 
 void drawPrintSettingsScreen() {
   if (!runReport.empty()) {
