@@ -8,14 +8,13 @@
 
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
-#include "options/configuration_file.h"
-#include "options/option_editor.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
+#include "forms/shell_escape.h"
 #include "platform/system.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "settings/listing_settings_form.h"
-#include "settings/print_settings.h"
-#include "settings/shell_escape.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 
@@ -247,6 +246,11 @@ void viewSheetsFromForm() {
   if (sheetViewer != nullptr && sheetViewer(checkedMatches.files)) acceptForm();
 }
 
+// F6: the option editor.
+void editOptionsFromForm() {
+  if (optionEditor != nullptr) optionEditor();
+}
+
 }  // namespace
 
 FormField PrintSettingsForm[PrintSettingsFieldCount] = {
@@ -393,6 +397,7 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
 
 std::string runReport;
 SheetViewer sheetViewer = nullptr;
+KeyAction optionEditor = nullptr;
 
 const FileListMatches& checkedFileList() {
   return checkedMatches;
@@ -405,7 +410,7 @@ KeyBar PrintSettingsKeys = {{
     {.label = "Listings", .enabled = 1, .redraw = 1, .action = editListingSettings},
     // Shorter than "SaveDefaults" and "EditOptions", so that the bar holds F4 in 80 columns.
     {.label = "Save", .enabled = 1, .action = saveDefaults},
-    {.label = "Options", .enabled = 1, .redraw = 1, .action = editOptions},
+    {.label = "Options", .enabled = 1, .redraw = 1, .action = editOptionsFromForm},
     {},
     {},
     {.label = "Shell", .enabled = 1, .redraw = 1, .action = shellEscape},
