@@ -246,7 +246,7 @@ void viewSheetsFromForm() {
   if (sheetViewer != nullptr && sheetViewer(checkedMatches.files)) acceptForm();
 }
 
-// F6: the option editor.
+// F6: the option editor, once the program has linked it.
 void editOptionsFromForm() {
   if (optionEditor != nullptr) optionEditor();
 }
