@@ -15,10 +15,10 @@
 #include "driver/print_run.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
 #include "platform/system.h"
-#include "settings/print_settings.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "settings/run_settings.h"
 #include "text/visible_text.h"
 

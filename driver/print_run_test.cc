@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/print_console.h"
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 #include "testing/print_fixture.h"
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"

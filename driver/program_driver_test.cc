@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/batch_print.h"
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 #include "testing/run_program.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"

@@ -16,7 +16,7 @@
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "platform/system.h"
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 #include "text/cp437.h"
 #include "text/terminal_looks.h"
 #include "text/utf8.h"

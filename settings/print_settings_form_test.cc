@@ -9,10 +9,10 @@
 
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
-#include "options/configuration_file.h"
-#include "options/print_option.h"
 #include "platform/system.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"

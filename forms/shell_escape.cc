@@ -1,5 +1,5 @@
 // The shell escape: the terminal is handed back in its normal mode while the interpreter runs.
-#include "settings/shell_escape.h"
+#include "forms/shell_escape.h"
 
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"

@@ -1,5 +1,5 @@
 // The print settings record with its initial values, and the choice tables.
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 
 #include <cstdio>
 #include <cstring>
