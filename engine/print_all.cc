@@ -8,7 +8,7 @@
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
-#include "platform/system.h"
+#include "platform/clock.h"
 #include "records/control_codes.h"
 #include "records/print_option.h"
 #include "records/print_settings.h"

@@ -3,7 +3,8 @@
 
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
-#include "platform/system.h"
+#include "platform/console.h"
+#include "platform/shell.h"
 
 namespace vellip {
 

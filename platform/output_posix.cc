@@ -1,26 +1,19 @@
 // Outputs on POSIX: regular files replaced whole, devices and FIFOs.
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <iostream>
-#include <thread>
 #include <utility>
 
 #include "platform/block_writer.h"
+#include "platform/files.h"
+#include "platform/output.h"
 #include "platform/posix_files.h"
-#include "platform/system.h"
 
 namespace vellip {
 namespace {

@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/system.h"
+#include "platform/output.h"
+#include "platform/paper.h"
+#include "platform/spooler.h"
 
 namespace vellip {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/system.h"
+#include "platform/files.h"
 #include "records/configuration_file.h"
 
 namespace vellip {

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/system.h"
+#include "platform/files.h"
+#include "platform/output.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 

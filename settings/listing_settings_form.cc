@@ -7,7 +7,7 @@
 
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
-#include "platform/system.h"
+#include "platform/spooler.h"
 #include "records/print_settings.h"
 #include "settings/print_settings_form.h"
 

@@ -9,7 +9,6 @@
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "forms/shell_escape.h"
-#include "platform/system.h"
 #include "records/configuration_file.h"
 #include "records/print_option.h"
 #include "records/print_settings.h"

@@ -9,7 +9,7 @@
 
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
-#include "platform/system.h"
+#include "platform/files.h"
 #include "records/configuration_file.h"
 #include "records/print_option.h"
 #include "records/print_settings.h"
