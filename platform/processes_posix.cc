@@ -33,8 +33,9 @@ const std::vector<int>& fatalSignals() {
   return signals;
 }
 
-void ignoreFileSizeLimitSignal() {
+void ignoreOutputSignals() {
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 std::thread startBackgroundThread(std::function<void()> body) {

@@ -15,6 +15,7 @@
 #include "options/option_editor.h"
 #include "options/print_option.h"
 #include "options/sheet_geometry.h"
+#include "platform/system.h"
 #include "settings/listing_settings_form.h"
 #include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
@@ -92,6 +93,7 @@ class ProgramRecordsReset : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  vellip::ignoreOutputSignals();  // as the program starts
   ::testing::UnitTest::GetInstance()->listeners().Append(new vellip::testing::ProgramRecordsReset);
   return RUN_ALL_TESTS();
 }
