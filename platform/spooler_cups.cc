@@ -329,8 +329,8 @@ class SpoolerJob final : public RunOutput {
   bool close(std::string& error) override {
     if (error_.empty() && !finished_) {
       if (jobId_ == 0) start();
-      if (error_.empty() && spooler_.ready() &&
-          cups().cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK)
+      if (error_.empty() && (!spooler_.ready() ||
+                             cups().cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK))
         fail("The printer " + queue_.name + " did not take the job: ");
     }
     finished_ = true;
@@ -376,10 +376,13 @@ class SpoolerJob final : public RunOutput {
     return send(held);
   }
 
+  // libcups keeps small writes and may send them later, with a write that ends in the watch giving
+  // the spooler up and yet succeeds: the job fails as soon as the watch gives up.
   bool send(std::string_view bytes) {
     if (bytes.empty() ||
         (spooler_.ready() &&
-         cups().cupsWriteRequestData(spooler_.http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE))
+         cups().cupsWriteRequestData(spooler_.http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
+         !spooler_.silence.gaveUp()))
       return true;
     // The spooler's answer to the request tells why it stopped reading.
     if (spooler_.ready()) cups().cupsFinishDocument(spooler_.http, queue_.name.c_str());

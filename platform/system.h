@@ -215,6 +215,8 @@ void catchStopSignals();
 // Ends the program as SIGPIPE ends a program by default: the status a pipeline's writer has when
 // its reader went away.
 [[noreturn]] void endByBrokenPipe();
+// Whether standard output is a pipe or a FIFO that nobody reads any more.
+bool standardOutputReaderGone();
 // The stop signals end the program again, as they do by default.
 void releaseStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.
