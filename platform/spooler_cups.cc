@@ -136,19 +136,28 @@ int silenceLimit() {
   return ticks;
 }
 
+// The ticks of silence a job's call may still wait once the run is stopping: a second, as any
+// output that may stall is given, so that a spooler that still reads gets the end of the sheet.
+constexpr int StopGraceTicks = 10;
+
 // A connection's watch over the spooler's silence. libcups asks it after every tick in which the
-// spooler sent and took nothing, and gives the call up when it answers 0: once the run is
-// stopping (F2, a stop signal), or once one call's silence has lasted the limit. A connection
-// given up is asked nothing more.
+// spooler sent and took nothing, and gives the call up when it answers 0: once one call's silence
+// has lasted the limit, or once the run is stopping (F2, a stop signal) and the call has kept
+// silent for the grace since. A connection given up is asked nothing more.
 struct Silence {
   std::function<bool()> stopping;
-  int ticks = 0;  // of silence in the current call
-  bool stopped = false, timedOut = false;
+  int grace = 0;          // ticks; none while no job's bytes are in flight
+  int ticks = 0;          // of silence in the current call
+  int ticksStopping = 0;  // of those, since the run was found stopping
+  bool stoppingSeen = false, stopped = false, timedOut = false;
 
   bool gaveUp() const { return stopped || timedOut; }
   static int keepWaiting(http_t*, void* data) {
     Silence& silence = *static_cast<Silence*>(data);
-    if (!silence.gaveUp() && silence.stopping && silence.stopping()) silence.stopped = true;
+    if (!silence.gaveUp() && !silence.stoppingSeen)
+      silence.stoppingSeen = silence.stopping && silence.stopping();
+    if (!silence.gaveUp() && silence.stoppingSeen && silence.ticksStopping++ >= silence.grace)
+      silence.stopped = true;
     if (!silence.gaveUp() && ++silence.ticks >= silenceLimit()) silence.timedOut = true;
     return silence.gaveUp() ? 0 : 1;
   }
@@ -173,7 +182,7 @@ struct SpoolerConnection {
 
   // Whether the connection may take one more call, whose silence is counted afresh.
   bool ready() {
-    silence.ticks = 0;
+    silence.ticks = silence.ticksStopping = 0;
     return http != nullptr && !silence.gaveUp();
   }
 
@@ -310,7 +319,9 @@ namespace {
 class SpoolerJob final : public RunOutput {
  public:
   SpoolerJob(PrintQueue queue, SpoolerJobRequest request)
-      : queue_(std::move(queue)), request_(std::move(request)), spooler_(*queue_.spooler) {}
+      : queue_(std::move(queue)), request_(std::move(request)), spooler_(*queue_.spooler) {
+    spooler_.silence.grace = StopGraceTicks;
+  }
   ~SpoolerJob() override { abandon(); }
   SpoolerJob(const SpoolerJob&) = delete;
   SpoolerJob& operator=(const SpoolerJob&) = delete;
@@ -342,7 +353,7 @@ class SpoolerJob final : public RunOutput {
   void whileStalled(std::function<bool()> stopping) override {
     spooler_.silence.stopping = std::move(stopping);
   }
-  // Whether a stop gave the spooler up while it kept a call waiting.
+  // Whether a stop gave the spooler up: it kept a call waiting for the grace after the stop.
   bool givenUp() const override { return spooler_.silence.stopped; }
   int jobId() const override { return finished_ && error_.empty() ? jobId_ : 0; }
 

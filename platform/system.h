@@ -278,8 +278,8 @@ class RunOutput : public ByteSink {
   // Asked now and then while a write or the close waits for an output that takes no bytes (a
   // FIFO, a pipe, a terminal, a device whose reader has stalled, or a spooler that sends and takes
   // nothing): whether the run is stopping. Once it is, an output that takes nothing for a second
-  // is given up (the spooler at once): the bytes in flight are lost, every later write fails, and
-  // the close sends nothing more.
+  // is given up: the bytes in flight are lost, every later write fails, and the close sends
+  // nothing more.
   virtual void whileStalled(std::function<bool()> stopping) = 0;
   // Whether the output was given up after a stop.
   virtual bool givenUp() const = 0;

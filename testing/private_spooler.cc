@@ -198,6 +198,10 @@ int BrokenSpooler::connections() {
   return connections_;
 }
 
+void BrokenSpooler::resumeReading() {
+  (void)!write(stop_[1], "r", 1);
+}
+
 bool BrokenSpooler::waitUntilStoppedReading() {
   std::unique_lock lock(mutex_);
   return askedChanged_.wait_for(lock, JobGuard, [this] { return stoppedReading_; });
@@ -223,13 +227,13 @@ struct IppBytes {
   }
 };
 
-// A spooler's answer to the request: a job created (job 7), or, for every other request, the raw
-// queue "office".
+// A spooler's answer to the request: job 7 (created, or its document taken), or, for every other
+// request, the raw queue "office".
 std::string spoolerAnswer(IppBytes request) {
   ipp_t* asked = ippNew();
   ippReadIO(&request, IppBytes::take, 1, nullptr, asked);
   ipp_t* answer = ippNewResponse(asked);
-  if (ippGetOperation(asked) == IPP_OP_CREATE_JOB) {
+  if (ippGetOperation(asked) == IPP_OP_CREATE_JOB || ippGetOperation(asked) == IPP_OP_SEND_DOCUMENT) {
     ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
     ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PENDING);
   } else {
@@ -247,6 +251,15 @@ std::string spoolerAnswer(IppBytes request) {
   return written.bytes;
 }
 
+// Sends the spooler's answer to the request.
+void answer(int connection, const std::string& request) {
+  std::string ipp = spoolerAnswer({request});
+  std::string http =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(ipp.size()) +
+      "\r\n\r\n" + ipp;
+  (void)!write(connection, http.data(), http.size());
+}
+
 std::string lowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -254,36 +267,64 @@ std::string lowerCase(std::string text) {
 
 }  // namespace
 
+// Takes the document's whole chunks, keeping its first bytes; true once its last chunk has come.
+bool BrokenSpooler::takeChunks(Received& received) {
+  constexpr std::size_t RequestRoom = 4096;  // far more than a document's attributes take
+  std::string& bytes = received.bytes;
+  for (std::size_t end; (end = bytes.find("\r\n")) != std::string::npos;) {
+    std::size_t size = std::stoul(bytes.substr(0, end), nullptr, 16);
+    std::size_t whole = end + 2 + size + 2;  // the size's line, the chunk, its line end
+    if (bytes.size() < whole) return false;
+    if (received.request.size() < RequestRoom)
+      received.request.append(bytes, end + 2, std::min(size, RequestRoom - received.request.size()));
+    bytes.erase(0, whole);
+    if (size == 0) return true;
+  }
+  return false;
+}
+
 bool BrokenSpooler::answerRequests(int connection, Received& received) {
   std::string& bytes = received.bytes;
-  for (std::size_t end; (end = bytes.find("\r\n\r\n")) != std::string::npos;) {
+  for (;;) {
+    if (received.document) {
+      if (!readsOn_) return false;
+      if (!takeChunks(received)) return true;
+      received.document = false;
+      answer(connection, std::exchange(received.request, {}));
+      continue;
+    }
+    std::size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos) return true;
     const std::string headers = lowerCase(bytes.substr(0, end));
     if (!received.continued && headers.find("expect: 100-continue") != std::string::npos) {
       const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";  // the client waits for it
       (void)!write(connection, goOn.data(), goOn.size());
-      received.continued = true;
     }
-    if (headers.find("transfer-encoding: chunked") != std::string::npos) return false;
+    received.continued = true;
+    if (headers.find("transfer-encoding: chunked") != std::string::npos) {
+      bytes.erase(0, end + 4);
+      received.document = true;
+      received.continued = false;
+      continue;
+    }
     std::size_t field = headers.find("content-length:");
     std::size_t length = field == std::string::npos ? 0 : std::stoul(headers.substr(field + 15));
     if (bytes.size() < end + 4 + length) return true;
-    std::string ipp = spoolerAnswer({bytes.substr(end + 4, length)});
-    std::string answer =
-        "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(ipp.size()) +
-        "\r\n\r\n" + ipp;
-    (void)!write(connection, answer.data(), answer.size());
+    answer(connection, bytes.substr(end + 4, length));
     bytes.erase(0, end + 4 + length);
     received.continued = false;
   }
-  return true;
 }
 
 void BrokenSpooler::serve() {
   std::vector<pollfd> ready{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
   std::vector<Received> received(ready.size());  // of each connection
-  std::vector<int> unread;                       // connections that are read no more
   while (poll(ready.data(), ready.size(), -1) >= 0 || errno == EINTR) {
-    if (ready[0].revents != 0) break;
+    if (char order = 'x'; ready[0].revents != 0) {  // the end, or "r" to read on
+      if (read(stop_[0], &order, 1) != 1 || order != 'r') break;
+      readsOn_ = true;
+      for (std::size_t i = 2; i < ready.size(); ++i) ready[i].events = POLLIN;
+    }
     if (ready[1].revents != 0) {
       int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection >= 0) {
@@ -309,7 +350,7 @@ void BrokenSpooler::serve() {
       if (got > 0 && answersRequests_) {
         received[i].bytes.append(buffer, static_cast<std::size_t>(got));
         if (answerRequests(ready[i].fd, received[i])) continue;
-        unread.push_back(std::exchange(ready[i].fd, -1));
+        ready[i].events = 0;  // read no more, until it reads on
         std::lock_guard lock(mutex_);
         stoppedReading_ = true;
         askedChanged_.notify_all();
@@ -324,7 +365,6 @@ void BrokenSpooler::serve() {
   }
   for (std::size_t i = 2; i < ready.size(); ++i)
     if (ready[i].fd >= 0) close(ready[i].fd);
-  for (int fd : unread) close(fd);
 }
 
 PrivateSpooler::PrivateSpooler(const std::string& moreConfiguration,

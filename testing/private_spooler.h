@@ -49,7 +49,7 @@ class SocketPrinter {
 // document answers as a spooler with the raw queue "office" would (the queue's attributes, a job
 // created), until a request comes whose length is not told in advance (a job's document): from
 // its first bytes on, it reads nothing more from that connection, so that the document's bytes
-// stall in it.
+// stall in it, until it is told to read on; then it takes the document and the job.
 class BrokenSpooler {
  public:
   explicit BrokenSpooler(std::optional<std::string> answer = std::nullopt);
@@ -69,6 +69,8 @@ class BrokenSpooler {
   // within a generous guard).
   bool stoppedReading();
   bool waitUntilStoppedReading();
+  // Reads on: the document stalled, and every later one.
+  void resumeReading();
   // How many connections clients have opened to it.
   int connections();
 
@@ -80,11 +82,15 @@ class BrokenSpooler {
   struct Received {
     std::string bytes;       // of requests not yet answered
     bool continued = false;  // whether the client was told to go on with the first one's body
+    bool document = false;   // whether the first one is a document, its headers taken
+    std::string request;     // the document's first bytes: its request's attributes
   };
   bool answerRequests(int connection, Received& received);
+  static bool takeChunks(Received& received);
 
   std::optional<std::string> answer_;
   bool answersRequests_;
+  bool readsOn_ = false;  // the serving thread's alone
   int listener_ = -1, stop_[2] = {-1, -1}, port_ = 0;
   std::mutex mutex_;
   std::condition_variable askedChanged_;
