@@ -289,7 +289,8 @@ class RunOutput : public ByteSink {
   virtual int jobId() const { return 0; }
 };
 
-// A job on the spooler's queue, sent on the connection the queue was found on as the bytes come.
+// A job on the spooler's queue (as findPrintQueue found it), sent on the connection the queue was
+// found on as the bytes come.
 // It is created once the output holds more than what a run writes before its first sheet, or when
 // it closes: an output dropped before then leaves no job, and one dropped later has its job
 // cancelled. Its close finishes the job: false, with `error` in the spooler's own words, when the
