@@ -121,7 +121,7 @@ bool stopOutsideTheEngine(PrintConsole& console, bool& stopped) {
 // Sends everything to the open output, or to the page printer in front of it when there is one;
 // answers whether an alert told of trouble. A stop while the output takes no bytes ends the run as
 // one between rows does; after the run, it gives the rest up.
-bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files,
+bool printTo(RunOutput& output, PagePrinter* pages, const std::vector<std::string>& files,
              const PrintStore& store, PrintConsole& console, const PrintRunChoices& choices,
              PrintRunReport& report) {
   PrintJob job(sheetGeometry, store.bytes, pages != nullptr ? static_cast<ByteSink&>(*pages) : output,
@@ -137,9 +137,10 @@ bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>&
   return job.troubleReported;
 }
 
-std::unique_ptr<Output> openOutput(const std::string& name, const Destination& where,
-                                   const std::vector<std::string>& files, const PrintRunChoices& choices,
-                                   PrintConsole& console, std::string& error) {
+// The spooler's job goes on the connection its queue was found on, which `where` hands over.
+std::unique_ptr<RunOutput> openOutput(const std::string& name, Destination& where,
+                                      const std::vector<std::string>& files, const PrintRunChoices& choices,
+                                      PrintConsole& console, std::string& error) {
   const char* path = name.c_str();
   if (where.queue) {
     SpoolerJobRequest request{.title = jobTitle(files, choices.standardStreams),
@@ -147,7 +148,7 @@ std::unique_ptr<Output> openOutput(const std::string& name, const Destination& w
                               .copies = choices.copies,
                               .sides = choices.sides,
                               .options = choices.jobOptions};
-    return Output::toSpooler(*where.queue, request);
+    return openSpoolerJob(std::move(*where.queue), request);
   }
   if (choices.standardStreams && name == StandardStreamName) return Output::standardOutput(error);
   return Output::open(path, error, [&] { return waitForReader(path, console); });
@@ -194,7 +195,7 @@ PagePrinterSetup pageSetup(const Destination& where, const std::vector<std::stri
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. Pages of a run that sends no sheet make no document. A page printer that
 // cannot start or finish leaves its `error`.
-bool printToOutput(Output& output, const Destination& where, const PrintRunChoices& choices,
+bool printToOutput(RunOutput& output, const Destination& where, const PrintRunChoices& choices,
                    const std::vector<std::string>& files, const PrintStore& store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (where.format == OutputFormat::Raw)
@@ -297,7 +298,7 @@ PrintRunReport runPrint(const FileListMatches& matches, const std::string& outpu
     report.troubleReported = true;
     return report;
   }
-  std::unique_ptr<Output> output = openOutput(outputName, where, files, choices, console, error);
+  std::unique_ptr<RunOutput> output = openOutput(outputName, where, files, choices, console, error);
   if (!output && console.stopSignalled()) {
     report.stopped = true;
   } else if (!output) {

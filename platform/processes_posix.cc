@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -33,8 +34,9 @@ const std::vector<int>& fatalSignals() {
   return signals;
 }
 
-void ignoreFileSizeLimitSignal() {
+void ignoreOutputSignals() {
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 std::thread startBackgroundThread(std::function<void()> body) {
@@ -104,6 +106,11 @@ void endByBrokenPipe() {
   sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
   raise(SIGPIPE);
   _exit(128 + SIGPIPE);
+}
+
+bool standardOutputReaderGone() {
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  return poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
 }
 
 void catchStopSignals() {
