@@ -180,7 +180,7 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
     return FilterFailed;
   }
   openClosedStandardDescriptors();  // as the program does: no file opened later takes their place
-  ignoreFileSizeLimitSignal();
+  ignoreOutputSignals();
   if (arguments.size() == 7 && std::freopen(arguments[6].c_str(), "rb", stdin) == nullptr) {
     logLine("ERROR", "Can't open file " + messageName(arguments[6]) + ": " + std::strerror(errno));
     return FilterFailed;

@@ -184,7 +184,7 @@ std::optional<std::string> applyCommandLine(const std::vector<std::string>& name
 
 int runProgram(int argc, const char* const* argv) {
   openClosedStandardDescriptors();  // so that no file opened later is taken for one of them
-  ignoreFileSizeLimitSignal();      // a write past the limit fails and is reported, as a full disk is
+  ignoreOutputSignals();            // a write past the limit or to a reader gone fails, as to a full disk
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto endOfOptions = std::find(args.begin(), args.end(), "--");
   auto print = std::find(args.begin(), endOfOptions, "--print");

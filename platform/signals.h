@@ -13,8 +13,9 @@ namespace vellip {
 // (SIGINT, SIGTERM, SIGHUP): the terminal is given back before they end it.
 const std::vector<int>& fatalSignals();
 
-// A write beyond the file-size limit fails with EFBIG instead of killing the program.
-void ignoreFileSizeLimitSignal();
+// A write beyond the file-size limit fails with EFBIG, and one to a pipe, a FIFO or a connection
+// that nobody reads any more with EPIPE, instead of killing the program. Called as it starts.
+void ignoreOutputSignals();
 
 // A thread that runs `body` with every signal held back except those a fault raises in the thread
 // itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT): a stop signal, a resize or a
@@ -28,6 +29,8 @@ void catchStopSignals();
 // Ends the program as SIGPIPE ends a program by default: the status a pipeline's writer has when
 // its reader went away.
 [[noreturn]] void endByBrokenPipe();
+// Whether standard output is a pipe or a FIFO that nobody reads any more.
+bool standardOutputReaderGone();
 // The stop signals end the program again, as they do by default.
 void releaseStopSignals();
 // The stop signal that has arrived since catchStopSignals, or 0.

@@ -1,6 +1,7 @@
 // Signals on POSIX: the stop and fatal signals, the terminal given back before a signal ends the
 // program, and the background thread.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,8 +22,9 @@ const std::vector<int>& fatalSignals() {
   return signals;
 }
 
-void ignoreFileSizeLimitSignal() {
+void ignoreOutputSignals() {
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 std::thread startBackgroundThread(std::function<void()> body) {
@@ -92,6 +94,11 @@ void endByBrokenPipe() {
   sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
   raise(SIGPIPE);
   _exit(128 + SIGPIPE);
+}
+
+bool standardOutputReaderGone() {
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  return poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
 }
 
 void catchStopSignals() {

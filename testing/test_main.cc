@@ -14,6 +14,7 @@
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
 #include "options/option_editor.h"
+#include "platform/signals.h"
 #include "records/configuration_file.h"
 #include "records/print_option.h"
 #include "records/print_settings.h"
@@ -99,6 +100,7 @@ class ProgramRecordsReset : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   vellip::linkScreens();
+  vellip::ignoreOutputSignals();  // as the program starts
   ::testing::UnitTest::GetInstance()->listeners().Append(new vellip::testing::ProgramRecordsReset);
   return RUN_ALL_TESTS();
 }
