@@ -15,7 +15,7 @@
 #include <regex>
 #include <thread>
 
-#include "options/print_option.h"
+#include "records/print_option.h"
 #include "testing/run_program.h"
 #include "testing/stalled_reader.h"
 #include "testing/temp_dir.h"

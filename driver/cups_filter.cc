@@ -15,10 +15,15 @@
 #include "driver/print_run.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "platform/system.h"
-#include "settings/print_settings.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/job_options.h"
+#include "platform/paper.h"
+#include "platform/signals.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "settings/run_settings.h"
 #include "text/visible_text.h"
 
@@ -175,7 +180,7 @@ int runCupsFilter(const std::vector<std::string>& arguments) {
     return FilterFailed;
   }
   openClosedStandardDescriptors();  // as the program does: no file opened later takes their place
-  ignoreFileSizeLimitSignal();
+  ignoreOutputSignals();
   if (arguments.size() == 7 && std::freopen(arguments[6].c_str(), "rb", stdin) == nullptr) {
     logLine("ERROR", "Can't open file " + messageName(arguments[6]) + ": " + std::strerror(errno));
     return FilterFailed;

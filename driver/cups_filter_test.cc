@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "options/configuration_file.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/print_settings.h"
 #include "testing/pdf_tools.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"

@@ -18,11 +18,15 @@
 #include "engine/print_all.h"
 #include "engine/print_job.h"
 #include "forms/screen_output.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "platform/system.h"
+#include "platform/clock.h"
+#include "platform/memory.h"
+#include "platform/output.h"
+#include "platform/paper.h"
+#include "platform/spooler.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "render/page_printer.h"
-#include "settings/print_settings.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 
@@ -121,7 +125,7 @@ bool stopOutsideTheEngine(PrintConsole& console, bool& stopped) {
 // Sends everything to the open output, or to the page printer in front of it when there is one;
 // answers whether an alert told of trouble. A stop while the output takes no bytes ends the run as
 // one between rows does; after the run, it gives the rest up.
-bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>& files,
+bool printTo(RunOutput& output, PagePrinter* pages, const std::vector<std::string>& files,
              const PrintStore& store, PrintConsole& console, const PrintRunChoices& choices,
              PrintRunReport& report) {
   PrintJob job(sheetGeometry, store.bytes, pages != nullptr ? static_cast<ByteSink&>(*pages) : output,
@@ -137,9 +141,10 @@ bool printTo(Output& output, PagePrinter* pages, const std::vector<std::string>&
   return job.troubleReported;
 }
 
-std::unique_ptr<Output> openOutput(const std::string& name, const Destination& where,
-                                   const std::vector<std::string>& files, const PrintRunChoices& choices,
-                                   PrintConsole& console, std::string& error) {
+// The spooler's job goes on the connection its queue was found on, which `where` hands over.
+std::unique_ptr<RunOutput> openOutput(const std::string& name, Destination& where,
+                                      const std::vector<std::string>& files, const PrintRunChoices& choices,
+                                      PrintConsole& console, std::string& error) {
   const char* path = name.c_str();
   if (where.queue) {
     SpoolerJobRequest request{.title = jobTitle(files, choices.standardStreams),
@@ -147,7 +152,7 @@ std::unique_ptr<Output> openOutput(const std::string& name, const Destination& w
                               .copies = choices.copies,
                               .sides = choices.sides,
                               .options = choices.jobOptions};
-    return Output::toSpooler(*where.queue, request);
+    return openSpoolerJob(std::move(*where.queue), request);
   }
   if (choices.standardStreams && name == StandardStreamName) return Output::standardOutput(error);
   return Output::open(path, error, [&] { return waitForReader(path, console); });
@@ -194,7 +199,7 @@ PagePrinterSetup pageSetup(const Destination& where, const std::vector<std::stri
 // Prints to the output, through the page printer when pages are asked for; answers whether an
 // alert told of trouble. Pages of a run that sends no sheet make no document. A page printer that
 // cannot start or finish leaves its `error`.
-bool printToOutput(Output& output, const Destination& where, const PrintRunChoices& choices,
+bool printToOutput(RunOutput& output, const Destination& where, const PrintRunChoices& choices,
                    const std::vector<std::string>& files, const PrintStore& store, PrintConsole& console,
                    PrintRunReport& report, std::string& error) {
   if (where.format == OutputFormat::Raw)
@@ -209,6 +214,92 @@ bool printToOutput(Output& output, const Destination& where, const PrintRunChoic
     pages->close(error);
   }
   return trouble;
+}
+
+// A run made ready: where its bytes go and in which dialect, its line store and its open output.
+struct PreparedRun {
+  Destination where;
+  PrinterDialect dialect;
+  MemoryBlock store;
+  std::unique_ptr<RunOutput> output;
+};
+
+// An alert that ends the run before it prints.
+bool refuse(PrintConsole& console, PrintRunReport& report, const char* alert) {
+  console.showAlert(alert);
+  report.troubleReported = true;
+  return false;
+}
+
+// The checks, the destination, the line store and the fonts, then the output; false, with the
+// report saying why, when the run cannot start. Nothing is created or emptied before the output.
+bool prepareRun(const FileListMatches& matches, const std::string& outputName, PrintConsole& console,
+                const PrintRunChoices& choices, PreparedRun& run, PrintRunReport& report) {
+  const std::vector<std::string>& files = matches.files;
+  for (const std::string& name : matches.unmatched) {  // it matched when the list was checked
+    console.showAlert(("Can't find file " + messageName(name)).c_str());
+    report.troubleReported = true;
+  }
+  if (outputIsInput(outputName.c_str(), files, choices.standardStreams))
+    return refuse(console, report, OutputIsInputMessage);
+  if (!sheetGeometryPrintable(sheetGeometry))
+    return refuse(console, report, "The sheet format of this option cannot be printed.");
+  std::string error;
+  if (isPrinterName(outputName)) report.queue = choices.printer;  // the queue asked for, until it is found
+  if (!findDestination(outputName, choices, run.where, error,
+                       [&console, &report] { return stopOutsideTheEngine(console, report.stopped); }))
+    return report.stopped ? false : refuse(console, report, error.c_str());
+  if (run.where.queue) report.queue = run.where.queue->name;
+  // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
+  const bool raw = run.where.format == OutputFormat::Raw;
+  run.dialect = raw ? rawPrinterDialect(currentOption()) : pagePrinterDialect();
+  run.store = allocateBlock(charStoreSize(sheetGeometry, run.dialect.text));
+  if (!run.store) {
+    console.showAlert("Not enough memory. Try less compressed option.");
+    report.notEnoughMemory = true;
+    return false;
+  }
+  if (!anyFileReadable(files, choices.standardStreams, console)) {  // the output is left as it is
+    report.troubleReported = true;
+    return false;
+  }
+  if (!raw && !Document::fontAvailable(error))  // before the output is made
+    return refuse(console, report, error.c_str());
+  run.output = openOutput(outputName, run.where, files, choices, console, error);
+  if (!run.output && console.stopSignalled()) {
+    report.stopped = true;
+    return false;
+  }
+  return run.output ? true : refuse(console, report, error.c_str());
+}
+
+// Closes the output and tells how the run ended. A run that sends no sheet keeps nothing that can
+// be taken back: no job, no document, an old file as it was; raw bytes to a file or a device stay
+// as they always were. The file list is cleared once the output is closed whole.
+void closeRun(PreparedRun& run, const std::string& outputName, PrintConsole& console,
+              const PrintRunChoices& choices, const std::string& pageError, PrintRunReport& report) {
+  const bool keepNothing = report.sheetsSent == 0 && !choices.documentWithoutSheets && pageError.empty() &&
+                           (run.where.queue || run.where.format != OutputFormat::Raw);
+  if (keepNothing) {
+    run.output.reset();
+    clearFileList();
+    return;
+  }
+  std::string error;
+  const bool closed = run.output->close(error);
+  report.jobId = run.output->jobId();
+  // A pipeline's reader that has read enough (vellip ... | head) is no error of the run.
+  if (!closed && run.output->readerGone() && choices.standardStreams && outputName == StandardStreamName) {
+    report.readerGone = true;
+    return;
+  }
+  // One alert for the output: its own when it failed, since the page printer's writes went there
+  // too; none when a stop gave it up. The file list stays, so that the user can print again.
+  if (!run.output->givenUp() && (!closed || !pageError.empty())) {
+    refuse(console, report, (closed ? pageError : error).c_str());
+    return;
+  }
+  clearFileList();
 }
 
 }  // namespace
@@ -252,83 +343,12 @@ OutputFormat outputFormatFor(const char* outputPath) {
 PrintRunReport runPrint(const FileListMatches& matches, const std::string& outputName, PrintConsole& console,
                         const PrintRunChoices& choices) {
   PrintRunReport report;
-  const std::vector<std::string>& files = matches.files;
-  for (const std::string& name : matches.unmatched) {  // it matched when the list was checked
-    console.showAlert(("Can't find file " + messageName(name)).c_str());
-    report.troubleReported = true;
-  }
-  if (outputIsInput(outputName.c_str(), files, choices.standardStreams)) {
-    console.showAlert(OutputIsInputMessage);
-    report.troubleReported = true;
-    return report;
-  }
-  if (!sheetGeometryPrintable(sheetGeometry)) {
-    console.showAlert("The sheet format of this option cannot be printed.");
-    report.troubleReported = true;
-    return report;
-  }
-  std::string error;
-  Destination where;
-  if (isPrinterName(outputName)) report.queue = choices.printer;  // the queue asked for, until it is found
-  if (!findDestination(outputName, choices, where, error,
-                       [&console, &report] { return stopOutsideTheEngine(console, report.stopped); })) {
-    if (report.stopped) return report;
-    console.showAlert(error.c_str());
-    report.troubleReported = true;
-    return report;
-  }
-  if (where.queue) report.queue = where.queue->name;
-  // Raw printers take code page 437, the page printer UTF-8, which needs more room in the store.
-  const OutputFormat format = where.format;
-  const PrinterDialect dialect =
-      format == OutputFormat::Raw ? rawPrinterDialect(currentOption()) : pagePrinterDialect();
-  MemoryBlock store = allocateBlock(charStoreSize(sheetGeometry, dialect.text));
-  if (!store) {
-    console.showAlert("Not enough memory. Try less compressed option.");
-    report.notEnoughMemory = true;
-    return report;
-  }
-  if (!anyFileReadable(files, choices.standardStreams, console)) {  // the output is left as it is
-    report.troubleReported = true;
-    return report;
-  }
-  if (format != OutputFormat::Raw && !Document::fontAvailable(error)) {  // before the output is made
-    console.showAlert(error.c_str());
-    report.troubleReported = true;
-    return report;
-  }
-  std::unique_ptr<Output> output = openOutput(outputName, where, files, choices, console, error);
-  if (!output && console.stopSignalled()) {
-    report.stopped = true;
-  } else if (!output) {
-    console.showAlert(error.c_str());
-    report.troubleReported = true;
-  }
-  if (!output) return report;
+  PreparedRun run;
+  if (!prepareRun(matches, outputName, console, choices, run, report)) return report;
   std::string pageError;
-  report.troubleReported |=
-      printToOutput(*output, where, choices, files, {store.get(), dialect}, console, report, pageError);
-  // A run that sends no sheet keeps nothing that can be taken back: no job, no document, an old
-  // file as it was. Raw bytes to a file or a device stay as they always were.
-  bool keepNothing = report.sheetsSent == 0 && !choices.documentWithoutSheets && pageError.empty() &&
-                     (where.queue || format != OutputFormat::Raw);
-  if (keepNothing) output.reset();
-  bool closed = keepNothing || output->close(error);
-  report.jobId = keepNothing ? 0 : output->jobId();
-  // A pipeline's reader that has read enough (vellip ... | head) is no error of the run.
-  if (!closed && !keepNothing && output->readerGone() && choices.standardStreams &&
-      outputName == StandardStreamName) {
-    report.readerGone = true;
-    return report;
-  }
-  // One alert for the output: its own when it failed, since the page printer's writes went there
-  // too; none when a stop gave it up. The file list stays, so that the user can print again.
-  if (!keepNothing && !output->givenUp() && (!closed || !pageError.empty())) {
-    console.showAlert((closed ? pageError : error).c_str());
-    report.troubleReported = true;
-    return report;
-  }
-  clearFileList();
+  report.troubleReported |= printToOutput(*run.output, run.where, choices, matches.files,
+                                          {run.store.get(), run.dialect}, console, report, pageError);
+  closeRun(run, outputName, console, choices, pageError, report);
   return report;
 }
 

@@ -10,8 +10,8 @@
 
 #include "engine/print_all.h"
 #include "engine/print_job.h"
+#include "records/print_settings.h"
 #include "render/page_drawer.h"
-#include "settings/print_settings.h"
 
 namespace vellip {
 

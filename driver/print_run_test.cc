@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include "engine/print_console.h"
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 #include "testing/print_fixture.h"
 #include "testing/private_spooler.h"
 #include "testing/run_program.h"
@@ -216,6 +217,62 @@ TEST_F(PrintRun, F2StopsTheWaitForASilentSpooler) {
   EXPECT_FALSE(report.troubleReported);
   EXPECT_TRUE(waiting.events.empty());
   EXPECT_EQ(waiting.log, std::vector<std::string>{"message: Stop printing? (y/n)"});
+}
+
+// F2 or a stop signal while the spooler takes none of the document stops the run as a confirmed
+// stop does, well before the spooler's bound on its silence: short of its last sheet, with no
+// alert, and the job is given up once the spooler has taken nothing for a second after the stop.
+// One that reads on at the stop gets the end of the sheet, and the job. The run is asked for a
+// stop only while the spooler takes no bytes.
+TEST_F(PrintRun, AStopWhileTheSpoolerTakesNoBytesEndsTheRun) {
+  std::string text;  // far more than the connection's buffers hold: the writes stall before its end
+  for (int i = 1; text.size() < (16 << 20); ++i) text += "line " + std::to_string(i) + "\n";
+  const std::vector<std::string> files{dir.write("big.txt", text)};
+  const int wholeRun = runPrint(matchFileList(files), dir / "whole.prn", console, {}).sheetsSent;
+  struct Stalled : testing::ScriptedConsole {
+    explicit Stalled(testing::BrokenSpooler& s) : spooler(s) {}
+    int readEvent() override {
+      if (!spooler.stoppedReading()) return 0;
+      signalled = signalWhenStalled;
+      int event = ScriptedConsole::readEvent();
+      if (event == 'y' && readsOnAtStop) spooler.resumeReading();
+      return event;
+    }
+    testing::BrokenSpooler& spooler;
+    bool signalWhenStalled = false, readsOnAtStop = false;
+  };
+  struct Case {
+    std::deque<int> events;
+    bool signal, readsOn;
+    int job;
+  } cases[] = {{{KeyF2, 'y'}, false, false, 0}, {{}, true, false, 0}, {{KeyF2, 'y'}, false, true, 7}};
+  const char* saved = std::getenv("CUPS_SERVER");
+  std::string server = saved == nullptr ? "" : saved;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signal ? "signal" : "F2") + (c.readsOn ? ", the spooler reads on" : ""));
+    testing::BrokenSpooler spooler(testing::BrokenSpooler::StopsReadingTheDocument{});
+    Stalled stalled(spooler);
+    stalled.events = c.events;
+    stalled.signalWhenStalled = c.signal;
+    stalled.readsOnAtStop = c.readsOn;
+    stalled.rate = {INT32_MAX, std::chrono::hours(1)};  // no look between the rows
+    setenv("CUPS_SERVER", spooler.server().c_str(), 1);
+    // On a thread of its own, libcups reads CUPS_SERVER afresh.
+    std::thread([&] {
+      report = runPrint(matchFileList(files), "PRN", stalled, {.printer = "office"});
+    }).join();
+    EXPECT_TRUE(spooler.stoppedReading());
+    EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.troubleReported);
+    EXPECT_LT(report.sheetsSent, wholeRun);
+    EXPECT_EQ(report.jobId, c.job);
+    EXPECT_TRUE(stalled.events.empty());
+    EXPECT_EQ(std::count(stalled.log.begin(), stalled.log.end(), "message: Stop printing? (y/n)"),
+              c.signal ? 0 : 1);
+    EXPECT_EQ(spooler.connections(), 1);  // the queue's lookup and the job alike
+  }
+  if (saved == nullptr) unsetenv("CUPS_SERVER");
+  if (saved != nullptr) setenv("CUPS_SERVER", server.c_str(), 1);
 }
 
 // The spooler's title: the first file without its directory, how many more, standard input by a

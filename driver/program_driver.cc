@@ -16,12 +16,14 @@
 #include "forms/input_events.h"
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
-#include "options/configuration_file.h"
-#include "options/configuration_places.h"
-#include "options/print_option.h"
-#include "platform/system.h"
+#include "options/option_editor.h"
+#include "platform/files.h"
+#include "platform/signals.h"
 #include "preview/sheet_view.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/configuration_places.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "settings/print_settings_form.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
@@ -108,7 +110,7 @@ bool showSheets(const std::vector<std::string>& files) {
 
 // The main loop: the form, then a print run or the quit question, until the user quits.
 void runMainLoop() {
-  sheetViewer = showSheets;
+  linkScreens();
   const KeyBar savedKeys = PrintSettingsKeys;
   for (;;) {
     PrintSettingsKeys = savedKeys;
@@ -147,6 +149,12 @@ int runScreen() {
 
 }  // namespace
 
+void linkScreens() {
+  sheetViewer = showSheets;
+  optionEditor = editOptions;
+  optionBackdrop = drawPrintSettingsScreen;
+}
+
 std::optional<std::string> applyCommandLine(const std::vector<std::string>& names) {
   if (names.size() > 2) {
     fillFileList(names);
@@ -176,7 +184,7 @@ std::optional<std::string> applyCommandLine(const std::vector<std::string>& name
 
 int runProgram(int argc, const char* const* argv) {
   openClosedStandardDescriptors();  // so that no file opened later is taken for one of them
-  ignoreFileSizeLimitSignal();      // a write past the limit fails and is reported, as a full disk is
+  ignoreOutputSignals();            // a write past the limit or to a reader gone fails, as to a full disk
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto endOfOptions = std::find(args.begin(), args.end(), "--");
   auto print = std::find(args.begin(), endOfOptions, "--print");

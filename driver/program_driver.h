@@ -16,6 +16,11 @@ namespace vellip {
 // be, and from the first that does not fit (or cannot be quoted) on, the rest go to moreFiles.
 std::optional<std::string> applyCommandLine(const std::vector<std::string>& names);
 
+// Links the screens, which stand side by side and reach one another through what the driver sets
+// here: F3 on the print settings form shows the sheet view, F6 opens the option editor, and the
+// editor's screen stands on the print settings screen.
+void linkScreens();
+
 // The whole program: answers the exit status.
 int runProgram(int argc, const char* const* argv);
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/batch_print.h"
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 #include "testing/run_program.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
@@ -179,6 +179,20 @@ TEST(Program, VersionAndUsageErrors) {
   auto named = runVellip({.args = {"a.txt", "--", "--help", "-x"}});
   EXPECT_EQ(named.status, 1) << "a screen was asked for, with three file names";
   EXPECT_EQ(named.out.find("Usage"), std::string::npos);
+}
+
+// What goes to a standard output that nobody reads any more (here a FIFO whose only reader has
+// closed it before the program starts) ends the program as SIGPIPE ends other tools, silently.
+TEST(Program, AStandardOutputNobodyReadsEndsItAsABrokenPipe) {
+  testing::TempDir dir;
+  for (const char* args : {"--help", "--version", "--list-options"}) {
+    auto run = testing::runProgram(
+        "/bin/bash", {.args = {"-c", "rm -f p; mkfifo p; exec 5<>p 6>p 5<&-; " + std::string(VELLIP_BINARY) +
+                                         " " + args + " >&6; echo $?"},
+                      .directory = dir.path()});
+    EXPECT_EQ(run.out, "141\n") << args;
+    EXPECT_EQ(run.err, "") << args;
+  }
 }
 
 }  // namespace

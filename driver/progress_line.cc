@@ -2,7 +2,7 @@
 #include "driver/progress_line.h"
 
 #include "forms/screen_output.h"
-#include "platform/system.h"
+#include "platform/console.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 

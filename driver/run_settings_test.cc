@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "driver/batch_print.h"
-#include "options/configuration_file.h"
-#include "options/print_option.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 

@@ -367,6 +367,37 @@ TEST(BrokenSpooler, AStopSignalEndsTheWaitForASilentSpooler) {
   }
 }
 
+// A spooler that stops reading the job's document in the middle leaves the run's writes waiting:
+// they are given up once it has kept silent for the run's bound, and at once on a stop signal. The
+// job it has is cut short, which it never prints.
+TEST(BrokenSpooler, ASpoolerThatStopsReadingTheDocumentIsGivenUp) {
+  testing::TempDir dir;
+  std::string text;  // far more than the connection's buffers hold: the writes stall before its end
+  for (int i = 1; text.size() < (16 << 20); ++i) text += "line " + std::to_string(i) + "\n";
+  dir.write("big.txt", text);
+  struct Case {
+    const char* wait;  // the bound on the spooler's silence, in seconds
+    int signal;        // sent once the spooler has stopped reading
+    int status;
+    std::string err;  // after "vellip: The printer spooler at 127.0.0.1"
+  } cases[] = {
+      {"1", 0, 1, " does not answer (Connection timed out); nothing was sent to office.\n"},
+      {"3600", SIGTERM, 128 + SIGTERM, ""},  // far beyond the test's guard: only the signal ends it
+      {"3600", SIGINT, 128 + SIGINT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    testing::BrokenSpooler spooler(testing::BrokenSpooler::StopsReadingTheDocument{});
+    BackgroundRun run(dir, {"-P", "office", "big.txt"},
+                      {"CUPS_SERVER=" + spooler.server(), std::string("VELLIP_TEST_SPOOLER_WAIT=") + c.wait});
+    ASSERT_TRUE(spooler.waitUntilStoppedReading());
+    if (c.signal != 0) run.signal(c.signal);
+    EXPECT_EQ(run.wait(), c.status);
+    EXPECT_EQ(run.err(), c.err.empty() ? "" : "vellip: The printer spooler at 127.0.0.1" + c.err);
+    EXPECT_EQ(spooler.connections(), 1);  // the queue's lookup and the job alike
+  }
+}
+
 // A spooler that stops reading in the middle of a job (here: the job is larger than it takes) is
 // reported in its own words.
 TEST(CupsJob, ASpoolerThatStopsTakingTheJobIsReportedWithItsReason) {

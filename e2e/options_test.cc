@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "options/configuration_file.h"
-#include "options/print_option.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_session.h"

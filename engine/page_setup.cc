@@ -1,10 +1,10 @@
 // The page printer's setup from the option.
 #include "engine/page_setup.h"
 
-#include "options/control_codes.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "settings/print_settings.h"
+#include "records/control_codes.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 
 namespace vellip {
 

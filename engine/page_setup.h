@@ -12,7 +12,7 @@ namespace vellip {
 struct PrintOption;
 
 // Every row the composer sends for a sheet, the heading included, and the widest of them: the
-// cells of the sheet's shape (options/sheet_geometry.h), which the print job places its rows by.
+// cells of the sheet's shape (records/sheet_geometry.h), which the print job places its rows by.
 PageLimits sheetCells(const PrintOption& option);
 // Where the composer puts the heading and the columns on its sheets, in the order they read.
 SheetShape sheetShape(const PrintOption& option);

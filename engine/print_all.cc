@@ -8,11 +8,11 @@
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
-#include "options/control_codes.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "platform/system.h"
-#include "settings/print_settings.h"
+#include "platform/clock.h"
+#include "records/control_codes.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 
 namespace vellip {
 namespace {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/print_console.h"
-#include "platform/system.h"
 
 namespace vellip {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "settings/print_settings.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 
 namespace vellip {
 

@@ -14,8 +14,8 @@
 
 #include "engine/print_console.h"
 #include "engine/printer_dialect.h"
-#include "options/sheet_geometry.h"
 #include "platform/byte_sink.h"
+#include "records/sheet_geometry.h"
 #include "text/terminal_looks.h"
 #include "text/utf8.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "options/sheet_geometry.h"
 #include "platform/byte_sink.h"
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "testing/scripted_console.h"
 
 namespace vellip {

@@ -19,7 +19,7 @@
 #include "forms/input_events.h"
 #include "forms/terminal_codes.h"
 #include "forms/text_screen.h"
-#include "platform/system.h"
+#include "platform/signals.h"
 #include "text/cp437.h"
 
 namespace vellip {

@@ -79,4 +79,11 @@ void sayHelp(char* buffer, std::string_view text);
 std::int32_t& numberOf(const FormField& field);
 std::int16_t& choiceOf(const FormField& field);
 
+// The routine of a field that only has help: it answers Help with the text, every other reason
+// with nothing.
+template <const char* HelpText>
+void helpOnly(std::int16_t reason, char* buffer) {
+  if (reason == Help) sayHelp(buffer, HelpText);
+}
+
 }  // namespace vellip

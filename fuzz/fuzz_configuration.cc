@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fuzz/fuzz_directory.h"
-#include "options/configuration_file.h"
-#include "options/print_option.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "options/control_codes.h"
+#include "records/control_codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The option records hold the codes as C strings: the text ends at the first NUL.

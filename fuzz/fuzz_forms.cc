@@ -15,15 +15,15 @@
 
 #include "forms/form_editor.h"
 #include "forms/input_events.h"
+#include "forms/shell_escape.h"
 #include "forms/text_screen.h"
 #include "fuzz/fuzz_directory.h"
-#include "options/configuration_file.h"
 #include "options/option_editor.h"
-#include "options/print_option.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "settings/listing_settings_form.h"
-#include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
-#include "settings/shell_escape.h"
 
 namespace {
 
@@ -119,6 +119,9 @@ struct Tables {
 const Tables& startingTables() {
   static const Tables tables = [] {
     if (chdir(fuzzing::workDirectory().c_str()) != 0) std::abort();
+    // F6 opens the editor over the form's screen, as the driver links them; F3 stays unlinked.
+    optionEditor = editOptions;
+    optionBackdrop = drawPrintSettingsScreen;
     Tables t;
     std::copy(std::begin(PrintSettingsForm), std::end(PrintSettingsForm), t.settingsForm.begin());
     std::copy(std::begin(OptionForm), std::end(OptionForm), t.optionForm.begin());

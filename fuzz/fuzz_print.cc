@@ -15,9 +15,9 @@
 #include "driver/print_run.h"
 #include "engine/print_console.h"
 #include "fuzz/fuzz_directory.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "settings/print_settings.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 
 namespace {
 

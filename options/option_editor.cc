@@ -10,16 +10,16 @@
 #include "forms/form_editor.h"
 #include "forms/input_events.h"
 #include "forms/screen_output.h"
-#include "options/configuration_file.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "settings/print_settings.h"
-#include "settings/print_settings_form.h"
-#include "settings/shell_escape.h"
+#include "forms/shell_escape.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 
 namespace vellip {
 
 char setupLines[SetupLineCount][SetupLineLength + 1];
+ScreenRoutine optionBackdrop = nullptr;
 
 namespace {
 
@@ -350,7 +350,7 @@ void bindOptionForm() {
 }
 
 void drawOptionScreen() {
-  drawPrintSettingsScreen();
+  if (optionBackdrop != nullptr) optionBackdrop();
   gotoPosition(2, 12);
   putText("Option #" + std::to_string(printSettings.optionNumber));
   gotoPosition(5, 5);

@@ -19,9 +19,13 @@ extern KeyBar OptionKeys;
 // The option's setup codes split into the three lines the form edits.
 extern char setupLines[SetupLineCount][SetupLineLength + 1];
 
+// What the editor's screen stands on: the print settings screen, which the form the editor is
+// opened from draws. The program sets it at start-up; unset, the editor's screen stands alone.
+extern ScreenRoutine optionBackdrop;
+
 // F6 on the print settings form: runs the whole editor.
 void editOptions();
-// The screen routine: the print settings frame, the option number and the note on codes.
+// The screen routine: the backdrop, the option number and the note on codes.
 void drawOptionScreen();
 // Points the form at the current option and splits its setup codes into setupLines.
 void bindOptionForm();

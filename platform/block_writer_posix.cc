@@ -15,7 +15,7 @@
 
 #include "platform/block_writer.h"
 #include "platform/posix_files.h"
-#include "platform/system.h"
+#include "platform/signals.h"
 
 namespace vellip {
 namespace {

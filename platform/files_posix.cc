@@ -1,16 +1,12 @@
-// Files on POSIX: directory search, dates and times, paper, access tests, whole-file reads and
-// replacements, and the console before the screen starts.
+// Files on POSIX: directory search, access tests, whole-file reads and replacements, and the
+// advisory lock.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,13 +14,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <iostream>
-#include <thread>
-#include <utility>
 
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/posix_files.h"
-#include "platform/system.h"
 
 namespace vellip {
 namespace {
@@ -56,12 +49,6 @@ class Utf8CharacterType {
  private:
   std::string saved_;
 };
-
-DateTime toDateTime(std::time_t when) {
-  std::tm t{};
-  localtime_r(&when, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-}
 
 }  // namespace
 
@@ -137,80 +124,10 @@ bool createDirectories(const std::string& path, unsigned mode) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool isTerminal(std::FILE* stream) {
-  return isatty(fileno(stream)) == 1;
-}
-
-int terminalColumns(std::FILE* stream) {
-  winsize size{};
-  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
-}
-
-DateTime systemDateTime() {
-  std::optional<std::int64_t> epoch = sourceDateEpoch();
-  if (!epoch) return toDateTime(std::time(nullptr));
-  std::time_t when = static_cast<std::time_t>(*epoch);
-  std::tm t{};
-  gmtime_r(&when, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-}
-
-DateTime localDateTime(std::int64_t seconds) {
-  return toDateTime(static_cast<std::time_t>(seconds));
-}
-
-namespace {
-
-// SOURCE_DATE_EPOCH as it is set: nothing, or no number; a number, or none that fits (too large).
-struct EpochSetting {
-  const char* text = nullptr;
-  std::optional<long long> number;
-};
-
-EpochSetting epochSetting() {
-  const char* text = std::getenv("SOURCE_DATE_EPOCH");
-  if (text == nullptr || *text < '0' || *text > '9') return {};
-  char* end = nullptr;
-  errno = 0;
-  long long seconds = std::strtoll(text, &end, 10);
-  if (*end != '\0') return {};
-  return {text, errno == 0 ? std::optional<long long>(seconds) : std::nullopt};
-}
-
-}  // namespace
-
-std::optional<std::int64_t> sourceDateEpoch() {
-  const EpochSetting epoch = epochSetting();
-  if (!epoch.number || !isDatedTime(*epoch.number)) return std::nullopt;
-  return *epoch.number;
-}
-
-std::optional<std::string> sourceDateEpochOutOfRange() {
-  const EpochSetting epoch = epochSetting();
-  if (epoch.text == nullptr || (epoch.number && isDatedTime(*epoch.number))) return std::nullopt;
-  return epoch.text;
-}
-
-PaperMillimetres localePaper() {
-  // The paper category alone is set from the environment for the look, then put back.
-  const char* current = setlocale(LC_PAPER, nullptr);
-  std::string saved = current == nullptr ? "C" : current;
-  PaperMillimetres paper{210, 297};  // A4
-  if (setlocale(LC_PAPER, "") != nullptr) {
-    // glibc answers the paper's measures as numbers in place of texts.
-    auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
-    auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
-    if (width > 0 && height > 0) paper = {width, height};
-  }
-  setlocale(LC_PAPER, saved.c_str());
-  return paper;
-}
-
 std::optional<DateTime> fileWriteTime(std::FILE* file) {
   struct stat st {};
   if (fstat(fileno(file), &st) != 0) return std::nullopt;
-  return toDateTime(st.st_mtime);
+  return localDateTime(st.st_mtime);
 }
 
 std::optional<std::int64_t> regularFileSize(std::FILE* file) {
@@ -502,27 +419,6 @@ bool canWriteBeside(const char* path) {
   ::close(fd);
   unlink(name.c_str());
   return true;
-}
-
-void consoleWrite(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-std::optional<std::string> consoleReadLine() {
-  std::string line;
-  if (!std::getline(std::cin, line) && line.empty()) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > ConsoleLineLength) line.resize(ConsoleLineLength);
-  return line;
-}
-
-void MemoryBlockDeleter::operator()(char* block) const {
-  std::free(block);
-}
-
-MemoryBlock allocateBlock(std::size_t size) {
-  return MemoryBlock(static_cast<char*>(std::malloc(size)));
 }
 
 }  // namespace vellip

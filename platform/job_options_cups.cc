@@ -3,7 +3,8 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
-#include "platform/system.h"
+#include "platform/job_options.h"
+#include "platform/paper.h"
 
 namespace vellip {
 namespace {

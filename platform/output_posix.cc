@@ -1,26 +1,18 @@
 // Outputs on POSIX: regular files replaced whole, devices and FIFOs.
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <pwd.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <iostream>
-#include <thread>
 #include <utility>
 
 #include "platform/block_writer.h"
+#include "platform/files.h"
+#include "platform/output.h"
 #include "platform/posix_files.h"
-#include "platform/system.h"
 
 namespace vellip {
 namespace {
@@ -114,8 +106,6 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
     }
     return throughDescriptor(*descriptor, name, error);
   }
-  // A FIFO reader that quits early makes writes fail, not the program die.
-  signal(SIGPIPE, SIG_IGN);
   if (isPrinterName(device)) {
     error = std::string("The printer ") + name + " is reached through the spooler.";
     return nullptr;
@@ -144,7 +134,6 @@ std::unique_ptr<Output> Output::open(const char* name, std::string& error,
 // Writes through a copy of one of the program's descriptors, which stays open as it was.
 std::unique_ptr<Output> Output::throughDescriptor(int descriptor, const std::string& what,
                                                   std::string& error) {
-  signal(SIGPIPE, SIG_IGN);
   if (descriptor == STDOUT_FILENO) std::fflush(stdout);
   int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
@@ -155,18 +144,13 @@ std::unique_ptr<Output> Output::throughDescriptor(int descriptor, const std::str
 }
 
 Output::Output(int fd, std::string target, std::string newFile)
-    : writer_(fd >= 0 ? std::make_unique<BlockWriter>(fd, !newFile.empty()) : nullptr),
+    : writer_(std::make_unique<BlockWriter>(fd, !newFile.empty())),
       fd_(fd),
       target_(std::move(target)),
       newFile_(std::move(newFile)) {}
 
-// The spooler's job is written as it comes: libcups sends it on the spooler's connection.
 void Output::whileStalled(std::function<bool()> stopping) {
-  if (writer_) {
-    writer_->whileStalled(std::move(stopping));
-  } else if (spoolerJob_) {
-    spoolerJobWhileStalled(std::move(stopping));
-  }
+  if (writer_) writer_->whileStalled(std::move(stopping));
 }
 
 bool Output::givenUp() const {
@@ -174,7 +158,7 @@ bool Output::givenUp() const {
 }
 
 bool Output::write(std::string_view bytes) {
-  return spoolerJob_ ? writeSpoolerJob(bytes) : writer_->write(bytes);
+  return writer_->write(bytes);
 }
 
 std::unique_ptr<Output> Output::standardOutput(std::string& error) {
@@ -186,7 +170,6 @@ std::unique_ptr<Output> Output::standardOutput(std::string& error) {
 }
 
 bool Output::close(std::string& error) {
-  if (spoolerJob_) return finishSpoolerJob(error);
   if (fd_ < 0) return true;
   bool written = writer_->finish();
   int writeErrno = errno;
@@ -216,7 +199,7 @@ bool Output::finish(bool written, std::string& error) {
 }
 
 // An output dropped without its close (the run ended on the way): what it still held is lost, a
-// regular file is left as it was, and the spooler is left without the job.
+// regular file is left as it was.
 Output::~Output() {
   if (fd_ < 0) return;
   writer_.reset();

@@ -1,12 +1,15 @@
 // Paper sizes: the names of libpaper, the system's paper it reads, and the locale's, matched to
 // the paper libpaper knows of that size so that Letter is 8.5 x 11 inches exactly.
+#include <langinfo.h>
+#include <locale.h>
 #include <paper.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/system.h"
+#include "platform/paper.h"
 
 namespace vellip {
 namespace {
@@ -28,6 +31,21 @@ bool roundsTo(double points, int millimetres) {
 }
 
 }  // namespace
+
+PaperMillimetres localePaper() {
+  // The paper category alone is set from the environment for the look, then put back.
+  const char* current = setlocale(LC_PAPER, nullptr);
+  std::string saved = current == nullptr ? "C" : current;
+  PaperMillimetres paper{210, 297};  // A4
+  if (setlocale(LC_PAPER, "") != nullptr) {
+    // glibc answers the paper's measures as numbers in place of texts.
+    auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+    auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+    if (width > 0 && height > 0) paper = {width, height};
+  }
+  setlocale(LC_PAPER, saved.c_str());
+  return paper;
+}
 
 std::optional<PaperPoints> namedPaper(const std::string& name) {
   startLibpaper();

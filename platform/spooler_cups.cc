@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/system.h"
+#include "platform/output.h"
+#include "platform/paper.h"
+#include "platform/spooler.h"
 
 namespace vellip {
 namespace {
@@ -136,42 +138,53 @@ int silenceLimit() {
   return ticks;
 }
 
+// The ticks of silence a job's call may still wait once the run is stopping: a second, as any
+// output that may stall is given, so that a spooler that still reads gets the end of the sheet.
+constexpr int StopGraceTicks = 10;
+
 // A connection's watch over the spooler's silence. libcups asks it after every tick in which the
-// spooler sent and took nothing, and gives the call up when it answers 0: once the run is
-// stopping (F2, a stop signal), or once one call's silence has lasted the limit. A connection
-// given up is asked nothing more.
+// spooler sent and took nothing, and gives the call up when it answers 0: once one call's silence
+// has lasted the limit, or once the run is stopping (F2, a stop signal) and the call has kept
+// silent for the grace since. A connection given up is asked nothing more.
 struct Silence {
   std::function<bool()> stopping;
-  int ticks = 0;  // of silence in the current call
-  bool stopped = false, timedOut = false;
+  int grace = 0;          // ticks; none while no job's bytes are in flight
+  int ticks = 0;          // of silence in the current call
+  int ticksStopping = 0;  // of those, since the run was found stopping
+  bool stoppingSeen = false, stopped = false, timedOut = false;
 
   bool gaveUp() const { return stopped || timedOut; }
   static int keepWaiting(http_t*, void* data) {
     Silence& silence = *static_cast<Silence*>(data);
-    if (!silence.gaveUp() && silence.stopping && silence.stopping()) silence.stopped = true;
+    if (!silence.gaveUp() && !silence.stoppingSeen)
+      silence.stoppingSeen = silence.stopping && silence.stopping();
+    if (!silence.gaveUp() && silence.stoppingSeen && silence.ticksStopping++ >= silence.grace)
+      silence.stopped = true;
     if (!silence.gaveUp() && ++silence.ticks >= silenceLimit()) silence.timedOut = true;
     return silence.gaveUp() ? 0 : 1;
   }
 };
 
+}  // namespace
+
 // The spooler's connection, closed with the object; none without the library.
-struct Connection {
-  explicit Connection(std::function<bool()> stopping = {}) {
+struct SpoolerConnection {
+  explicit SpoolerConnection(std::function<bool()> stopping = {}) {
     silence.stopping = std::move(stopping);
     if (!cups().error.empty()) return;
     http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
                                cups().cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
     if (http != nullptr) cups().httpSetTimeout(http, TickSeconds, Silence::keepWaiting, &silence);
   }
-  ~Connection() {
+  ~SpoolerConnection() {
     if (http != nullptr) cups().httpClose(http);
   }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  SpoolerConnection(const SpoolerConnection&) = delete;
+  SpoolerConnection& operator=(const SpoolerConnection&) = delete;
 
   // Whether the connection may take one more call, whose silence is counted afresh.
   bool ready() {
-    silence.ticks = 0;
+    silence.ticks = silence.ticksStopping = 0;
     return http != nullptr && !silence.gaveUp();
   }
 
@@ -196,9 +209,15 @@ struct Connection {
   Silence silence;
 };
 
+void SpoolerConnectionDeleter::operator()(SpoolerConnection* connection) const {
+  delete connection;
+}
+
+namespace {
+
 // What the spooler answers when asked for the queue by its name: its status, or nothing when no
 // answer could be read.
-std::optional<ipp_status_t> askForQueue(Connection& spooler, const std::string& name) {
+std::optional<ipp_status_t> askForQueue(SpoolerConnection& spooler, const std::string& name) {
   if (!spooler.ready()) return std::nullopt;
   char uri[HTTP_MAX_URI];
   cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(),
@@ -244,7 +263,8 @@ std::optional<PaperPoints> defaultMedia(http_t* http, cups_dest_t* dest) {
 
 std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::string& shownName,
                                          std::string& error, const std::function<bool()>& stopping) {
-  Connection spooler(stopping);
+  std::unique_ptr<SpoolerConnection, SpoolerConnectionDeleter> connection(new SpoolerConnection(stopping));
+  SpoolerConnection& spooler = *connection;
   // A name that the spooler does not answer for is never asked for again: libcups would look for
   // it on the network, on a connection of its own that waits for a silent spooler without end.
   std::optional<ipp_status_t> asked = name.empty() ? IPP_STATUS_OK : askForQueue(spooler, name);
@@ -269,7 +289,8 @@ std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::str
   const char* model = cups().cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
   PrintQueue queue{.name = dest->name,
                    .raw = model != nullptr && std::strcmp(model, RawModel) == 0,
-                   .paper = spooler.ready() ? defaultMedia(spooler.http, dest) : std::nullopt};
+                   .paper = spooler.ready() ? defaultMedia(spooler.http, dest) : std::nullopt,
+                   .spooler = std::move(connection)};
   cups().cupsFreeDests(1, dest);
   if (spooler.silence.gaveUp()) {  // while it was asked for the queue's media
     error = spooler.silence.stopped ? "" : spooler.failure(shownName);
@@ -279,7 +300,7 @@ std::optional<PrintQueue> findPrintQueue(const std::string& name, const std::str
 }
 
 std::vector<std::string> printQueueNames() {
-  Connection spooler;
+  SpoolerConnection spooler;
   if (spooler.http == nullptr) return {};
   cups_dest_t* dests = nullptr;
   const int count = cups().cupsGetDests2(spooler.http, &dests);
@@ -291,35 +312,54 @@ std::vector<std::string> printQueueNames() {
   return names;
 }
 
+namespace {
+
 // The job is created only once the first bytes beyond what a run writes before its first sheet
-// have come, or at the end: a run that is given up before then leaves no job in the spooler.
-class SpoolerJob {
+// have come, or at the end: a run that is given up before then leaves no job in the spooler. The
+// bytes go as they come, on the run's thread: while the spooler takes none, the connection's watch
+// asks whether the run is stopping.
+class SpoolerJob final : public RunOutput {
  public:
   SpoolerJob(PrintQueue queue, SpoolerJobRequest request)
-      : queue_(std::move(queue)), request_(std::move(request)) {}
-  ~SpoolerJob() { abandon(); }
+      : queue_(std::move(queue)), request_(std::move(request)), spooler_(*queue_.spooler) {
+    spooler_.silence.grace = StopGraceTicks;
+  }
+  ~SpoolerJob() override { abandon(); }
+  SpoolerJob(const SpoolerJob&) = delete;
+  SpoolerJob& operator=(const SpoolerJob&) = delete;
 
-  bool write(const char* bytes, std::size_t count) {
-    if (!error_.empty()) return false;
+  bool write(std::string_view bytes) override {
+    if (!error_.empty() || finished_) return false;
     if (jobId_ == 0) {
-      held_.append(bytes, count);
+      held_.append(bytes);
       return held_.size() < HoldLimit || start();
     }
-    return send(bytes, count);
+    return send(bytes);
   }
 
   // Sends what is held and finishes the document; false, with `error` set to the spooler's
-  // reason, when the spooler did not take the job whole.
-  bool finish(std::string& error) {
-    if (error_.empty() && jobId_ == 0) start();
-    if (error_.empty() && spooler_.ready() &&
-        cups().cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK)
-      fail("The printer " + queue_.name + " did not take the job: ");
+  // reason, when the spooler did not take the job whole, and left empty when a stop gave it up.
+  bool close(std::string& error) override {
+    if (error_.empty() && !finished_) {
+      if (jobId_ == 0) start();
+      if (error_.empty() && (!spooler_.ready() ||
+                             cups().cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK))
+        fail("The printer " + queue_.name + " did not take the job: ");
+    }
     finished_ = true;
-    if (!error_.empty()) error = error_;
+    if (!error_.empty() && !givenUp()) error = error_;
     return error_.empty();
   }
 
+  // Asked at every tick while the spooler keeps a call waiting.
+  void whileStalled(std::function<bool()> stopping) override {
+    spooler_.silence.stopping = std::move(stopping);
+  }
+  // Whether a stop gave the spooler up: it kept a call waiting for the grace after the stop.
+  bool givenUp() const override { return spooler_.silence.stopped; }
+  int jobId() const override { return finished_ && error_.empty() ? jobId_ : 0; }
+
+ private:
   // No job is left of it: none was created, or the one created is cancelled. A spooler that was
   // given up on is not asked again: it has the job's document only in part, which it never prints.
   void abandon() {
@@ -328,13 +368,6 @@ class SpoolerJob {
     if (jobId_ > 0 && spooler_.ready()) cups().cupsCancelJob2(spooler_.http, queue_.name.c_str(), jobId_, 0);
   }
 
-  // Asked at every tick while the spooler keeps a call waiting.
-  void whileStalled(std::function<bool()> stopping) { spooler_.silence.stopping = std::move(stopping); }
-  // Whether a stop gave the spooler up while it kept a call waiting.
-  bool givenUp() const { return spooler_.silence.stopped; }
-  int jobId() const { return error_.empty() ? jobId_ : 0; }
-
- private:
   bool start() {
     if (!spooler_.ready()) return fail({});
     cups_option_t* options = nullptr;
@@ -353,12 +386,16 @@ class SpoolerJob {
                                  request_.format.c_str(), 1) != HTTP_STATUS_CONTINUE)
       return fail("The printer " + queue_.name + " refused the job: ");
     std::string held = std::exchange(held_, {});
-    return send(held.data(), held.size());
+    return send(held);
   }
 
-  bool send(const char* bytes, std::size_t count) {
-    if (count == 0 || (spooler_.ready() &&
-                       cups().cupsWriteRequestData(spooler_.http, bytes, count) == HTTP_STATUS_CONTINUE))
+  // libcups keeps small writes and may send them later, with a write that ends in the watch giving
+  // the spooler up and yet succeeds: the job fails as soon as the watch gives up.
+  bool send(std::string_view bytes) {
+    if (bytes.empty() ||
+        (spooler_.ready() &&
+         cups().cupsWriteRequestData(spooler_.http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
+         !spooler_.silence.gaveUp()))
       return true;
     // The spooler's answer to the request tells why it stopped reading.
     if (spooler_.ready()) cups().cupsFinishDocument(spooler_.http, queue_.name.c_str());
@@ -378,40 +415,17 @@ class SpoolerJob {
 
   PrintQueue queue_;
   SpoolerJobRequest request_;
-  Connection spooler_;
+  SpoolerConnection& spooler_;  // the queue's
   std::string held_;
   std::string error_;
   int jobId_ = 0;
   bool finished_ = false;
 };
 
-std::unique_ptr<Output> Output::toSpooler(const PrintQueue& queue, const SpoolerJobRequest& request) {
-  std::unique_ptr<Output> output(new Output(-1, {}, {}));
-  output->spoolerJob_.reset(new SpoolerJob(queue, request));
-  return output;
-}
+}  // namespace
 
-void SpoolerJobDeleter::operator()(SpoolerJob* job) const {
-  delete job;
-}
-
-void Output::spoolerJobWhileStalled(std::function<bool()> stopping) {
-  spoolerJob_->whileStalled(std::move(stopping));
-}
-
-bool Output::writeSpoolerJob(std::string_view bytes) {
-  bool taken = spoolerJob_->write(bytes.data(), bytes.size());
-  givenUp_ = spoolerJob_->givenUp();
-  return taken;
-}
-
-bool Output::finishSpoolerJob(std::string& error) {
-  bool taken = spoolerJob_->finish(error);
-  givenUp_ = spoolerJob_->givenUp();
-  if (givenUp_) error.clear();
-  jobId_ = spoolerJob_->jobId();
-  spoolerJob_.reset();
-  return taken;
+std::unique_ptr<RunOutput> openSpoolerJob(PrintQueue queue, const SpoolerJobRequest& request) {
+  return std::make_unique<SpoolerJob>(std::move(queue), request);
 }
 
 }  // namespace vellip

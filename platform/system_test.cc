@@ -1,5 +1,3 @@
-#include "platform/system.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -20,6 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/output.h"
+#include "platform/shell.h"
+#include "platform/signals.h"
 #include "testing/saved_variables.h"
 #include "testing/temp_dir.h"
 

@@ -13,11 +13,12 @@
 #include "engine/print_all.h"
 #include "engine/print_console.h"
 #include "engine/print_job.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "platform/system.h"
+#include "platform/memory.h"
+#include "platform/signals.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "render/stream_interpreter.h"
-#include "settings/print_settings.h"
 
 namespace vellip {
 

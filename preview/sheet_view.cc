@@ -52,12 +52,19 @@ class SavedScreen {
   int row_, column_, text_, background_;
 };
 
-FunctionKey viewKey(const char* label) {
-  FunctionKey key;
-  std::snprintf(key.label, sizeof key.label, "%s", label);
-  key.enabled = 1;
-  return key;
-}
+// The view's keys: each view draws a copy of its own, which keeps where the keys were drawn.
+constexpr KeyBar ViewKeys = {{
+    {.label = "Help", .enabled = 1},
+    {.label = "Back", .enabled = 1},
+    {},
+    {.label = "Miniature", .enabled = 1},
+    {.label = "Previous", .enabled = 1},
+    {.label = "Next", .enabled = 1},
+    {},
+    {},
+    {},
+    {.label = "PrintFiles", .enabled = 1},
+}};
 
 // While the engine composes: F2 or Esc abandons the wait (the keys typed before it go with it); a
 // stop signal or the loss of the terminal ends the program from the poll itself.
@@ -99,16 +106,7 @@ struct View {
   bool done = false;
   ViewResult result = ViewResult::Back;
   MouseState mouse;
-  KeyBar keys = {viewKey("Help"),
-                 viewKey("Back"),
-                 {},
-                 viewKey("Miniature"),
-                 viewKey("Previous"),
-                 viewKey("Next"),
-                 {},
-                 {},
-                 {},
-                 viewKey("PrintFiles")};
+  KeyBar keys = ViewKeys;
 };
 
 // Text in a terminal colour shows in that colour (bright when bold), black as dark grey on the black

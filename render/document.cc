@@ -194,7 +194,7 @@ constexpr std::size_t FallbackLimit = 32;
 
 }  // namespace
 
-struct Document::Parts {
+struct Document::Impl {
   Sink sink;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -223,7 +223,7 @@ struct Document::Parts {
   Rgb colour = {0, 0, 0};  // the source's, black as cairo starts
   std::vector<cairo_text_cluster_t> clusters;
 
-  ~Parts() {
+  ~Impl() {
     for (cairo_scaled_font_t* s : scaled) cairo_scaled_font_destroy(s);
     if (cr != nullptr) cairo_destroy(cr);
     if (surface != nullptr) cairo_surface_destroy(surface);
@@ -356,103 +356,103 @@ std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat form
   // it: that memory is kept for the next page rather than given back to the system, which would
   // hand it over as fresh pages to be faulted in again.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  auto parts = std::make_unique<Parts>();
+  auto impl = std::make_unique<Impl>();
   for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
     cairo_font_face_t* face = fontFace(weight);
     if (face == nullptr) {
       error = fontMissing();
       return nullptr;
     }
-    parts->addFont(face);
+    impl->addFont(face);
   }
-  parts->sink.output = &output;
+  impl->sink.output = &output;
   if (format == DocumentFormat::Pdf) {
-    parts->surface = cairo_pdf_surface_create_for_stream(writeToSink, &parts->sink, width, height);
-    cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+    impl->surface = cairo_pdf_surface_create_for_stream(writeToSink, &impl->sink, width, height);
+    cairo_pdf_surface_set_metadata(impl->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
     if (documentTime) {
       std::string date = formatTime(*documentTime, "%Y-%m-%dT%H:%M:%SZ");
-      cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
-      cairo_pdf_surface_set_metadata(parts->surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+      cairo_pdf_surface_set_metadata(impl->surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+      cairo_pdf_surface_set_metadata(impl->surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
     }
   } else {
-    if (documentTime) parts->sink.creationDate = formatTime(*documentTime, "%a %b %e %H:%M:%S %Y");
-    parts->surface = cairo_ps_surface_create_for_stream(writeToSink, &parts->sink, width, height);
+    if (documentTime) impl->sink.creationDate = formatTime(*documentTime, "%a %b %e %H:%M:%S %Y");
+    impl->surface = cairo_ps_surface_create_for_stream(writeToSink, &impl->sink, width, height);
     // cairo's box of the document keeps the right and top edges of its first page, narrower than
     // the pages after it: the document's box is the paper, upright, which holds every page's.
     const std::string box = "%%BoundingBox: 0 0 " + std::to_string(std::lround(std::min(width, height))) +
                             " " + std::to_string(std::lround(std::max(width, height)));
-    cairo_ps_surface_dsc_comment(parts->surface, box.c_str());
+    cairo_ps_surface_dsc_comment(impl->surface, box.c_str());
   }
-  parts->cr = cairo_create(parts->surface);
-  if (cairo_status(parts->cr) != CAIRO_STATUS_SUCCESS) {
-    error = std::string("Cannot start the document: ") + cairo_status_to_string(cairo_status(parts->cr));
+  impl->cr = cairo_create(impl->surface);
+  if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) {
+    error = std::string("Cannot start the document: ") + cairo_status_to_string(cairo_status(impl->cr));
     return nullptr;
   }
-  for (auto& table : parts->glyphs) table.assign(0x10000, -1);
-  FontMetrics metrics = parts->measure();
-  return std::unique_ptr<Document>(new Document(std::move(parts), metrics));
+  for (auto& table : impl->glyphs) table.assign(0x10000, -1);
+  FontMetrics metrics = impl->measure();
+  return std::unique_ptr<Document>(new Document(std::move(impl), metrics));
 }
 
-Document::Document(std::unique_ptr<Parts> parts, const FontMetrics& metrics)
-    : parts_(std::move(parts)), metrics_(metrics) {}
+Document::Document(std::unique_ptr<Impl> impl, const FontMetrics& metrics)
+    : impl_(std::move(impl)), metrics_(metrics) {}
 
 Document::~Document() = default;
 
 void Document::setFontSize(double points, double horizontalScale) {
-  parts_->resize(points, horizontalScale);
+  impl_->resize(points, horizontalScale);
 }
 
 GlyphRef Document::glyph(FontWeight weight, char32_t c) {
   int w = weight == FontWeight::Bold ? 1 : 0;
   std::int32_t* known = nullptr;
   if (c < 0x10000) {
-    known = &parts_->glyphs[w][c];
+    known = &impl_->glyphs[w][c];
   } else {
-    auto [at, added] = parts_->farGlyphs[w].try_emplace(c, -1);
+    auto [at, added] = impl_->farGlyphs[w].try_emplace(c, -1);
     known = &at->second;
   }
-  if (*known == -1) *known = parts_->lookUp(w, c);
-  if (*known == Parts::NoGlyph) return {parts_->boxFont(), static_cast<unsigned>(c) * 2, true};
+  if (*known == -1) *known = impl_->lookUp(w, c);
+  if (*known == Impl::NoGlyph) return {impl_->boxFont(), static_cast<unsigned>(c) * 2, true};
   return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
 }
 
 GlyphRef Document::fitted(GlyphRef glyph, double width) {
   double ratio = width / advance(glyph);
   if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
-  glyph.font = parts_->widened(glyph.font, ratio * parts_->widths[static_cast<std::size_t>(glyph.font)]);
+  glyph.font = impl_->widened(glyph.font, ratio * impl_->widths[static_cast<std::size_t>(glyph.font)]);
   return glyph;
 }
 
 double Document::advance(GlyphRef glyph) const {
   cairo_glyph_t one{glyph.index, 0, 0};
   cairo_text_extents_t extents;
-  cairo_scaled_font_glyph_extents(parts_->scaled[static_cast<std::size_t>(glyph.font)], &one, 1, &extents);
+  cairo_scaled_font_glyph_extents(impl_->scaled[static_cast<std::size_t>(glyph.font)], &one, 1, &extents);
   return extents.x_advance;
 }
 
 void Document::showText(const TextRun& run) {
   if (run.empty()) return;
-  std::vector<cairo_glyph_t>& buffer = parts_->buffer;
+  std::vector<cairo_glyph_t>& buffer = impl_->buffer;
   buffer.resize(run.glyphs.size());
   for (std::size_t i = 0; i < run.glyphs.size(); ++i)
     buffer[i] = {run.glyphs[i].index, run.glyphs[i].x, run.glyphs[i].y};
-  cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(run.font)]);
+  cairo_set_scaled_font(impl_->cr, impl_->scaled[static_cast<std::size_t>(run.font)]);
   setColour(run.colour);
   // A slant shears the drawing: x moves by -Slant * y, which the glyphs' positions make up for.
   constexpr double Slant = 0.2;
   if (run.slanted) {
     for (cairo_glyph_t& g : buffer) g.x += Slant * g.y;
-    cairo_save(parts_->cr);
+    cairo_save(impl_->cr);
     cairo_matrix_t shear;
     cairo_matrix_init(&shear, 1, 0, -Slant, 1, 0, 0);
-    cairo_transform(parts_->cr, &shear);
+    cairo_transform(impl_->cr, &shear);
   }
   // ASCII in DejaVu Sans Mono, a glyph a character, reads back from the font itself: no glyph of
   // an ASCII character stands for another character below it.
   if (run.font <= 1 && run.clusters.empty()) {
-    cairo_show_glyphs(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
+    cairo_show_glyphs(impl_->cr, buffer.data(), static_cast<int>(buffer.size()));
   } else {
-    std::vector<cairo_text_cluster_t>& clusters = parts_->clusters;
+    std::vector<cairo_text_cluster_t>& clusters = impl_->clusters;
     if (run.clusters.empty()) {
       clusters.assign(run.glyphs.size(), {1, 1});
     } else {
@@ -460,92 +460,92 @@ void Document::showText(const TextRun& run) {
       for (std::size_t i = 0; i < run.clusters.size(); ++i)
         clusters[i] = {run.clusters[i].bytes, run.clusters[i].glyphs};
     }
-    cairo_show_text_glyphs(parts_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
+    cairo_show_text_glyphs(impl_->cr, run.text.data(), static_cast<int>(run.text.size()), buffer.data(),
                            static_cast<int>(buffer.size()), clusters.data(),
                            static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
   }
-  if (run.slanted) cairo_restore(parts_->cr);
+  if (run.slanted) cairo_restore(impl_->cr);
   setColour({0, 0, 0});
 }
 
 void Document::setColour(const Rgb& colour) {
-  if (colour == parts_->colour) return;
-  cairo_set_source_rgb(parts_->cr, colour.red, colour.green, colour.blue);
-  parts_->colour = colour;
+  if (colour == impl_->colour) return;
+  cairo_set_source_rgb(impl_->cr, colour.red, colour.green, colour.blue);
+  impl_->colour = colour;
 }
 
 void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
-  std::vector<cairo_glyph_t>& buffer = parts_->buffer;
+  std::vector<cairo_glyph_t>& buffer = impl_->buffer;
   buffer.resize(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) buffer[i] = {glyphs[i].index, glyphs[i].x, glyphs[i].y};
-  cairo_set_scaled_font(parts_->cr, parts_->scaled[static_cast<std::size_t>(font)]);
-  cairo_glyph_path(parts_->cr, buffer.data(), static_cast<int>(buffer.size()));
-  cairo_fill(parts_->cr);
+  cairo_set_scaled_font(impl_->cr, impl_->scaled[static_cast<std::size_t>(font)]);
+  cairo_glyph_path(impl_->cr, buffer.data(), static_cast<int>(buffer.size()));
+  cairo_fill(impl_->cr);
 }
 
 void Document::fillRectangle(double x, double y, double width, double height) {
-  cairo_rectangle(parts_->cr, x, y, width, height);
-  cairo_fill(parts_->cr);
+  cairo_rectangle(impl_->cr, x, y, width, height);
+  cairo_fill(impl_->cr);
 }
 
 // A title's control bytes would reach the terminal of whoever lists the document's information
 // (pdfinfo): they are shown as the headings show them.
 void Document::addOutlineEntry(const std::string& title, int page) {
-  if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
+  if (cairo_surface_get_type(impl_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
   std::string link = "page=" + std::to_string(page);
-  cairo_pdf_surface_add_outline(parts_->surface, CAIRO_PDF_OUTLINE_ROOT, visibleText(title).c_str(),
+  cairo_pdf_surface_add_outline(impl_->surface, CAIRO_PDF_OUTLINE_ROOT, visibleText(title).c_str(),
                                 link.c_str(), cairo_pdf_outline_flags_t{});
 }
 
 void Document::setTitle(const std::string& title) {
-  if (cairo_surface_get_type(parts_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
-  cairo_pdf_surface_set_metadata(parts_->surface, CAIRO_PDF_METADATA_TITLE, visibleText(title).c_str());
+  if (cairo_surface_get_type(impl_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
+  cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_TITLE, visibleText(title).c_str());
 }
 
 // A PostScript page wider than high asks no landscape paper, which a printer with fixed portrait
 // paper would clip: the page lies on the paper upright, turned a quarter to the left, and its DSC
 // comments say so, as enscript's landscape pages do.
 void Document::setPageSize(double width, double height) {
-  if (cairo_surface_get_type(parts_->surface) == CAIRO_SURFACE_TYPE_PDF) {
-    cairo_pdf_surface_set_size(parts_->surface, width, height);
+  if (cairo_surface_get_type(impl_->surface) == CAIRO_SURFACE_TYPE_PDF) {
+    cairo_pdf_surface_set_size(impl_->surface, width, height);
     return;
   }
-  parts_->landscape = width > height;
-  cairo_ps_surface_set_size(parts_->surface, std::min(width, height), std::max(width, height));
-  cairo_identity_matrix(parts_->cr);
-  if (parts_->landscape) {
-    cairo_ps_surface_dsc_comment(parts_->surface, "%%Orientation: Landscape");
-    cairo_translate(parts_->cr, 0, width);
-    cairo_rotate(parts_->cr, -M_PI / 2);
+  impl_->landscape = width > height;
+  cairo_ps_surface_set_size(impl_->surface, std::min(width, height), std::max(width, height));
+  cairo_identity_matrix(impl_->cr);
+  if (impl_->landscape) {
+    cairo_ps_surface_dsc_comment(impl_->surface, "%%Orientation: Landscape");
+    cairo_translate(impl_->cr, 0, width);
+    cairo_rotate(impl_->cr, -M_PI / 2);
   }
-  parts_->beginPage();
+  impl_->beginPage();
 }
 
 void Document::endPage() {
-  cairo_show_page(parts_->cr);
-  parts_->sink.pageEnded = true;
-  parts_->sink.release();
-  parts_->beginPage();
+  cairo_show_page(impl_->cr);
+  impl_->sink.pageEnded = true;
+  impl_->sink.release();
+  impl_->beginPage();
 }
 
 void Document::abandon() {
-  parts_->sink.abandoned = true;
-  cairo_surface_finish(parts_->surface);
+  impl_->sink.abandoned = true;
+  cairo_surface_finish(impl_->surface);
 }
 
 bool Document::failed() const {
-  return parts_->sink.failed || cairo_status(parts_->cr) != CAIRO_STATUS_SUCCESS;
+  return impl_->sink.failed || cairo_status(impl_->cr) != CAIRO_STATUS_SUCCESS;
 }
 
 bool Document::finish(std::string& error) {
-  cairo_surface_finish(parts_->surface);
-  cairo_status_t status = cairo_surface_status(parts_->surface);
-  bool flushed = parts_->sink.flush();
-  if (status == CAIRO_STATUS_SUCCESS && flushed && !parts_->sink.failed) return true;
+  cairo_surface_finish(impl_->surface);
+  cairo_status_t status = cairo_surface_status(impl_->surface);
+  bool flushed = impl_->sink.flush();
+  if (status == CAIRO_STATUS_SUCCESS && flushed && !impl_->sink.failed) return true;
   // The output tells why its write failed when it closes.
-  error = parts_->sink.failed ? std::string("Error writing the output.")
-                              : std::string("Cannot draw the pages: ") + cairo_status_to_string(status);
+  error = impl_->sink.failed ? std::string("Error writing the output.")
+                             : std::string("Cannot draw the pages: ") + cairo_status_to_string(status);
   return false;
 }
 

@@ -119,11 +119,10 @@ class Document {
   // Whether a write has failed: nothing more can be drawn.
   bool failed() const;
 
-  struct Parts;
-
  private:
-  explicit Document(std::unique_ptr<Parts> parts, const FontMetrics& metrics);
-  std::unique_ptr<Parts> parts_;
+  struct Impl;
+  explicit Document(std::unique_ptr<Impl> impl, const FontMetrics& metrics);
+  std::unique_ptr<Impl> impl_;
   FontMetrics metrics_;
 };
 

@@ -2,14 +2,13 @@
 #include "settings/listing_settings_form.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
-#include "platform/system.h"
-#include "settings/print_settings.h"
+#include "platform/spooler.h"
+#include "records/print_settings.h"
 #include "settings/print_settings_form.h"
 
 namespace vellip {
@@ -58,11 +57,6 @@ void offerQueues(FormField& field) {
   queueIndex = printQueue.empty() ? 0 : static_cast<std::int16_t>(chosen - queueNames.begin());
 }
 
-template <const char* HelpText>
-void helpOnly(std::int16_t reason, char* buffer) {
-  if (reason == Help) sayHelp(buffer, HelpText);
-}
-
 constexpr char LineNumbersHelp[] =
     "Yes: each line starts with its number in its\nfile, so that a listing can be referred to.\n"
     "The numbers take room in the columns.";
@@ -87,14 +81,6 @@ void drawListingScreen() {
   const std::string title = std::string(ProgramName) + " - Listings";
   gotoPosition(1, 40 - static_cast<int>(title.size()) / 2);
   putText(title);
-}
-
-FunctionKey key(const char* label, KeyAction action = nullptr) {
-  FunctionKey k;
-  std::snprintf(k.label, sizeof k.label, "%s", label);
-  k.enabled = 1;
-  k.action = action;
-  return k;
 }
 
 }  // namespace
@@ -158,10 +144,18 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
 
 QueueLister listPrintQueues = printQueueNames;
 
-KeyBar ListingSettingsKeys = {
-    key("Help"),   key("Back"),   FunctionKey{}, FunctionKey{}, key("SaveDefaults", saveDefaults),
-    FunctionKey{}, FunctionKey{}, FunctionKey{}, FunctionKey{}, key("Accept"),
-};
+KeyBar ListingSettingsKeys = {{
+    {.label = "Help", .enabled = 1},
+    {.label = "Back", .enabled = 1},
+    {},
+    {},
+    {.label = "SaveDefaults", .enabled = 1, .action = saveDefaults},
+    {},
+    {},
+    {},
+    {},
+    {.label = "Accept", .enabled = 1},
+}};
 
 void editListingSettings() {
   const PrintSettings backup = printSettings;

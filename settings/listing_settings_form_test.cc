@@ -7,9 +7,9 @@
 
 #include "forms/form_editor.h"
 #include "forms/text_screen.h"
-#include "options/configuration_file.h"
-#include "options/print_option.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "settings/print_settings_form.h"
 #include "testing/form_table_check.h"
 #include "testing/scripted_backend.h"

@@ -2,21 +2,18 @@
 // the checks of the file list and the output file, and the fields that follow other fields.
 #include "settings/print_settings_form.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
-#include "options/configuration_file.h"
-#include "options/option_editor.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "platform/system.h"
+#include "forms/shell_escape.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "settings/listing_settings_form.h"
-#include "settings/print_settings.h"
-#include "settings/shell_escape.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 
@@ -217,12 +214,7 @@ void sheetRangeRoutine(std::int16_t reason, char* buffer) {
   }
 }
 
-// The routines of fields that only have help.
-template <const char* HelpText>
-void helpOnly(std::int16_t reason, char* buffer) {
-  if (reason == Help) sayHelp(buffer, HelpText);
-}
-
+// The help of the fields that only have help.
 constexpr char OverwriteHelp[] = "If the output file already exists, you must\nanswer YES to overwrite it.";
 constexpr char StartFilesHelp[] =
     "Between each file, you can an either begin a new\ncolumn, begin a new sheet, or continue printing\n"
@@ -253,13 +245,9 @@ void viewSheetsFromForm() {
   if (sheetViewer != nullptr && sheetViewer(checkedMatches.files)) acceptForm();
 }
 
-FunctionKey key(const char* label, KeyAction action = nullptr, std::int16_t redraw = 0) {
-  FunctionKey k;
-  std::snprintf(k.label, sizeof k.label, "%s", label);
-  k.enabled = 1;
-  k.redraw = redraw;
-  k.action = action;
-  return k;
+// F6: the option editor, once the program has linked it.
+void editOptionsFromForm() {
+  if (optionEditor != nullptr) optionEditor();
 }
 
 }  // namespace
@@ -408,24 +396,25 @@ FormField PrintSettingsForm[PrintSettingsFieldCount] = {
 
 std::string runReport;
 SheetViewer sheetViewer = nullptr;
+KeyAction optionEditor = nullptr;
 
 const FileListMatches& checkedFileList() {
   return checkedMatches;
 }
 
-KeyBar PrintSettingsKeys = {
-    key("Help"),
-    key("Quit"),
-    key("View", viewSheetsFromForm),
-    key("Listings", editListingSettings, 1),
+KeyBar PrintSettingsKeys = {{
+    {.label = "Help", .enabled = 1},
+    {.label = "Quit", .enabled = 1},
+    {.label = "View", .enabled = 1, .action = viewSheetsFromForm},
+    {.label = "Listings", .enabled = 1, .redraw = 1, .action = editListingSettings},
     // Shorter than "SaveDefaults" and "EditOptions", so that the bar holds F4 in 80 columns.
-    key("Save", saveDefaults),
-    key("Options", editOptions, 1),
-    FunctionKey{},
-    FunctionKey{},
-    key("Shell", shellEscape, 1),
-    key("PrintFiles"),
-};
+    {.label = "Save", .enabled = 1, .action = saveDefaults},
+    {.label = "Options", .enabled = 1, .redraw = 1, .action = editOptionsFromForm},
+    {},
+    {},
+    {.label = "Shell", .enabled = 1, .redraw = 1, .action = shellEscape},
+    {.label = "PrintFiles", .enabled = 1},
+}};
 
 void drawPrintSettingsScreen() {
   if (!runReport.empty()) {

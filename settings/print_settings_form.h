@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "forms/form_model.h"
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 
 namespace vellip {
 
@@ -29,6 +29,10 @@ const FileListMatches& checkedFileList();
 // sets it at start-up, since the sheet view is built on this form's records; unset, F3 does nothing.
 using SheetViewer = bool (*)(const std::vector<std::string>& files);
 extern SheetViewer sheetViewer;
+
+// What F6 opens: the printing options' editor, which stands beside this form. The program sets it
+// at start-up; unset, F6 does nothing.
+extern KeyAction optionEditor;
 
 // The screen routine: the frame with the title and the frame of the layout diagram.
 void drawPrintSettingsScreen();

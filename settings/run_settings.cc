@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "options/configuration_file.h"
-#include "options/configuration_places.h"
-#include "options/print_option.h"
-#include "settings/print_settings.h"
+#include "records/configuration_file.h"
+#include "records/configuration_places.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "text/utf8.h"
 
 namespace vellip {

@@ -16,6 +16,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace vellip::testing {
 namespace {
@@ -159,7 +161,12 @@ bool SocketPrinter::receive(int connection, std::string& bytes) {
   }
 }
 
-BrokenSpooler::BrokenSpooler(std::optional<std::string> answer) : answer_(std::move(answer)) {
+BrokenSpooler::BrokenSpooler(std::optional<std::string> answer) : BrokenSpooler(std::move(answer), false) {}
+
+BrokenSpooler::BrokenSpooler(StopsReadingTheDocument) : BrokenSpooler(std::nullopt, true) {}
+
+BrokenSpooler::BrokenSpooler(std::optional<std::string> answer, bool answersRequests)
+    : answer_(std::move(answer)), answersRequests_(answersRequests) {
   listener_ = listenOnLoopback(port_);
   if (pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   thread_ = std::thread([this] { serve(); });
@@ -181,16 +188,154 @@ bool BrokenSpooler::waitUntilAsked() {
   return askedChanged_.wait_for(lock, JobGuard, [this] { return asked_; });
 }
 
+bool BrokenSpooler::stoppedReading() {
+  std::lock_guard lock(mutex_);
+  return stoppedReading_;
+}
+
+int BrokenSpooler::connections() {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+void BrokenSpooler::resumeReading() {
+  (void)!write(stop_[1], "r", 1);
+}
+
+bool BrokenSpooler::waitUntilStoppedReading() {
+  std::unique_lock lock(mutex_);
+  return askedChanged_.wait_for(lock, JobGuard, [this] { return stoppedReading_; });
+}
+
+namespace {
+
+// An IPP message read from, or written to, bytes in memory.
+struct IppBytes {
+  std::string bytes;
+  std::size_t read = 0;
+
+  static ssize_t take(void* context, ipp_uchar_t* buffer, std::size_t size) {
+    IppBytes& from = *static_cast<IppBytes*>(context);
+    std::size_t part = std::min(size, from.bytes.size() - from.read);
+    std::memcpy(buffer, from.bytes.data() + from.read, part);
+    from.read += part;
+    return static_cast<ssize_t>(part);
+  }
+  static ssize_t put(void* context, ipp_uchar_t* buffer, std::size_t size) {
+    static_cast<IppBytes*>(context)->bytes.append(reinterpret_cast<const char*>(buffer), size);
+    return static_cast<ssize_t>(size);
+  }
+};
+
+// A spooler's answer to the request: job 7 (created, or its document taken), or, for every other
+// request, the raw queue "office".
+std::string spoolerAnswer(IppBytes request) {
+  ipp_t* asked = ippNew();
+  ippReadIO(&request, IppBytes::take, 1, nullptr, asked);
+  ipp_t* answer = ippNewResponse(asked);
+  if (ippGetOperation(asked) == IPP_OP_CREATE_JOB || ippGetOperation(asked) == IPP_OP_SEND_DOCUMENT) {
+    ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
+    ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PENDING);
+  } else {
+    ippAddString(answer, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "office");
+    ippAddString(answer, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr,
+                 "ipp://localhost/printers/office");
+    ippAddString(answer, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-make-and-model", nullptr,
+                 "Local Raw Printer");
+    ippAddInteger(answer, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+  }
+  IppBytes written;
+  ippWriteIO(&written, IppBytes::put, 1, nullptr, answer);
+  ippDelete(asked);
+  ippDelete(answer);
+  return written.bytes;
+}
+
+// Sends the spooler's answer to the request.
+void answer(int connection, const std::string& request) {
+  std::string ipp = spoolerAnswer({request});
+  std::string http =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(ipp.size()) +
+      "\r\n\r\n" + ipp;
+  (void)!write(connection, http.data(), http.size());
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+// Takes the document's whole chunks, keeping its first bytes; true once its last chunk has come.
+bool BrokenSpooler::takeChunks(Received& received) {
+  constexpr std::size_t RequestRoom = 4096;  // far more than a document's attributes take
+  std::string& bytes = received.bytes;
+  for (std::size_t end; (end = bytes.find("\r\n")) != std::string::npos;) {
+    std::size_t size = std::stoul(bytes.substr(0, end), nullptr, 16);
+    std::size_t whole = end + 2 + size + 2;  // the size's line, the chunk, its line end
+    if (bytes.size() < whole) return false;
+    if (received.request.size() < RequestRoom)
+      received.request.append(bytes, end + 2, std::min(size, RequestRoom - received.request.size()));
+    bytes.erase(0, whole);
+    if (size == 0) return true;
+  }
+  return false;
+}
+
+bool BrokenSpooler::answerRequests(int connection, Received& received) {
+  std::string& bytes = received.bytes;
+  for (;;) {
+    if (received.document) {
+      if (!readsOn_) return false;
+      if (!takeChunks(received)) return true;
+      received.document = false;
+      answer(connection, std::exchange(received.request, {}));
+      continue;
+    }
+    std::size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos) return true;
+    const std::string headers = lowerCase(bytes.substr(0, end));
+    if (!received.continued && headers.find("expect: 100-continue") != std::string::npos) {
+      const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";  // the client waits for it
+      (void)!write(connection, goOn.data(), goOn.size());
+    }
+    received.continued = true;
+    if (headers.find("transfer-encoding: chunked") != std::string::npos) {
+      bytes.erase(0, end + 4);
+      received.document = true;
+      received.continued = false;
+      continue;
+    }
+    std::size_t field = headers.find("content-length:");
+    std::size_t length = field == std::string::npos ? 0 : std::stoul(headers.substr(field + 15));
+    if (bytes.size() < end + 4 + length) return true;
+    answer(connection, bytes.substr(end + 4, length));
+    bytes.erase(0, end + 4 + length);
+    received.continued = false;
+  }
+}
+
 void BrokenSpooler::serve() {
   std::vector<pollfd> ready{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+  std::vector<Received> received(ready.size());  // of each connection
   while (poll(ready.data(), ready.size(), -1) >= 0 || errno == EINTR) {
-    if (ready[0].revents != 0) break;
+    if (char order = 'x'; ready[0].revents != 0) {  // the end, or "r" to read on
+      if (read(stop_[0], &order, 1) != 1 || order != 'r') break;
+      readsOn_ = true;
+      for (std::size_t i = 2; i < ready.size(); ++i) ready[i].events = POLLIN;
+    }
     if (ready[1].revents != 0) {
       int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0) {
+        std::lock_guard lock(mutex_);
+        ++connections_;
+      }
       if (connection >= 0 && answer_ && answer_->empty()) {
         close(connection);
       } else if (connection >= 0) {
         ready.push_back({connection, POLLIN, 0});
+        received.emplace_back();
       }
     }
     for (std::size_t i = 2; i < ready.size(); ++i) {
@@ -201,6 +346,15 @@ void BrokenSpooler::serve() {
         std::lock_guard lock(mutex_);
         asked_ = true;
         askedChanged_.notify_all();
+      }
+      if (got > 0 && answersRequests_) {
+        received[i].bytes.append(buffer, static_cast<std::size_t>(got));
+        if (answerRequests(ready[i].fd, received[i])) continue;
+        ready[i].events = 0;  // read no more, until it reads on
+        std::lock_guard lock(mutex_);
+        stoppedReading_ = true;
+        askedChanged_.notify_all();
+        continue;
       }
       if (got > 0 && !answer_) continue;
       if (got > 0) (void)!write(ready[i].fd, answer_->data(), answer_->size());

@@ -45,10 +45,16 @@ class SocketPrinter {
 // A listener on 127.0.0.1 standing for a spooler gone wrong: it takes every connection and reads
 // what the client sends; with an answer, it sends that after the first bytes of each request and
 // closes the connection (an empty answer closes it at once), and without one it keeps silent,
-// holding the connection open for as long as the listener lives.
+// holding the connection open for as long as the listener lives. One that stops reading the
+// document answers as a spooler with the raw queue "office" would (the queue's attributes, a job
+// created), until a request comes whose length is not told in advance (a job's document): from
+// its first bytes on, it reads nothing more from that connection, so that the document's bytes
+// stall in it, until it is told to read on; then it takes the document and the job.
 class BrokenSpooler {
  public:
   explicit BrokenSpooler(std::optional<std::string> answer = std::nullopt);
+  struct StopsReadingTheDocument {};
+  explicit BrokenSpooler(StopsReadingTheDocument);
   ~BrokenSpooler();
   BrokenSpooler(const BrokenSpooler&) = delete;
   BrokenSpooler& operator=(const BrokenSpooler&) = delete;
@@ -59,15 +65,37 @@ class BrokenSpooler {
   bool asked();
   // Waits until a client has; false when none did within a generous guard.
   bool waitUntilAsked();
+  // Whether it has stopped reading a document by now, and the wait for it (false when it did not
+  // within a generous guard).
+  bool stoppedReading();
+  bool waitUntilStoppedReading();
+  // Reads on: the document stalled, and every later one.
+  void resumeReading();
+  // How many connections clients have opened to it.
+  int connections();
 
  private:
+  BrokenSpooler(std::optional<std::string> answer, bool answersRequests);
   void serve();
+  // Answers what a connection has received of whole requests, as a spooler would; false once a
+  // document has begun, which is read no further.
+  struct Received {
+    std::string bytes;       // of requests not yet answered
+    bool continued = false;  // whether the client was told to go on with the first one's body
+    bool document = false;   // whether the first one is a document, its headers taken
+    std::string request;     // the document's first bytes: its request's attributes
+  };
+  bool answerRequests(int connection, Received& received);
+  static bool takeChunks(Received& received);
 
   std::optional<std::string> answer_;
+  bool answersRequests_;
+  bool readsOn_ = false;  // the serving thread's alone
   int listener_ = -1, stop_[2] = {-1, -1}, port_ = 0;
   std::mutex mutex_;
   std::condition_variable askedChanged_;
-  bool asked_ = false;
+  bool asked_ = false, stoppedReading_ = false;
+  int connections_ = 0;
   std::thread thread_;
 };
 

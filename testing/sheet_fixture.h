@@ -13,10 +13,10 @@
 #include "engine/page_setup.h"
 #include "engine/print_all.h"
 #include "engine/print_job.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
 #include "platform/byte_sink.h"
-#include "settings/print_settings.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "testing/scripted_console.h"
 #include "testing/temp_dir.h"
 

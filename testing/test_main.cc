@@ -2,21 +2,24 @@
 // starts with them, so that no test sees what an earlier one left behind: the settings, the
 // file-list overflow, the printer's queue and where the listing page finds the queues, the
 // printing options, their form and setup lines, the sheet geometry, the configuration file's
-// name, shared defaults and save requests, both forms' key bars, the run report, the sheet viewer,
-// the screen and the input devices.
+// name, shared defaults and save requests, both forms' key bars, the run report, the links
+// between the screens (linked as the driver links them at start-up), the screen and the input
+// devices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "driver/program_driver.h"
 #include "forms/input_events.h"
 #include "forms/text_screen.h"
-#include "options/configuration_file.h"
 #include "options/option_editor.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
+#include "platform/signals.h"
+#include "records/configuration_file.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "settings/listing_settings_form.h"
-#include "settings/print_settings.h"
 #include "settings/print_settings_form.h"
 
 namespace vellip::testing {
@@ -39,6 +42,8 @@ struct ProgramRecords {
   KeyBar settingsKeys = PrintSettingsKeys;
   std::string report = runReport;
   SheetViewer viewer = sheetViewer;
+  KeyAction editor = optionEditor;
+  ScreenRoutine backdrop = optionBackdrop;
   std::int16_t mouse = mousePresent;
 
   static std::array<std::array<char, SetupLineLength + 1>, SetupLineCount> setupLinesNow() {
@@ -66,6 +71,8 @@ struct ProgramRecords {
     PrintSettingsKeys = settingsKeys;
     runReport = report;
     sheetViewer = viewer;
+    optionEditor = editor;
+    optionBackdrop = backdrop;
     mousePresent = mouse;
     inputDevices() = InputDevices{};
     TextScreen& screen = textScreen();
@@ -92,6 +99,8 @@ class ProgramRecordsReset : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  vellip::linkScreens();
+  vellip::ignoreOutputSignals();  // as the program starts
   ::testing::UnitTest::GetInstance()->listeners().Append(new vellip::testing::ProgramRecordsReset);
   return RUN_ALL_TESTS();
 }

@@ -1,11 +1,11 @@
-#include "options/sheet_geometry.h"
+#include "records/sheet_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "options/print_option.h"
-#include "settings/print_settings.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 
 namespace vellip {
 namespace {

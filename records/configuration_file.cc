@@ -1,5 +1,5 @@
 // Loading and saving the configuration file.
-#include "options/configuration_file.h"
+#include "records/configuration_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,12 @@
 #include "forms/input_events.h"
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
-#include "options/configuration_places.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "platform/system.h"
-#include "settings/print_settings.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "records/configuration_places.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 

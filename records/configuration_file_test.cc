@@ -1,4 +1,4 @@
-#include "options/configuration_file.h"
+#include "records/configuration_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "forms/text_screen.h"
-#include "options/configuration_places.h"
-#include "options/print_option.h"
-#include "settings/print_settings.h"
+#include "records/configuration_places.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
 

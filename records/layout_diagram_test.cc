@@ -1,9 +1,9 @@
-#include "options/layout_diagram.h"
+#include "records/layout_diagram.h"
 
 #include <gtest/gtest.h>
 
 #include "forms/text_screen.h"
-#include "options/print_option.h"
+#include "records/print_option.h"
 
 namespace vellip {
 namespace {

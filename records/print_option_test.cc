@@ -1,4 +1,4 @@
-#include "options/print_option.h"
+#include "records/print_option.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 
 namespace vellip {
 namespace {

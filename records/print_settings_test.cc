@@ -1,4 +1,4 @@
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 
 #include <gtest/gtest.h>
 

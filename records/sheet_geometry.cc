@@ -1,10 +1,10 @@
 // The sheet geometry of the current option and its four checks.
-#include "options/sheet_geometry.h"
+#include "records/sheet_geometry.h"
 
 #include <cstring>
 
-#include "options/layout_diagram.h"
-#include "options/print_option.h"
+#include "records/layout_diagram.h"
+#include "records/print_option.h"
 
 namespace vellip {
 

@@ -1,5 +1,5 @@
 // The decoder of the control code notation.
-#include "options/control_codes.h"
+#include "records/control_codes.h"
 
 namespace vellip {
 namespace {

@@ -1,9 +1,10 @@
 // The shell escape: the terminal is handed back in its normal mode while the interpreter runs.
-#include "settings/shell_escape.h"
+#include "forms/shell_escape.h"
 
 #include "forms/screen_output.h"
 #include "forms/text_screen.h"
-#include "platform/system.h"
+#include "platform/console.h"
+#include "platform/shell.h"
 
 namespace vellip {
 

@@ -1,11 +1,11 @@
 // The places of the configuration file.
-#include "options/configuration_places.h"
+#include "records/configuration_places.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "options/configuration_file.h"
-#include "platform/system.h"
+#include "platform/files.h"
+#include "records/configuration_file.h"
 
 namespace vellip {
 namespace {

@@ -1,4 +1,4 @@
-#include "options/configuration_places.h"
+#include "records/configuration_places.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

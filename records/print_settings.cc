@@ -1,11 +1,12 @@
 // The print settings record with its initial values, and the choice tables.
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include "platform/system.h"
+#include "platform/files.h"
+#include "platform/output.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 

@@ -1,9 +1,9 @@
 // The printing option table, its built-in contents and the record's byte layout.
-#include "options/print_option.h"
+#include "records/print_option.h"
 
 #include <cstring>
 
-#include "settings/print_settings.h"
+#include "records/print_settings.h"
 
 namespace vellip {
 namespace {

@@ -1,10 +1,10 @@
-#include "options/control_codes.h"
+#include "records/control_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "options/print_option.h"
+#include "records/print_option.h"
 
 namespace vellip {
 namespace {

@@ -1,14 +1,14 @@
 // The pieces of the layout diagram. Every draw overwrites what a draw for another number of
 // columns leaves in the area, so switching back and forth leaves no remnants.
-#include "options/layout_diagram.h"
+#include "records/layout_diagram.h"
 
 #include <cstdio>
 #include <initializer_list>
 
 #include "forms/screen_output.h"
-#include "options/print_option.h"
-#include "options/sheet_geometry.h"
-#include "settings/print_settings.h"
+#include "records/print_option.h"
+#include "records/print_settings.h"
+#include "records/sheet_geometry.h"
 #include "text/utf8.h"
 
 namespace vellip {
