@@ -235,26 +235,33 @@ TEST_F(PrintRun, AStopWhileTheSpoolerTakesNoBytesEndsTheRun) {
       if (!spooler.stoppedReading()) return 0;
       signalled = signalWhenStalled;
       int event = ScriptedConsole::readEvent();
-      if (event == 'y' && readsOnAtStop) spooler.resumeReading();
+      if (event == 'y' && readsOnAtStop) spooler.resumeReading(answersAtStop);
       return event;
     }
     testing::BrokenSpooler& spooler;
-    bool signalWhenStalled = false, readsOnAtStop = false;
+    bool signalWhenStalled = false, readsOnAtStop = false, answersAtStop = true;
   };
   struct Case {
     std::deque<int> events;
     bool signal, readsOn;
     int job;
-  } cases[] = {{{KeyF2, 'y'}, false, false, 0}, {{}, true, false, 0}, {{KeyF2, 'y'}, false, true, 7}};
+    bool answers = true;
+  } cases[] = {{{KeyF2, 'y'}, false, false, 0},
+               {{}, true, false, 0},
+               {{KeyF2, 'y'}, false, true, 7},
+               // It takes the whole document and never answers: the job is given up, not taken.
+               {{KeyF2, 'y'}, false, true, 0, false}};
   const char* saved = std::getenv("CUPS_SERVER");
   std::string server = saved == nullptr ? "" : saved;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.signal ? "signal" : "F2") + (c.readsOn ? ", the spooler reads on" : ""));
+    SCOPED_TRACE(std::string(c.signal ? "signal" : "F2") + (c.readsOn ? ", the spooler reads on" : "") +
+                 (c.answers ? "" : " and keeps silent"));
     testing::BrokenSpooler spooler(testing::BrokenSpooler::StopsReadingTheDocument{});
     Stalled stalled(spooler);
     stalled.events = c.events;
     stalled.signalWhenStalled = c.signal;
     stalled.readsOnAtStop = c.readsOn;
+    stalled.answersAtStop = c.answers;
     stalled.rate = {INT32_MAX, std::chrono::hours(1)};  // no look between the rows
     setenv("CUPS_SERVER", spooler.server().c_str(), 1);
     // On a thread of its own, libcups reads CUPS_SERVER afresh.

@@ -342,8 +342,10 @@ class SpoolerJob final : public RunOutput {
   bool close(std::string& error) override {
     if (error_.empty() && !finished_) {
       if (jobId_ == 0) start();
+      // A wait for the answer that the watch gave up leaves libcups's status as it was before.
       if (error_.empty() && (!spooler_.ready() ||
-                             cups().cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK))
+                             cups().cupsFinishDocument(spooler_.http, queue_.name.c_str()) != IPP_STATUS_OK ||
+                             spooler_.silence.gaveUp()))
         fail("The printer " + queue_.name + " did not take the job: ");
     }
     finished_ = true;

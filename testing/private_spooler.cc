@@ -198,8 +198,8 @@ int BrokenSpooler::connections() {
   return connections_;
 }
 
-void BrokenSpooler::resumeReading() {
-  (void)!write(stop_[1], "r", 1);
+void BrokenSpooler::resumeReading(bool answering) {
+  (void)!write(stop_[1], answering ? "r" : "s", 1);
 }
 
 bool BrokenSpooler::waitUntilStoppedReading() {
@@ -290,7 +290,7 @@ bool BrokenSpooler::answerRequests(int connection, Received& received) {
       if (!readsOn_) return false;
       if (!takeChunks(received)) return true;
       received.document = false;
-      answer(connection, std::exchange(received.request, {}));
+      if (answersDocuments_) answer(connection, std::exchange(received.request, {}));
       continue;
     }
     std::size_t end = bytes.find("\r\n\r\n");
@@ -320,9 +320,10 @@ void BrokenSpooler::serve() {
   std::vector<pollfd> ready{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
   std::vector<Received> received(ready.size());  // of each connection
   while (poll(ready.data(), ready.size(), -1) >= 0 || errno == EINTR) {
-    if (char order = 'x'; ready[0].revents != 0) {  // the end, or "r" to read on
-      if (read(stop_[0], &order, 1) != 1 || order != 'r') break;
+    if (char order = 'x'; ready[0].revents != 0) {  // the end, or "r" ("s": silently) to read on
+      if (read(stop_[0], &order, 1) != 1 || (order != 'r' && order != 's')) break;
       readsOn_ = true;
+      answersDocuments_ = order == 'r';
       for (std::size_t i = 2; i < ready.size(); ++i) ready[i].events = POLLIN;
     }
     if (ready[1].revents != 0) {

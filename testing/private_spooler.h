@@ -69,8 +69,9 @@ class BrokenSpooler {
   // within a generous guard).
   bool stoppedReading();
   bool waitUntilStoppedReading();
-  // Reads on: the document stalled, and every later one.
-  void resumeReading();
+  // Reads on: the document stalled, and every later one; without `answering`, it takes the
+  // documents and then keeps silent, never answering their requests.
+  void resumeReading(bool answering = true);
   // How many connections clients have opened to it.
   int connections();
 
@@ -90,7 +91,7 @@ class BrokenSpooler {
 
   std::optional<std::string> answer_;
   bool answersRequests_;
-  bool readsOn_ = false;  // the serving thread's alone
+  bool readsOn_ = false, answersDocuments_ = true;  // the serving thread's alone
   int listener_ = -1, stop_[2] = {-1, -1}, port_ = 0;
   std::mutex mutex_;
   std::condition_variable askedChanged_;
