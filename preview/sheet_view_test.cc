@@ -435,33 +435,24 @@ TEST_F(SheetView, SheetsShownAfterAJumpAreTheSheetsSteppedTo) {
       {"ESC/P",
        "\\027@",
        1,
-       {{30,
-         "\x1B"
-         "E"},
-        {90, "\x1B[1;4;31mred"},
-        {95, "\x1B[m"},
-        {120, "\x1B-1"},
-        {200, "\x1BK\x2C\x01"},
-        {260,
-         "\x1B"
-         "F"},
-        {300, "\x1BG"}},
-       "\x1BK\x01\x01"},
+       {{30, "\033E"},
+        {90, "\033[1;4;31mred"},
+        {95, "\033[m"},
+        {120, "\033-1"},
+        {200, "\033K,\001"},
+        {260, "\033F"},
+        {300, "\033G"}},
+       "\033K\001\001"},
       {"ESC/P, the terminal's sequences as they are",
        "\\027@",
        0,
-       {{30,
-         "\x1B"
-         "E"},
-        {90, "\x1B[1m"},
-        {120, "\x1B!\xB0"},
-        {200, "\x1BK\x2C\x01"}},
+       {{30, "\033E"}, {90, "\033[1m"}, {120, "\033!8"}, {200, "\033K,\001"}},
        "end"},
       {"PCL",
        "\\027E",
        1,
-       {{30, "\x1B&dD"}, {90, "\x1B(s3B"}, {150, "\x1B*b300W"}, {200, "\x1B&d@"}, {250, "\x1B&p90X"}},
-       "\x1B*b999W"},
+       {{30, "\033&dD"}, {90, "\033(s3B"}, {150, "\033*b300W"}, {200, "\033&d@"}, {250, "\033&p90X"}},
+       "\033*b999W"},
   };
   useFormat({.sheetWidth = 31});  // two columns of 15
   for (const Case& c : cases) {
@@ -519,10 +510,10 @@ TEST_F(SheetView, SheetsShownAfterAJumpAreTheSheetsSteppedTo) {
     // reached, and goes on from there.
     int looks = 0, abandonAt = 0;
     auto look = [&] { return ++looks == abandonAt; };
-    SentSheets({file}, noAlert, look, {1, std::chrono::nanoseconds(0)}).placeOf(99999);
+    SentSheets({file}, noAlert, look, {16, std::chrono::nanoseconds(0)}).placeOf(99999);
     abandonAt = looks / 2;
     looks = 0;
-    SentSheets abandoned({file}, noAlert, look, {1, std::chrono::nanoseconds(0)});
+    SentSheets abandoned({file}, noAlert, look, {16, std::chrono::nanoseconds(0)});
     EXPECT_EQ(abandoned.at(last), nullptr);
     ASSERT_TRUE(abandoned.interrupted());
     const int reached = abandoned.known();
