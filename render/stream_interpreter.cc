@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -265,7 +266,13 @@ std::size_t StreamInterpreter::printAscii(const char* bytes, std::size_t at, std
 
 // Text passed over, from `at`: where the next control byte stands. Neither a character of UTF-8
 // nor one of code page 437 holds one, so what follows is read as it would be after printing.
+// Eight bytes at a time: a word holds a control byte when one of its bytes is below 32.
 std::size_t StreamInterpreter::passText(const char* bytes, std::size_t at, std::size_t count) {
+  constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+  for (std::uint64_t word; at + sizeof word <= count; at += sizeof word) {
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (((word - 32 * Ones) & ~word & Highs) != 0) break;
+  }
   while (at < count && static_cast<std::uint8_t>(bytes[at]) >= 32) ++at;
   return at;
 }
