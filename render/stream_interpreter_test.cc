@@ -207,7 +207,8 @@ TEST(StreamInterpreter, FormfeedsEndPages) {
 
 // Pages passed over end at the formfeeds that end them when read, empty, and leave the look and
 // the grammar where reading would: the pages read after them hold the same cells. The text runs
-// of 7 to 17 bytes before a control byte are passed over by the word and byte by byte.
+// of 7 to 17 bytes before a control byte are passed over by the word and byte by byte, and so is
+// an escape inside a word of text.
 TEST(StreamInterpreter, PagesPassedOverEndWhereTheyWouldAndLeaveTheLookAsReading) {
   struct PassingCase {
     const char* what;
@@ -217,7 +218,8 @@ TEST(StreamInterpreter, PagesPassedOverEndWhereTheyWouldAndLeaveTheLookAsReading
   };
   const PassingCase cases[] = {
       {"ESC/P looks and data over formfeeds", PrinterLanguage::Escp, TextEncoding::Cp437,
-       "1234567\r\n12345678\033E\f123456789\033-1\r\n\033K\003\000\f\f\f123456789012345\f1234567890123456\f"
+       "1234567\r\nabcdefgh\033Eabcdefghijklmnop\f123456789\033-"
+       "1\r\n\033K\003\000\f\f\f123456789012345\f1234567890123456\f"
        "\033F12345678901234567\f\033[1mx\f"s},
       {"UTF-8 text, a broken sequence before a formfeed", PrinterLanguage::Escp, TextEncoding::Utf8,
        "caf\u00e9\033G\f\xc3\f\u6f22\u5b57\f\033H\xe2\x82\fz\f"s},
