@@ -4,6 +4,7 @@
 // only the sheets a caller keeps take memory. The two threads take turns; they never run at once.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,6 +21,17 @@ namespace vellip {
 struct Sheet {
   Page page;
   std::int32_t number;  // the sheet's own number, the one its heading shows
+  int place;            // among the sheets sent, 1 the first
+};
+
+// The sheets kept for stepping back; the others are composed again from the start of the run.
+inline constexpr std::size_t KeptSheets = 16;
+
+// How far a caller wants the run composed: up to the sheet at `place` or the first numbered
+// `number` or later, whichever comes first; a bound left out holds none.
+struct SheetGoal {
+  int place = INT_MAX;
+  std::int32_t number = INT32_MAX;
 };
 
 // Looks at the user's side while the engine composes, on the caller's thread, as often as a print
@@ -39,7 +51,11 @@ class SheetSource {
   SheetSource& operator=(const SheetSource&) = delete;
 
   // The next sheet sent; nothing once the run has ended, or when the wait for it was abandoned.
-  std::optional<Sheet> next();
+  // On the way to the goal, the sheets further back than the last KeptSheets before it are passed
+  // over: composed and counted, but not read into pages, so that the next sheet answered is a
+  // later one (its place tells). So are those before the last KeptSheets reached when the wait
+  // is abandoned.
+  std::optional<Sheet> next(SheetGoal goal);
   bool ended() const { return ended_; }
 
   class Run;
@@ -49,14 +65,13 @@ class SheetSource {
   std::function<void(const std::string&)> alert_;
   Interruption interrupt_;
   bool ended_ = false;
+  bool abandoned_ = false;  // the wait was abandoned; the sheets reached are still to be answered
 };
 
 // The sheets sent, by their place among them (1 the first), as far as they have been composed: the
 // last few are kept for stepping back; a sheet further back composes the run again from its start.
 class SentSheets {
  public:
-  static constexpr std::size_t Kept = 16;
-
   SentSheets(std::vector<std::string> files, std::function<void(const std::string&)> alert,
              Interruption interrupt = {}, PollRate rate = TerminalPollRate);
   // The sheet at this place, composed up to it and one further, so that the count knows whether
@@ -74,6 +89,8 @@ class SentSheets {
 
  private:
   int firstKept() const { return known_ - static_cast<int>(kept_.size()) + 1; }
+  bool reached(SheetGoal goal) const;
+  void composeTo(SheetGoal goal);
   void restart();
 
   std::vector<std::string> files_;

@@ -397,6 +397,135 @@ TEST_F(SheetView, F2OrEscWhileTheEngineComposesEndsTheWait) {
   }
 }
 
+// A sheet as its cells hold it, row by row: each cell's character with its look, then the glyphs
+// struck over cells, so that two sheets compare cell by cell.
+std::string cellsOf(const Sheet& sheet) {
+  std::string text = "sheet " + std::to_string(sheet.number) + " at " + std::to_string(sheet.place) + "\n";
+  auto add = [&](const Cell& cell) {
+    appendUtf8(text, cell.character);
+    text += std::string(cell.bold ? "b" : "") + (cell.underline ? "u" : "") + (cell.italic ? "i" : "") +
+            (cell.wide ? "w" : "") + std::to_string(cell.colour) + " ";
+  };
+  for (int r = 0; r < sheet.page.rowCount(); ++r) {
+    for (const Cell& cell : sheet.page.row(r).cells) add(cell);
+    for (const Overstrike& strike : sheet.page.row(r).overstrikes) {
+      text += "| " + std::to_string(strike.column) + ":";
+      add(strike.cell);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The sheets passed over on the way to a far one are not read into pages, and yet the sheets
+// shown after the jump hold exactly what they hold when every sheet is stepped through: the
+// printer's codes in the text that hold from sheet to sheet (ESC/P's ESC E and ESC - 1, PCL's
+// underline and stroke weight), the data of a code that runs over formfeeds (ESC/P's ESC K, PCL's
+// binary and transparent data), a terminal's colour, and a last page that such data leaves
+// without its formfeed.
+TEST_F(SheetView, SheetsShownAfterAJumpAreTheSheetsSteppedTo) {
+  struct Case {
+    const char* name;
+    const char* resetCodes;
+    std::int16_t terminalLooks;
+    std::vector<std::pair<int, std::string>> codes;  // the lines that hold them, among 400
+    std::string last;                                // the text's last line
+  };
+  const std::vector<Case> cases = {
+      {"ESC/P",
+       "\\027@",
+       1,
+       {{30, "\033E"},
+        {90, "\033[1;4;31mred"},
+        {95, "\033[m"},
+        {120, "\033-1"},
+        {200, "\033K,\001"},
+        {260, "\033F"},
+        {300, "\033G"}},
+       "\033K\001\001"},
+      {"ESC/P, the terminal's sequences as they are",
+       "\\027@",
+       0,
+       {{30, "\033E"}, {90, "\033[1m"}, {120, "\033!8"}, {200, "\033K,\001"}},
+       "end"},
+      {"PCL",
+       "\\027E",
+       1,
+       {{30, "\033&dD"}, {90, "\033(s3B"}, {150, "\033*b300W"}, {200, "\033&d@"}, {250, "\033&p90X"}},
+       "\033*b999W"},
+  };
+  useFormat({.sheetWidth = 31});  // two columns of 15
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::snprintf(printOptions[6].resetCodes, sizeof printOptions[6].resetCodes, "%s", c.resetCodes);
+    printSettings.terminalLooks = c.terminalLooks;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 400; ++i) lines.push_back("n" + std::to_string(i));
+    for (const auto& [line, codes] : c.codes) lines[static_cast<std::size_t>(line - 1)] = codes;
+    lines.back() = c.last;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const std::string file = dir.write("codes", text);
+    auto noAlert = [](const std::string&) { FAIL(); };
+
+    std::vector<std::string> stepped;
+    SentSheets steps({file}, noAlert);
+    for (int place = 1; const Sheet* sheet = steps.at(place); ++place) stepped.push_back(cellsOf(*sheet));
+    const int last = static_cast<int>(stepped.size());
+    ASSERT_GT(last, 2 * static_cast<int>(KeptSheets));
+    bool looksHold = false;  // the codes of the text hold to the last sheet
+    for (int r = 0; r < steps.at(last)->page.rowCount(); ++r) {
+      for (const Cell& cell : steps.at(last)->page.row(r).cells) looksHold |= cell.bold || cell.underline;
+    }
+    EXPECT_TRUE(looksHold);
+
+    // The sheets kept are those stepped to, and at hand: the last KeptSheets known, but for the
+    // last one before the end, which would compose one further.
+    auto expectKept = [&](SentSheets& sheets) {
+      const int known = sheets.known();
+      for (int p = known - static_cast<int>(KeptSheets) + 1; p <= (sheets.complete() ? known : known - 1);
+           ++p) {
+        const Sheet* sheet = sheets.at(p);
+        ASSERT_NE(sheet, nullptr) << "place " << p;
+        EXPECT_EQ(cellsOf(*sheet), stepped[static_cast<std::size_t>(p - 1)]);
+      }
+      EXPECT_EQ(sheets.known(), known) << "none of them composed again";
+    };
+    SentSheets toTheEnd({file}, noAlert);
+    EXPECT_EQ(toTheEnd.placeOf(99999), last);
+    EXPECT_TRUE(toTheEnd.complete());
+    expectKept(toTheEnd);
+
+    SentSheets toANumber({file}, noAlert);
+    const int place = toANumber.placeOf(40);
+    EXPECT_NE(stepped[static_cast<std::size_t>(place - 1)].find("sheet 40 "), std::string::npos);
+    ASSERT_NE(toANumber.at(place), nullptr);
+    expectKept(toANumber);
+
+    SentSheets toAPlace({file}, noAlert);
+    ASSERT_NE(toAPlace.at(last - 20), nullptr);
+    expectKept(toAPlace);
+
+    // A jump abandoned halfway, by the engine's looks at the user's side, keeps the last sheets
+    // reached, and goes on from there.
+    int looks = 0, abandonAt = 0;
+    auto look = [&] { return ++looks == abandonAt; };
+    SentSheets({file}, noAlert, look, {16, std::chrono::nanoseconds(0)}).placeOf(99999);
+    abandonAt = looks / 2;
+    looks = 0;
+    SentSheets abandoned({file}, noAlert, look, {16, std::chrono::nanoseconds(0)});
+    EXPECT_EQ(abandoned.at(last), nullptr);
+    ASSERT_TRUE(abandoned.interrupted());
+    const int reached = abandoned.known();
+    ASSERT_GT(reached, static_cast<int>(KeptSheets));
+    ASSERT_LT(reached, last - 20);
+    expectKept(abandoned);
+    EXPECT_EQ(cellsOf(*abandoned.at(reached)), stepped[static_cast<std::size_t>(reached - 1)]);
+    ASSERT_NE(abandoned.at(last - 20), nullptr);
+    expectKept(abandoned);
+  }
+}
+
 TEST_F(SheetView, SheetsFurtherBackThanTheKeptOnesAreComposedAgain) {
   dir.write("long", numbered(6 * 40));
   SentSheets sheets({dir / "long"}, [](const std::string&) { FAIL(); });

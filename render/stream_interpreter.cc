@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -177,8 +178,10 @@ void StreamInterpreter::feed(const char* bytes, std::size_t count) {
     auto byte = static_cast<std::uint8_t>(bytes[i]);
     switch (state_) {
       case State::Ground:
-        if (byte >= 32 && byte < 127) {
+        if (byte >= 32 && byte < 127 && !passing_) {
           i = printAscii(bytes, i, count) - 1;
+        } else if (byte >= 32 && passing_) {
+          i = passText(bytes, i, count) - 1;
         } else {
           ground(byte);
         }
@@ -233,6 +236,7 @@ Cell StreamInterpreter::cellFor(char32_t c, bool wide) const {
 }
 
 void StreamInterpreter::printCharacter(char32_t c) {
+  if (passing_) return;
   // A blank that is not underlined changes no cell: it only moves on.
   if (c == U' ' && !look_.underlined()) {
     page_.reach(row_);
@@ -260,10 +264,24 @@ std::size_t StreamInterpreter::printAscii(const char* bytes, std::size_t at, std
   return at;
 }
 
+// Text passed over, from `at`: where the next control byte stands. Neither a character of UTF-8
+// nor one of code page 437 holds one, so what follows is read as it would be after printing.
+// Eight bytes at a time: a word holds a control byte when one of its bytes is below 32.
+std::size_t StreamInterpreter::passText(const char* bytes, std::size_t at, std::size_t count) {
+  constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+  for (std::uint64_t word; at + sizeof word <= count; at += sizeof word) {
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (((word - 32 * Ones) & ~word & Highs) != 0) break;
+  }
+  while (at < count && static_cast<std::uint8_t>(bytes[at]) >= 32) ++at;
+  return at;
+}
+
 // A character of UTF-8 text takes the cells a terminal gives it: a wide one two, the second
 // covered by the first; a combining mark none, joining the character before it. Other characters
 // of no width show nothing.
 void StreamInterpreter::printUnicode(char32_t c) {
+  if (passing_) return;
   switch (charWidth(c)) {
     case 0:
       if (column_ > 0 && isCombiningMark(c)) page_.join(row_, column_ - 1, c);
@@ -286,7 +304,7 @@ void StreamInterpreter::control(std::uint8_t byte) {
       column_ = 0;
       break;
     case '\n':
-      page_.reach(row_);
+      if (!passing_) page_.reach(row_);
       if (row_ < INT_MAX) ++row_;
       break;
     case '\b':

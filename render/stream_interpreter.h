@@ -58,6 +58,13 @@ class StreamInterpreter final : public ByteSink {
     bool underlined() const { return underline || terminal.underline; }
   };
   const Look& look() const { return look_; }
+  // Where a reader starts in the middle of a stream, at the start of a page: the look that the
+  // bytes before it have set. A formfeed leaves nothing else behind it.
+  void setLook(const Look& look) { look_ = look; }
+  // While passing over, the bytes are read by the grammar of their language and set the look, but
+  // print nothing: each formfeed that ends a page goes to the sink with an empty page, and a page
+  // left unfinished at the end does not. Switched where a page starts.
+  void passOver(bool passing) { passing_ = passing; }
 
   struct EscpCommand;
 
@@ -77,6 +84,7 @@ class StreamInterpreter final : public ByteSink {
   void ground(std::uint8_t byte);
   void printCharacter(char32_t c);
   std::size_t printAscii(const char* bytes, std::size_t at, std::size_t count);
+  static std::size_t passText(const char* bytes, std::size_t at, std::size_t count);
   void printUnicode(char32_t c);
   void control(std::uint8_t byte);
   void endPage();
@@ -97,6 +105,7 @@ class StreamInterpreter final : public ByteSink {
   TextEncoding encoding_;
   PageSink& sink_;
   bool terminalLooks_;
+  bool passing_ = false;
   Page page_;
   State state_ = State::Ground;
   int row_ = 0, column_ = 0;

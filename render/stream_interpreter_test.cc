@@ -205,6 +205,59 @@ TEST(StreamInterpreter, FormfeedsEndPages) {
   EXPECT_EQ(interpret("\033-1ab\fc"), (std::vector<PageText>{page({"ab"}, {"uu"}), page({"c"}, {"u"})}));
 }
 
+// Pages passed over end at the formfeeds that end them when read, empty, and leave the look and
+// the grammar where reading would: the pages read after them hold the same cells. The text runs
+// of 7 to 17 bytes before a control byte are passed over by the word and byte by byte, and so is
+// an escape inside a word of text.
+TEST(StreamInterpreter, PagesPassedOverEndWhereTheyWouldAndLeaveTheLookAsReading) {
+  struct PassingCase {
+    const char* what;
+    PrinterLanguage language;
+    TextEncoding encoding;
+    std::string stream;
+  };
+  const PassingCase cases[] = {
+      {"ESC/P looks and data over formfeeds", PrinterLanguage::Escp, TextEncoding::Cp437,
+       "1234567\r\nabcdefgh\033Eabcdefghijklmnop\f123456789\033-"
+       "1\r\n\033K\003\000\f\f\f123456789012345\f1234567890123456\f"
+       "\033F12345678901234567\f\033[1mx\f"s},
+      {"UTF-8 text, a broken sequence before a formfeed", PrinterLanguage::Escp, TextEncoding::Utf8,
+       "caf\u00e9\033G\f\xc3\f\u6f22\u5b57\f\033H\xe2\x82\fz\f"s},
+      {"PCL looks and data", PrinterLanguage::Pcl, TextEncoding::Cp437,
+       "\033&dDab\f\033(s3B\033*b3W\f\f\fcd\033&d@\f\033&p2X\f\fe\f\033Ef\f"s},
+  };
+  for (const PassingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool terminalLooks : {false, true}) {
+      Collector all;
+      StreamInterpreter reading(c.language, c.encoding, {20, 5}, all, terminalLooks);
+      reading.feed(c.stream.data(), c.stream.size());
+      reading.finish();
+      for (std::size_t passed = 1; passed < all.pages.size(); ++passed) {
+        // Passes over the first pages, then reads the others.
+        struct Passing : Collector {
+          StreamInterpreter* interpreter = nullptr;
+          std::size_t passed = 0;
+          void pageDone(const Page& page) override {
+            Collector::pageDone(page);
+            if (pages.size() == passed) interpreter->passOver(false);
+          }
+        } some;
+        some.passed = passed;
+        StreamInterpreter passing(c.language, c.encoding, {20, 5}, some, terminalLooks);
+        some.interpreter = &passing;
+        passing.passOver(true);
+        passing.feed(c.stream.data(), c.stream.size());
+        passing.finish();
+        ASSERT_EQ(some.pages.size(), all.pages.size()) << passed << " passed over";
+        for (std::size_t i = 0; i < all.pages.size(); ++i) {
+          EXPECT_EQ(some.pages[i], i < passed ? page({}) : all.pages[i]) << "page " << i << ", " << passed;
+        }
+      }
+    }
+  }
+}
+
 TEST(StreamInterpreter, Utf8TextFallsBackToCodePage437) {
   auto rows = [](const std::string& stream) {
     return interpret(stream + "\r\n", PrinterLanguage::Escp, TextEncoding::Utf8).at(0).rows.at(0);
