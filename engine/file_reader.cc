@@ -627,14 +627,13 @@ void storePlainLinesOf(InputFile& in, PrintJob& job, const PrintOption& option) 
   // After a line end the next line waits for its number, and its row starts in the printer's look.
   const bool nextLinesPlain = (Numbered || job.numberWidth == 0) && job.look == TextLook{};
   do {
-    // The number goes in front of a line that has a byte, and in front of an empty one printed.
     const auto numberBytes = Numbered ? static_cast<std::ptrdiff_t>(job.lineNumber.text().size()) : 0;
     const std::ptrdiff_t most =
         std::min<std::ptrdiff_t>({job.pollCountdown - 2, storeRoom(job) - numberBytes,
                                   job.columnWidth - job.linePos - numberBytes, end - p - 1});
     if (most < 0 || job.storeEnd - job.writePos < numberBytes + most + 32) break;
     char* text = job.writePos;
-    if (Numbered && (*p != '\n' || printSettings.printBlankLines)) {
+    if (Numbered) {  // an empty line that is dropped takes its number with it
       job.lineNumber.copyTo(text);
       text += numberBytes;
     }
@@ -642,10 +641,7 @@ void storePlainLinesOf(InputFile& in, PrintJob& job, const PrintOption& option) 
         copyOutside(reinterpret_cast<unsigned char*>(text), p, static_cast<std::size_t>(most) + 1,
                     static_cast<std::size_t>(end - p), ordinary);
     if (length > static_cast<std::size_t>(most) || p[length] != '\n') break;
-    if (Numbered) {
-      job.prefixBytes += static_cast<int>(text - job.writePos);
-      job.numberPending = false;
-    }
+    job.prefixBytes += static_cast<int>(numberBytes);  // numberPending stays: the next line waits too
     job.writePos = text + length;
     job.pollCountdown -= static_cast<int>(length) + 1;
     p += length + 1;
