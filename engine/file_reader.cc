@@ -148,7 +148,11 @@ void startContinuation(PrintJob& job, const PrintOption& option) {
   const int marked = job.wrapMark.empty() ? 0 : 1;
   const int width = job.numberWidth > 0 ? job.numberWidth + 1 : marked;
   if (width == 0) return;
-  storePrefix(job, option, job.wrapMark + std::string(static_cast<std::size_t>(width - marked), ' '), width);
+  char prefix[32];  // a mark of up to 3 bytes, and the field of up to 19 digits and its blank
+  const std::size_t markBytes = job.wrapMark.size(), blanks = static_cast<std::size_t>(width - marked);
+  std::memcpy(prefix, job.wrapMark.data(), markBytes);
+  std::memset(prefix + markBytes, ' ', blanks);
+  storePrefix(job, option, {prefix, markBytes + blanks}, width);
 }
 
 // For a split at words: the bytes after the row's last blank, when that blank stands in the last
