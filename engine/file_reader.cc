@@ -835,7 +835,6 @@ std::int64_t lineCount(const std::string& path) {
   if (in == nullptr) return 0;
   std::int64_t lines = 0;
   int last = '\n';
-  std::setvbuf(in, nullptr, _IONBF, 0);  // the blocks are read straight into the buffer
   auto buffer = std::make_unique<unsigned char[]>(InputBufferSize);
   for (std::size_t got; (got = std::fread(buffer.get(), 1, InputBufferSize, in)) > 0;) {
     const auto* stop = static_cast<const unsigned char*>(std::memchr(buffer.get(), 26, got));
