@@ -1,8 +1,10 @@
 // The search for the bytes the engine interprets in a run of text: a few control bytes and, when
 // asked, the bytes 128 to 255. Text holds few of them, so the search goes 32 bytes at a time and
-// looks closer only at the control bytes and high bytes it finds.
+// looks closer only at the control bytes and high bytes it finds. And the count of one byte in a
+// block, 16 bytes at a time: the line ends of a file counted ahead of its numbers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -79,6 +81,28 @@ inline std::size_t spanOutside(const unsigned char* p, std::size_t count, std::s
 inline std::size_t copyOutside(unsigned char* to, const unsigned char* p, std::size_t count,
                                std::size_t readable, ByteSet set) {
   return detail::scanOutside<true>(p, count, readable, set, to);
+}
+
+// How many of the `count` bytes from `p` are `byte`.
+inline std::size_t countByte(const unsigned char* p, std::size_t count, unsigned char byte) {
+  std::size_t found = 0, at = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte)), zero = _mm_setzero_si128();
+  while (count - at >= 16) {
+    // Each byte of `counts` counts its lane's matches, up to 255 blocks of 16 before they are added.
+    const std::size_t stop = at + std::min<std::size_t>((count - at) / 16, 255) * 16;
+    __m128i counts = zero;
+    for (; at < stop; at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(block, wanted));  // a match is -1
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    found += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; at < count; ++at) found += p[at] == byte ? 1 : 0;
+  return found;
 }
 
 }  // namespace vellip

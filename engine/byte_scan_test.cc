@@ -35,5 +35,22 @@ TEST(ByteScan, StopsAtTheCountThoughItMayReadFurther) {
   EXPECT_EQ(spanOutside(reinterpret_cast<const unsigned char*>(text.data()), 40, 40, LineEnds), 40u);
 }
 
+std::size_t count(const std::string& text, std::size_t from, std::size_t length) {
+  return countByte(reinterpret_cast<const unsigned char*>(text.data()) + from, length, '\n');
+}
+
+TEST(ByteScan, CountsAByteWhereverItStands) {
+  // Every start and length in and around two blocks of 16, the byte at every other place.
+  std::string text(80, 'x');
+  for (std::size_t at = 0; at < text.size(); at += 2) text[at] = '\n';
+  for (std::size_t from = 0; from < 20; ++from) {
+    for (std::size_t length = 0; from + length <= 60; ++length)
+      EXPECT_EQ(count(text, from, length), (length + 1 - from % 2) / 2) << from << ", " << length;
+  }
+  // A block of nothing else: more than the 255 a byte of the sums can hold before they are added.
+  EXPECT_EQ(count(std::string(10000, '\n'), 0, 10000), 10000u);
+  EXPECT_EQ(count(std::string(10000, '\n'), 3, 9990), 9990u);
+}
+
 }  // namespace
 }  // namespace vellip

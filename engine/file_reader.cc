@@ -114,9 +114,15 @@ void openLook(PrintJob& job, const PrintOption& option) {
   if (job.rowLook != job.look) storeLook(job, option, job.look);
 }
 
-// Stores bytes that take `width` positions in front of the row's text.
+// Stores bytes that take `width` positions in front of the row's text: at once when they fit in
+// the store, else one by one.
 void storePrefix(PrintJob& job, const PrintOption& option, std::string_view bytes, int width) {
-  for (char byte : bytes) storeByte(job, option, byte);
+  if (storeRoom(job) >= static_cast<std::ptrdiff_t>(bytes.size())) {
+    std::memcpy(job.writePos, bytes.data(), bytes.size());
+    job.writePos += bytes.size();
+  } else {
+    for (char byte : bytes) storeByte(job, option, byte);
+  }
   job.prefixBytes += static_cast<int>(bytes.size());
   job.linePos += width;
   job.textStart = job.linePos;
@@ -126,16 +132,14 @@ void storePrefix(PrintJob& job, const PrintOption& option, std::string_view byte
 void storeLineNumber(PrintJob& job, const PrintOption& option) {
   if (!job.numberPending) return;
   job.numberPending = false;
-  char field[24];
-  int length =
-      std::snprintf(field, sizeof field, "%*ld ", job.numberWidth, static_cast<long>(job.lineNumber));
-  storePrefix(job, option, {field, static_cast<std::size_t>(length)}, length);
+  const std::string_view text = job.lineNumber.text();
+  storePrefix(job, option, text, static_cast<int>(text.size()));
 }
 
 // A line of the file ends: the next one is counted, whether or not it is printed.
 void nextLineNumber(PrintJob& job) {
   if (job.numberWidth == 0) return;
-  ++job.lineNumber;
+  job.lineNumber.countUp();
   job.numberPending = true;
 }
 
@@ -144,7 +148,11 @@ void startContinuation(PrintJob& job, const PrintOption& option) {
   const int marked = job.wrapMark.empty() ? 0 : 1;
   const int width = job.numberWidth > 0 ? job.numberWidth + 1 : marked;
   if (width == 0) return;
-  storePrefix(job, option, job.wrapMark + std::string(static_cast<std::size_t>(width - marked), ' '), width);
+  char prefix[32];  // a mark of up to 3 bytes, and the field of up to 19 digits and its blank
+  const std::size_t markBytes = job.wrapMark.size(), blanks = static_cast<std::size_t>(width - marked);
+  std::memcpy(prefix, job.wrapMark.data(), markBytes);
+  std::memset(prefix + markBytes, ' ', blanks);
+  storePrefix(job, option, {prefix, markBytes + blanks}, width);
 }
 
 // For a split at words: the bytes after the row's last blank, when that blank stands in the last
@@ -593,7 +601,7 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
   std::ptrdiff_t fit = std::min<std::ptrdiff_t>(in.end() - p, job.pollCountdown - 1);
   if (fit <= 0) return;
   if (*p == 0) return storeZeroRun(in, job, option, fit);
-  if ((job.numberPending || job.rowLook != job.look) && plainRun(in, job, p, 1) == 1) {
+  if ((job.numberPending || job.rowLook != job.look) && !inSet(plainBytes(in, job), *p)) {
     storeLineNumber(job, option);
     if (job.linePos < job.columnWidth) openLook(job, option);
   }
@@ -611,26 +619,34 @@ void storePlainBytes(InputFile& in, PrintJob& job, const PrintOption& option) {
 }
 
 // Stores the plain lines at the start of the block, most lines of any text: ordinary bytes that fit
-// the column, the store and the countdown to the next poll, then a line end, with neither a number
-// nor a look to go in front. Each is stored, ended and counted as storePlainBytes and handleByte
-// would, without their questions for every byte: the last blank and the wide characters of a line
-// that ends matter no more.
-void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
+// the column, the store and the countdown to the next poll, then a line end, with no look to go in
+// front; `Numbered`, each line waits for its number. Each is stored, ended and counted as
+// storePlainBytes and handleByte would, without their questions for every byte: the last blank and
+// the wide characters of a line that ends matter no more.
+template <bool Numbered>
+void storePlainLinesOf(InputFile& in, PrintJob& job, const PrintOption& option) {
   const ByteSet ordinary = plainBytes(in, job);
   unsigned char* p = in.begin();
   const unsigned char* const end = in.end();
-  if (job.numberPending || job.rowLook != job.look) return;
   // After a line end the next line waits for its number, and its row starts in the printer's look.
-  const bool nextLinesPlain = job.numberWidth == 0 && job.look == TextLook{};
+  const bool nextLinesPlain = (Numbered || job.numberWidth == 0) && job.look == TextLook{};
   do {
-    const std::ptrdiff_t most = std::min<std::ptrdiff_t>(
-        {job.pollCountdown - 2, storeRoom(job), job.columnWidth - job.linePos, end - p - 1});
-    if (most < 0 || job.storeEnd - job.writePos < most + 32) break;
+    const auto numberBytes = Numbered ? static_cast<std::ptrdiff_t>(job.lineNumber.text().size()) : 0;
+    const std::ptrdiff_t most =
+        std::min<std::ptrdiff_t>({job.pollCountdown - 2, storeRoom(job) - numberBytes,
+                                  job.columnWidth - job.linePos - numberBytes, end - p - 1});
+    if (most < 0 || job.storeEnd - job.writePos < numberBytes + most + 32) break;
+    char* text = job.writePos;
+    if (Numbered) {  // an empty line that is dropped takes its number with it
+      job.lineNumber.copyTo(text);
+      text += numberBytes;
+    }
     const std::size_t length =
-        copyOutside(reinterpret_cast<unsigned char*>(job.writePos), p, static_cast<std::size_t>(most) + 1,
+        copyOutside(reinterpret_cast<unsigned char*>(text), p, static_cast<std::size_t>(most) + 1,
                     static_cast<std::size_t>(end - p), ordinary);
     if (length > static_cast<std::size_t>(most) || p[length] != '\n') break;
-    job.writePos += length;
+    job.prefixBytes += static_cast<int>(numberBytes);  // numberPending stays: the next line waits too
+    job.writePos = text + length;
     job.pollCountdown -= static_cast<int>(length) + 1;
     p += length + 1;
     endLine(job);
@@ -639,6 +655,12 @@ void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
     if (job.lineIndex == job.slots) printSheet(job, option);
   } while (nextLinesPlain && job.stopRequested == StopState::Clear);
   in.skipTo(p);
+}
+
+void storePlainLines(InputFile& in, PrintJob& job, const PrintOption& option) {
+  if (job.rowLook != job.look) return;
+  if (job.numberPending) return storePlainLinesOf<true>(in, job, option);
+  storePlainLinesOf<false>(in, job, option);
 }
 
 void readText(InputFile& in, PrintJob& job, const PrintOption& option) {
@@ -704,7 +726,7 @@ void startNumbering(PrintJob& job, const PrintOption& option) {
     job.linePos = 0;
     if (job.lineIndex == job.slots) printSheet(job, option);
   }
-  job.lineNumber = 1;
+  job.lineNumber.start(job.numberWidth);
   job.numberPending = true;
 }
 
@@ -813,13 +835,12 @@ std::int64_t lineCount(const std::string& path) {
   if (in == nullptr) return 0;
   std::int64_t lines = 0;
   int last = '\n';
-  auto buffer = std::make_unique<char[]>(InputBufferSize);
+  auto buffer = std::make_unique<unsigned char[]>(InputBufferSize);
   for (std::size_t got; (got = std::fread(buffer.get(), 1, InputBufferSize, in)) > 0;) {
-    const char* end = buffer.get() + got;
-    const char* stop = static_cast<const char*>(std::memchr(buffer.get(), 26, got));
-    if (stop != nullptr) end = stop;
-    lines += std::count(static_cast<const char*>(buffer.get()), end, '\n');
-    if (end > buffer.get()) last = end[-1];
+    const auto* stop = static_cast<const unsigned char*>(std::memchr(buffer.get(), 26, got));
+    const std::size_t text = stop != nullptr ? static_cast<std::size_t>(stop - buffer.get()) : got;
+    lines += static_cast<std::int64_t>(countByte(buffer.get(), text, '\n'));
+    if (text > 0) last = buffer[text - 1];
     if (stop != nullptr) break;
   }
   std::fclose(in);

@@ -670,6 +670,11 @@ TEST_F(FileReader, LinesReadInBulkPrintAsReadByteByByte) {
       {"blank lines dropped", blankLinesOff},
       {"split at words", [] { printSettings.splitAt = AtWords; }},
       {"line numbers", [] { printSettings.lineNumbers = 1; }},
+      {"line numbers, blank lines dropped",
+       [] {
+         printSettings.lineNumbers = 1;
+         printSettings.printBlankLines = 0;
+       }},
       {"terminal looks", [] { printSettings.terminalLooks = 1; }},
       {"UTF-8", [] { printSettings.fileEncoding = Utf8Encoding; }},
   };

@@ -233,6 +233,79 @@ TEST_F(Listing, TheNumberFieldIsAsWideAsTheLongestFileNeeds) {
   EXPECT_EQ(printFiles({shortFile, longFile}), sheet({row("    1 y"), row("10001 x"), Empty}));
 }
 
+// The sheets of the tiny listing that hold these cells, column by column.
+std::string sheetsOf(std::vector<std::string> cells) {
+  cells.resize((cells.size() + 5) / 6 * 6);
+  std::string sheets;
+  for (std::size_t at = 0; at < cells.size(); at += 6) {
+    sheets += sheet({row(cells[at], cells[at + 3]), row(cells[at + 1], cells[at + 4]),
+                     row(cells[at + 2], cells[at + 5])});
+  }
+  return sheets;
+}
+
+// A line's number as a cell starts: right-aligned in `width`, wider when it needs to be, a blank.
+std::string numbered(int number, int width) {
+  const std::string digits = std::to_string(number);
+  return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(digits.size()))), ' ') +
+         digits + " ";
+}
+
+// Every number of a file of 10,000 lines, in a field of five: each carry from 9 to 10 up to 9999 to
+// 10000, whether the line is stored in bulk or byte by byte (a tab), between dropped blank lines,
+// formfeeds and lines split into continuation rows; then the numbers restart with the next file.
+TEST_F(Listing, NumbersCountUpInTheirFieldThroughEveryCarry) {
+  const std::string Continuation = "\xAF     ";
+  std::string text;
+  std::vector<std::string> cells;
+  for (int n = 1; n <= 10000; ++n) {
+    const std::string number = numbered(n, 5);
+    if (n % 7 == 0) {
+      text += "\n";  // dropped, and counted
+      continue;
+    }
+    if (n % 1000 == 0) {
+      text += "\f";
+      cells.resize((cells.size() / 3 + 1) * 3);
+    }
+    if (n % 2500 == 0) {
+      text += "abcdefghijklm\n";
+      cells.insert(cells.end(), {number + "abcdef", Continuation + "ghijkl", Continuation + "m"});
+    } else if (n % 11 == 0) {
+      text += "t\tb\n";
+      cells.push_back(number + "t b");
+    } else {
+      text += "x\n";
+      cells.push_back(number + "x");
+    }
+  }
+  cells.insert(cells.end(), {numbered(1, 5) + "a", numbered(2, 5) + "b"});
+  forEachPollRate([&] {
+    numbersWithoutBlankLines();
+    printSettings.tabWidth = 2;
+    EXPECT_TRUE(print({text, "a\nb\n"}) == sheetsOf(cells));
+  });
+}
+
+// Standard input is not counted ahead: its numbers start in a field of four and take the positions
+// they need past 9999; a continuation row keeps the field's width.
+TEST_F(Listing, NumbersOfStandardInputGrowPastTheirField) {
+  std::string text;
+  std::vector<std::string> cells;
+  for (int n = 1; n <= 10001; ++n) {
+    text += "x\n";
+    cells.push_back(numbered(n, 4) + "x");
+  }
+  text += "abcdefghij\n";
+  cells.insert(cells.end(), {"10002 abcdef", "\xAF    ghij"});
+  forEachPollRate([&] {
+    numbers();
+    ASSERT_NE(std::freopen(dir.write("piped", text).c_str(), "rb", stdin), nullptr);
+    EXPECT_TRUE(printFiles({"-"}, true) == sheetsOf(cells));
+  });
+  ASSERT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
+}
+
 TEST_F(Listing, ColumnsTooNarrowForANumberPrintAsWithout) {
   useFormat({});  // columns of 5
   printSettings.lineNumbers = 1;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/line_number.h"
 #include "engine/print_console.h"
 #include "engine/printer_dialect.h"
 #include "platform/byte_sink.h"
@@ -165,10 +166,11 @@ struct PrintJob {
   bool wideMarked = false;  // whether any flag is set
 
   // Line numbers: the width of their field (0 without numbers), the number of the file's current
-  // line, and whether that line has yet to get its number (it gets it with its first byte, so that
-  // a formfeed before it moves the number along and an empty line gets none when dropped).
+  // line as the text in front of it, and whether that line has yet to get its number (it gets it
+  // with its first byte, so that a formfeed before it moves the number along and an empty line
+  // gets none when dropped).
   int numberWidth = 0;
-  std::int32_t lineNumber = 0;
+  LineNumberText lineNumber;
   bool numberPending = false;
   // The continuation row's mark in the printer's character set; empty without marks.
   std::string wrapMark;

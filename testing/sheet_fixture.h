@@ -96,11 +96,12 @@ class EnginePrintTest : public TinySheetTest {
     for (const std::string& text : contents) files.push_back(dir.write("f" + std::to_string(n++), text));
     return printFiles(files);
   }
-  std::string printFiles(const std::vector<std::string>& files) {
+  // Prints the files, "-" among them standard input when asked, and answers the bytes sent.
+  std::string printFiles(const std::vector<std::string>& files, bool standardInput = false) {
     std::vector<char> store(charStoreSize(sheetGeometry, TextEncoding::Cp437));
     StringSink sent;
     PrintJob job(sheetGeometry, store.data(), sent, console, rawPrinterDialect(currentOption()));
-    printAll(job, currentOption(), files);
+    printAll(job, currentOption(), files, standardInput);
     report = {job.stopRequested != StopState::Clear, job.troubleReported, job.sheetsSent};
     return sent.bytes;
   }
