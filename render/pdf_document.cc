@@ -60,10 +60,30 @@ struct Face {
   int weight = -1;  // of a fallback offered for more characters; -1 for the others
   int object = 0;   // its font dictionary, once a page shows it
   std::string resource;
+  bool identity = false;  // CFF outlines, whose CIDs are their glyph ids
   std::vector<GlyphState> states;
   std::vector<std::string> texts;
+  std::vector<std::uint16_t> cids;  // by glyph, 0 before its first use
+  std::vector<unsigned> glyphs{0};  // by CID
+  std::vector<double> widths;       // by glyph, -1 before its first use
 
-  // Maps the glyph to the text when nothing maps it yet; false when it reads otherwise.
+  // The glyph's CID: in the order the glyphs are first shown, so that the first 128 take a byte of
+  // code each. CIDs whose byte a string would have to escape are left unused.
+  unsigned cid(unsigned glyph) {
+    if (identity) return glyph < 0x8000 ? glyph : 0;
+    if (glyph >= cids.size()) cids.resize(glyph + 1, 0);
+    std::uint16_t& known = cids[glyph];
+    if (known != 0 || glyph == 0) return known;
+    auto escaped = [](std::size_t c) { return c == '\n' || c == '\r' || c == '(' || c == ')' || c == '\\'; };
+    while (escaped(glyphs.size())) glyphs.push_back(0);
+    if (glyphs.size() >= 0x8000) return 0;
+    known = static_cast<std::uint16_t>(glyphs.size());
+    glyphs.push_back(glyph);
+    return known;
+  }
+
+  // Maps the glyph to the text when nothing maps it yet; false when it reads otherwise, and for a
+  // glyph without text (struck over another), which is shown in an empty span.
   bool map(unsigned glyph, std::string_view text) {
     if (glyph >= states.size()) {
       states.resize(glyph + 1, GlyphState::Unused);
@@ -87,8 +107,11 @@ struct Face {
     if (states[glyph] == GlyphState::Unused) states[glyph] = GlyphState::Used;
   }
   // The glyph's width in thousandths of the size, as the font dictionary gives it.
-  double width(unsigned glyph) const {
-    return std::round(hb_font_get_glyph_h_advance(font, glyph) * 1000 * 1000 / upem) / 1000;
+  double width(unsigned glyph) {
+    if (glyph >= widths.size()) widths.resize(glyph + 1, -1);
+    double& known = widths[glyph];
+    if (known < 0) known = std::round(hb_font_get_glyph_h_advance(font, glyph) * 1000 * 1000 / upem) / 1000;
+    return known;
   }
 };
 
@@ -144,6 +167,10 @@ class PageContent {
   }
   // Moves the pen to (x, y) on a baseline, leaning by `shear`.
   void moveTo(double x, double y, double shear) {
+    if (lineKnown_ && shear == shear_ && y - lineY_ < 0.0005 && y - lineY_ > -0.0005) {
+      moveAlong(x);
+      return;
+    }
     y = rounded(y);
     if (!lineKnown_ || shear != shear_) {
       x = rounded(x);
@@ -173,8 +200,14 @@ class PageContent {
       pen_ = lineX_;
       return;
     }
-    long long shift = std::llround((pen_ - x) / step_);
-    if (shift == 0) return;
+    moveAlong(x);
+  }
+  // Moves the pen along its line: by the glyphs' own widths, and a shift in the array where they
+  // fall short of `x` or past it by half a unit.
+  void moveAlong(double x) {
+    double gap = pen_ - x;
+    if (gap < step_ / 2 && gap > -step_ / 2) return;
+    long long shift = std::llround(gap / step_);
     openArray();
     closeString();
     appendInteger(ops_, shift);
@@ -363,21 +396,35 @@ std::string hex(std::uint64_t value, int digits) {
   return out;
 }
 
-// The map from a font's codes back to its text, as a CMap of `codeBytes` bytes a code.
-std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entries, int codeBytes) {
+// The codes of the CID fonts: a byte below 0x80, two from 0x8000 (0x8000 + the CID).
+constexpr const char* CodeSpace = "2 begincodespacerange\n<00> <7F>\n<8000> <FFFF>\nendcodespacerange\n";
+constexpr const char* ByteSpace = "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+
+// The CMap of the CID fonts' codes.
+std::string cidEncoding() {
+  return std::string(
+             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+             "/CMapName /Vellip-Identity-Short def\n/CMapType 1 def\n") +
+         CodeSpace +
+         "2 begincidrange\n<00> <7F> 0\n<8000> <FFFF> 0\nendcidrange\n"
+         "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// The map from a font's codes back to its text; codes below 0x80 take a byte when `shortCodes`.
+std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entries, bool shortCodes) {
   std::string cmap =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n";
-  cmap += codeBytes == 2 ? "<0000> <FFFF>\n" : "<00> <FF>\n";
-  cmap += "endcodespacerange\n";
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n";
+  cmap += shortCodes ? CodeSpace : ByteSpace;
   for (std::size_t from = 0; from < entries.size(); from += 100) {
     std::size_t to = std::min(entries.size(), from + 100);
     appendInteger(cmap, static_cast<long long>(to - from));
     cmap += " beginbfchar\n";
     for (std::size_t i = from; i < to; ++i) {
       cmap += '<';
-      cmap += hex(entries[i].first, codeBytes * 2);
+      cmap += hex(entries[i].first, !shortCodes || entries[i].first < 0x80 ? 2 : 4);
       cmap += "> <";
       appendUtf16Hex(cmap, entries[i].second);
       cmap += ">\n";
@@ -466,6 +513,7 @@ class PdfDocument final : public Document {
   double pageWidth_ = 0, pageHeight_ = 0;
   Rgb colour_{0, 0, 0};
   int catalog_, pages_, resources_, info_;  // reserved at the start, written at the end
+  int encoding_ = 0;                        // the CID fonts' codes, written with the first of them
   std::vector<int> pageObjects_;
   std::vector<std::pair<std::string, int>> outline_;
   std::string title_, date_, creator_;
@@ -487,6 +535,9 @@ bool openFace(FcPattern* pattern, Face& face) {
   face.font = hb_font_create(face.face);
   hb_font_set_scale(face.font, static_cast<int>(face.upem), static_cast<int>(face.upem));
   face.key = fontKey(pattern);
+  hb_blob_t* cff = hb_face_reference_table(face.face, HB_TAG('C', 'F', 'F', ' '));
+  face.identity = hb_blob_get_length(cff) > 0;
+  hb_blob_destroy(cff);
   return true;
 }
 
@@ -618,7 +669,8 @@ void PdfDocument::showText(const TextRun& run) {
     for (std::size_t i = from; i < to && i < run.glyphs.size(); ++i) {
       const PlacedGlyph& g = run.glyphs[i];
       content_.moveTo(g.x, g.y, shear);
-      content_.glyph(g.index, 2, face.width(g.index));
+      unsigned cid = face.cid(g.index);
+      content_.glyph(cid < 0x80 ? cid : cid | 0x8000, cid < 0x80 ? 1 : 2, face.width(g.index));
     }
   };
   if (run.clusters.empty()) {
@@ -718,11 +770,28 @@ void PdfDocument::endPage() {
 void PdfDocument::writeFont(Face& face) {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+  // Glyphs shown only without a text of their own map to the character the font gives them, which
+  // readers that take the map over an empty span show.
   std::vector<std::pair<unsigned, std::string>> texts;
+  if (std::find(face.states.begin(), face.states.end(), GlyphState::Used) != face.states.end()) {
+    hb_set_t* characters = hb_set_create();
+    hb_face_collect_unicodes(face.face, characters);
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
+      unsigned g = nominalGlyph(face, c);
+      if (g < face.states.size() && face.states[g] == GlyphState::Used) {
+        face.states[g] = GlyphState::Mapped;
+        face.texts[g].clear();
+        appendUtf8(face.texts[g], c);
+      }
+    }
+    hb_set_destroy(characters);
+  }
   for (unsigned g = 0; g < face.states.size(); ++g) {
     if (face.states[g] == GlyphState::Unused) continue;
     hb_set_add(glyphs, g);
-    if (face.states[g] == GlyphState::Mapped) texts.emplace_back(g, face.texts[g]);
+    unsigned cid = face.cid(g);
+    if (face.states[g] == GlyphState::Mapped)
+      texts.emplace_back(cid < 0x80 ? cid : cid | 0x8000, face.texts[g]);
   }
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
   hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
@@ -734,9 +803,7 @@ void PdfDocument::writeFont(Face& face) {
   hb_blob_t* blob = subset == nullptr ? hb_face_reference_blob(face.face) : hb_face_reference_blob(subset);
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
-  hb_blob_t* cffTable = hb_face_reference_table(face.face, HB_TAG('C', 'F', 'F', ' '));
-  bool cff = hb_blob_get_length(cffTable) > 0;
-  hb_blob_destroy(cffTable);
+  bool cff = face.identity;
   compressor_.compress({data, length}, compressed_);
   hb_blob_destroy(blob);
   if (subset != nullptr) hb_face_destroy(subset);
@@ -750,7 +817,7 @@ void PdfDocument::writeFont(Face& face) {
   name += '+' + postScriptName(face.face);
 
   int fontFile = file_.reserve(), descriptor = file_.reserve(), cidFont = file_.reserve(),
-      map = file_.reserve();
+      map = file_.reserve(), glyphMap = cff ? 0 : file_.reserve();
   file_.writeStream(fontFile,
                     std::string(cff ? "/Subtype /OpenType " : "") + "/Filter /FlateDecode /Length1 " +
                         std::to_string(length),
@@ -765,30 +832,56 @@ void PdfDocument::writeFont(Face& face) {
       units(tableShort(face.face, hhea, 6)) + " /CapHeight " + units(tableShort(face.face, hhea, 4)) +
       " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fontFile) + " 0 R >>";
   file_.write(descriptor, d);
-  std::string widths = "[";
-  for (unsigned g = 0; g < face.states.size(); ++g) {
-    if (face.states[g] == GlyphState::Unused) continue;
-    appendInteger(widths, g);
-    widths += " [";
-    for (; g < face.states.size() && face.states[g] != GlyphState::Unused; ++g) {
+  // The widths by CID, and each CID's glyph.
+  std::string widths = "[", cidToGid;
+  if (cff) {
+    for (unsigned g = 0; g < face.states.size() && g < 0x8000; ++g) {
+      if (face.states[g] == GlyphState::Unused) continue;
+      appendInteger(widths, g);
+      widths += " [";
+      for (; g < face.states.size() && face.states[g] != GlyphState::Unused; ++g) {
+        appendNumber(widths, face.width(g));
+        widths += ' ';
+      }
+      widths.back() = ']';
+      widths += '\n';
+    }
+  } else {
+    widths += "0 [";
+    for (unsigned g : face.glyphs) {
       appendNumber(widths, face.width(g));
       widths += ' ';
+      cidToGid.push_back(static_cast<char>(g >> 8));
+      cidToGid.push_back(static_cast<char>(g & 0xFF));
     }
     widths.back() = ']';
-    widths += '\n';
   }
   widths += ']';
+  std::string cidToGidEntry;
+  if (!cff) {
+    compressor_.compress(cidToGid, compressed_);
+    file_.writeStream(glyphMap, "/Filter /FlateDecode", compressed_);
+    cidToGidEntry = " /CIDToGIDMap " + std::to_string(glyphMap) + " 0 R";
+  }
   file_.write(cidFont, std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") +
                            " /BaseFont /" + name +
                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                            " /FontDescriptor " +
-                           std::to_string(descriptor) + " 0 R" + (cff ? "" : " /CIDToGIDMap /Identity") +
-                           " /W " + widths + " >>");
-  compressor_.compress(toUnicode(texts, 2), compressed_);
+                           std::to_string(descriptor) + " 0 R" + cidToGidEntry + " /W " + widths + " >>");
+  if (encoding_ == 0) {
+    encoding_ = file_.reserve();
+    compressor_.compress(cidEncoding(), compressed_);
+    file_.writeStream(encoding_,
+                      "/Type /CMap /CMapName /Vellip-Identity-Short /CIDSystemInfo << /Registry (Adobe) "
+                      "/Ordering (Identity) /Supplement 0 >> /Filter /FlateDecode",
+                      compressed_);
+  }
+  compressor_.compress(toUnicode(texts, true), compressed_);
   file_.writeStream(map, "/Filter /FlateDecode", compressed_);
-  file_.write(face.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                               " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidFont) +
-                               " 0 R] /ToUnicode " + std::to_string(map) + " 0 R >>");
+  file_.write(face.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " +
+                               std::to_string(encoding_) + " 0 R /DescendantFonts [" +
+                               std::to_string(cidFont) + " 0 R] /ToUnicode " + std::to_string(map) +
+                               " 0 R >>");
 }
 
 // The boxes, 256 to a Type 3 font: a frame of one cell or two, each code mapped to its character.
@@ -819,7 +912,7 @@ void PdfDocument::writeBoxFonts() {
       texts.emplace_back(static_cast<unsigned>(code - first), text);
     }
     int map = file_.reserve();
-    compressor_.compress(toUnicode(texts, 1), compressed_);
+    compressor_.compress(toUnicode(texts, false), compressed_);
     file_.writeStream(map, "/Filter /FlateDecode", compressed_);
     file_.write(boxObjects_[k],
                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1200 720]"
