@@ -90,7 +90,11 @@ struct Face {
       texts.resize(glyph + 1);
     }
     GlyphState& state = states[glyph];
-    if (state == GlyphState::Mapped) return texts[glyph] == text;
+    if (state == GlyphState::Mapped) {
+      const std::string& mapped = texts[glyph];
+      if (text.size() == 1) return mapped.size() == 1 && mapped[0] == text[0];
+      return mapped == text;
+    }
     if (text.empty()) {
       state = GlyphState::Used;
       return false;
@@ -171,6 +175,11 @@ class PageContent {
       moveAlong(x);
       return;
     }
+    moveToLine(x, y, shear);
+  }
+  // Starts a line at (x, y): with a new text matrix where the shear changes, else relative to the
+  // line before.
+  [[gnu::noinline]] void moveToLine(double x, double y, double shear) {
     y = rounded(y);
     if (!lineKnown_ || shear != shear_) {
       x = rounded(x);
@@ -207,6 +216,9 @@ class PageContent {
   void moveAlong(double x) {
     double gap = pen_ - x;
     if (gap < step_ / 2 && gap > -step_ / 2) return;
+    shift(gap);
+  }
+  [[gnu::noinline]] void shift(double gap) {
     long long shift = std::llround(gap / step_);
     openArray();
     closeString();
@@ -220,8 +232,12 @@ class PageContent {
       ops_ += '(';
       inString_ = true;
     }
-    if (bytes == 2) put(static_cast<char>(code >> 8));
-    put(static_cast<char>(code & 0xFF));
+    if (bytes == 2) {
+      put(static_cast<char>(code >> 8));
+      put(static_cast<char>(code & 0xFF));
+    } else {
+      ops_ += static_cast<char>(code);  // a byte of code is never one a string escapes
+    }
     pen_ += width * step_;
   }
   // A span whose glyphs read as `text` (UTF-8), whatever the font's map says.
@@ -822,7 +838,7 @@ void PdfDocument::writeFont(Face& face) {
                     std::string(cff ? "/Subtype /OpenType " : "") + "/Filter /FlateDecode /Length1 " +
                         std::to_string(length),
                     compressed_);
-  auto units = [&](int value) { return std::to_string(std::lround(value * 1000 / face.upem)); };
+  auto units = [&](int value) { return std::to_string(static_cast<long>(value * 1000 / face.upem)); };
   hb_tag_t head = HB_TAG('h', 'e', 'a', 'd'), hhea = HB_TAG('h', 'h', 'e', 'a');
   std::string d =
       "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" +
