@@ -54,7 +54,6 @@ class PdfFile {
   // The cross-reference table and the trailer; false when a write failed.
   bool finish(int root, int info, std::string_view id);
   bool failed() const { return failed_; }
-  bool started() const { return offset_ > 0; }
 
  private:
   void put(std::string_view bytes);
