@@ -531,6 +531,7 @@ class PdfDocument final : public Document {
   int catalog_, pages_, resources_, info_;  // reserved at the start, written at the end
   int encoding_ = 0;                        // the CID fonts' codes, written with the first of them
   std::vector<int> pageObjects_;
+  std::vector<double> pageHeights_;  // where each page's top is, for the outline
   std::vector<std::pair<std::string, int>> outline_;
   std::string title_, date_, creator_;
   bool abandoned_ = false;
@@ -778,6 +779,7 @@ void PdfDocument::endPage() {
   dictionary += " 0 R >>";
   file_.write(page, dictionary);
   pageObjects_.push_back(page);
+  pageHeights_.push_back(pageHeight_);
   content_.clear();
 }
 
@@ -955,8 +957,10 @@ int PdfDocument::writeOutline() {
     item += " /Parent " + std::to_string(root) + " 0 R";
     if (i > 0) item += " /Prev " + std::to_string(numbers[i - 1]) + " 0 R";
     if (i + 1 < entries.size()) item += " /Next " + std::to_string(numbers[i + 1]) + " 0 R";
-    item += " /Dest [" + std::to_string(pageObjects_[static_cast<std::size_t>(entries[i].second - 1)]) +
-            " 0 R /XYZ 0 0 0] >>";
+    std::size_t page = static_cast<std::size_t>(entries[i].second - 1);
+    item += " /Dest [" + std::to_string(pageObjects_[page]) + " 0 R /XYZ 0 ";
+    appendNumber(item, pageHeights_[page]);
+    item += " 0] >>";
     file_.write(numbers[i], item);
   }
   file_.write(root, "<< /Type /Outlines /First " + std::to_string(numbers.front()) + " 0 R /Last " +
