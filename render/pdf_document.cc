@@ -133,10 +133,14 @@ double rounded(double value) {
 // its top left), text in text objects that change font, colour and slant within them.
 class PageContent {
  public:
+  // Empties the content for the next page, whose state starts afresh.
   void clear() {
     ops_.clear();
     inText_ = false;
     colourSet_ = false;
+    font_.clear();
+    size_ = -1;
+    scale_ = 100;
   }
   void colour(const Rgb& c) {
     if (colourSet_ && c == colour_) return;
@@ -267,10 +271,7 @@ class PageContent {
     if (inText_) return;
     ops_ += "BT\n";
     inText_ = true;
-    lineKnown_ = false;
-    font_.clear();
-    size_ = -1;
-    scale_ = 100;
+    lineKnown_ = false;  // the text matrix starts anew; the font and the scaling stay
   }
   void put(char c) {
     if (c == '(' || c == ')' || c == '\\') {
