@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "testing/pdf_tools.h"
@@ -485,6 +486,53 @@ TEST_F(PageOutput, TheFilesOwnCodesChangeTheLook) {
   EXPECT_NE(fonts.find("+DejaVuSansMono-Bold "), std::string::npos) << fonts;
   std::string text = tool("pdftotext", {"-layout", dir / "look.pdf", "-"});
   EXPECT_NE(text.find("plain bold under"), std::string::npos) << text;
+}
+
+// A page of every kind of cell (wide, from a fallback font, a box, bold, underlined, slanted,
+// coloured, combined and struck) reads as the cairo build's page read, through both readers, with
+// each glyph where cairo placed it (its boxes to within the 0.015 point it rounded them by).
+TEST_F(PageOutput, APageOfEveryKindOfCellReadsAndStandsAsTheCairoBuildsDid) {
+  const std::string data = std::string(VELLIP_SOURCE_DIR) + "/render/testdata/every_cell";
+  dir.write("every.txt", readFile(data + ".txt"));
+  auto run = runVellip({.args = {"--print", "--no-headings", "--sgr", "-o", "every.pdf", "every.txt"},
+                        .env = {"PAPERSIZE=a4", "SOURCE_DATE_EPOCH=1700000000"},
+                        .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = dir / "every.pdf";
+  tool("qpdf", {"--check", pdf});
+  // Run after run, the same bytes: the fonts' subsets, their tags and codes, the document's ID.
+  auto again = runVellip({.args = {"--print", "--no-headings", "--sgr", "-o", "again.pdf", "every.txt"},
+                          .env = {"PAPERSIZE=a4", "SOURCE_DATE_EPOCH=1700000000"},
+                          .directory = dir.path()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(readFile(pdf) == readFile(dir / "again.pdf"));
+  EXPECT_EQ(tool("pdftotext", {"-layout", pdf, "-"}), readFile(data + ".layout"));
+  struct Placed {
+    double x, y;
+    std::string text;
+  };
+  auto placed = [](const std::string& lines) {
+    std::vector<Placed> glyphs;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+      std::size_t first = line.find(' '), second = line.find(' ', first + 1);
+      glyphs.push_back({std::stod(line.substr(0, first)),
+                        std::stod(line.substr(first + 1, second - first - 1)), line.substr(second + 1)});
+    }
+    return glyphs;
+  };
+  std::string trace = tool("mutool", {"draw", "-F", "trace", pdf, "1"}), ours;
+  const std::regex glyph("<g unicode=\"([^\"]*)\" glyph=\"[^\"]*\" x=\"([^\"]*)\" y=\"([^\"]*)\"");
+  for (auto g = std::sregex_iterator(trace.begin(), trace.end(), glyph); g != std::sregex_iterator(); ++g)
+    ours += (*g)[2].str() + " " + (*g)[3].str() + " " + (*g)[1].str() + "\n";
+  std::vector<Placed> expected = placed(readFile(data + ".glyphs")), got = placed(ours);
+  ASSERT_EQ(got.size(), expected.size()) << ours;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(got[i].text, expected[i].text) << i;
+    EXPECT_NEAR(got[i].x, expected[i].x, 0.015) << i;
+    EXPECT_NEAR(got[i].y, expected[i].y, 0.001) << i;
+  }
 }
 
 TEST_F(PageOutput, ANumberedListingMarksItsSplitRowsWithTheArrow) {

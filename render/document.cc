@@ -1,11 +1,9 @@
-// The document on cairo, with the font found through fontconfig.
+// The PostScript document on cairo, with the font found through fontconfig.
 #include "render/document.h"
 
 #include <cairo-ft.h>
-#include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -17,13 +15,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "text/visible_text.h"
+#include "render/font_match.h"
 
 namespace vellip {
 namespace {
-
-constexpr const char* FontFamily = "DejaVu Sans Mono";
-constexpr const char* FontPackage = "fonts-dejavu-core";
 
 // Where cairo's bytes go. A PostScript header carries the time of creation in a comment that
 // cairo always fills with the clock: with a document time given, that line is written anew. The
@@ -91,86 +86,12 @@ std::string formatTime(std::int64_t seconds, const char* format) {
   return std::string(text, length);
 }
 
-// The font of the family in this weight, or nothing when fontconfig can only offer another.
-FcPattern* matchFont(int weight) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(FontFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) return nullptr;
-  FcChar8* family = nullptr;
-  int matchedWeight = 0;
-  bool right = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-               std::strcmp(reinterpret_cast<const char*>(family), FontFamily) == 0 &&
-               FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight) == FcResultMatch &&
-               (weight < FC_WEIGHT_BOLD) == (matchedWeight < FC_WEIGHT_BOLD);
-  if (right) return match;
-  FcPatternDestroy(match);
-  return nullptr;
-}
-
-std::string fontMissing() {
-  return std::string("The font ") + FontFamily + " cannot be found: install the package " + FontPackage + ".";
-}
-
 cairo_font_face_t* fontFace(int weight) {
   FcPattern* match = matchFont(weight);
   if (match == nullptr) return nullptr;
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
   FcPatternDestroy(match);
   return face;
-}
-
-bool isColourOrBitmap(FcPattern* font) {
-  FcBool colour = FcFalse, outline = FcTrue;
-  FcPatternGetBool(font, FC_COLOR, 0, &colour);
-  FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
-  return colour || !outline;
-}
-
-// A font fontconfig offers for a character that DejaVu Sans Mono lacks, in the weight asked for:
-// of the fonts that have it, the first that draws outlines in one colour, so that an emoji prints
-// sharp and black rather than as a small colour bitmap; a colour or bitmap font only when no
-// other has the character. Nothing when no font has it.
-FcPattern* matchFallback(int weight, char32_t c) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
-  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-  FcCharSet* characters = FcCharSetCreate();
-  FcCharSetAddChar(characters, c);
-  FcPatternAddCharSet(pattern, FC_CHARSET, characters);
-  FcCharSetDestroy(characters);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-  FcPattern* chosen = nullptr;
-  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
-    FcCharSet* offered = nullptr;
-    FcPattern* font = fonts->fonts[i];
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &offered) != FcResultMatch || !FcCharSetHasChar(offered, c))
-      continue;
-    if (chosen == nullptr || !isColourOrBitmap(font)) chosen = font;
-    if (!isColourOrBitmap(font)) break;
-  }
-  FcPattern* match = chosen == nullptr ? nullptr : FcFontRenderPrepare(nullptr, pattern, chosen);
-  if (fonts != nullptr) FcFontSetDestroy(fonts);
-  FcPatternDestroy(pattern);
-  return match;
-}
-
-std::string fontKey(FcPattern* font) {
-  FcChar8* file = nullptr;
-  int index = 0;
-  FcPatternGetString(font, FC_FILE, 0, &file);
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  return std::string(file == nullptr ? "" : reinterpret_cast<const char*>(file)) + ":" +
-         std::to_string(index);
 }
 
 // A box glyph, one cell wide for an even index and two for an odd one. Every character that no font
@@ -192,9 +113,7 @@ cairo_status_t drawBox(cairo_scaled_font_t*, unsigned long glyph, cairo_t* cr,
 constexpr double MostWidening = 1.25;
 constexpr std::size_t FallbackLimit = 32;
 
-}  // namespace
-
-struct Document::Impl {
+struct Impl {
   Sink sink;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -337,6 +256,32 @@ struct Document::Impl {
   }
 };
 
+class PostScriptDocument final : public Document {
+ public:
+  PostScriptDocument(std::unique_ptr<Impl> impl, const FontMetrics& metrics)
+      : Document(metrics), impl_(std::move(impl)) {}
+  void setPageSize(double width, double height) override;
+  void setFontSize(double points, double horizontalScale) override;
+  GlyphRef glyph(FontWeight weight, char32_t c) override;
+  GlyphRef fitted(GlyphRef glyph, double width) override;
+  double advance(GlyphRef glyph) const override;
+  void showText(const TextRun& run) override;
+  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
+  void fillRectangle(double x, double y, double width, double height) override;
+  void setColour(const Rgb& colour) override;
+  void addOutlineEntry(const std::string&, int) override {}
+  void setTitle(const std::string&) override {}
+  void endPage() override;
+  bool finish(std::string& error) override;
+  void abandon() override;
+  bool failed() const override;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace
+
 bool Document::fontAvailable(std::string& error) {
   for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
     FcPattern* match = matchFont(weight);
@@ -352,6 +297,14 @@ bool Document::fontAvailable(std::string& error) {
 std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat format, double width,
                                            double height, std::optional<std::int64_t> documentTime,
                                            const std::string& creator, std::string& error) {
+  if (format == DocumentFormat::Pdf)
+    return createPdfDocument(output, width, height, documentTime, creator, error);
+  return createPostScriptDocument(output, width, height, documentTime, error);
+}
+
+std::unique_ptr<Document> createPostScriptDocument(ByteSink& output, double width, double height,
+                                                   std::optional<std::int64_t> documentTime,
+                                                   std::string& error) {
   // cairo builds every page anew and frees it at the page's end, zlib's state for its stream with
   // it: that memory is kept for the next page rather than given back to the system, which would
   // hand it over as fresh pages to be faulted in again.
@@ -366,23 +319,13 @@ std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat form
     impl->addFont(face);
   }
   impl->sink.output = &output;
-  if (format == DocumentFormat::Pdf) {
-    impl->surface = cairo_pdf_surface_create_for_stream(writeToSink, &impl->sink, width, height);
-    cairo_pdf_surface_set_metadata(impl->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
-    if (documentTime) {
-      std::string date = formatTime(*documentTime, "%Y-%m-%dT%H:%M:%SZ");
-      cairo_pdf_surface_set_metadata(impl->surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
-      cairo_pdf_surface_set_metadata(impl->surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
-    }
-  } else {
-    if (documentTime) impl->sink.creationDate = formatTime(*documentTime, "%a %b %e %H:%M:%S %Y");
-    impl->surface = cairo_ps_surface_create_for_stream(writeToSink, &impl->sink, width, height);
-    // cairo's box of the document keeps the right and top edges of its first page, narrower than
-    // the pages after it: the document's box is the paper, upright, which holds every page's.
-    const std::string box = "%%BoundingBox: 0 0 " + std::to_string(std::lround(std::min(width, height))) +
-                            " " + std::to_string(std::lround(std::max(width, height)));
-    cairo_ps_surface_dsc_comment(impl->surface, box.c_str());
-  }
+  if (documentTime) impl->sink.creationDate = formatTime(*documentTime, "%a %b %e %H:%M:%S %Y");
+  impl->surface = cairo_ps_surface_create_for_stream(writeToSink, &impl->sink, width, height);
+  // cairo's box of the document keeps the right and top edges of its first page, narrower than
+  // the pages after it: the document's box is the paper, upright, which holds every page's.
+  const std::string box = "%%BoundingBox: 0 0 " + std::to_string(std::lround(std::min(width, height))) + " " +
+                          std::to_string(std::lround(std::max(width, height)));
+  cairo_ps_surface_dsc_comment(impl->surface, box.c_str());
   impl->cr = cairo_create(impl->surface);
   if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) {
     error = std::string("Cannot start the document: ") + cairo_status_to_string(cairo_status(impl->cr));
@@ -390,19 +333,14 @@ std::unique_ptr<Document> Document::create(ByteSink& output, DocumentFormat form
   }
   for (auto& table : impl->glyphs) table.assign(0x10000, -1);
   FontMetrics metrics = impl->measure();
-  return std::unique_ptr<Document>(new Document(std::move(impl), metrics));
+  return std::make_unique<PostScriptDocument>(std::move(impl), metrics);
 }
 
-Document::Document(std::unique_ptr<Impl> impl, const FontMetrics& metrics)
-    : impl_(std::move(impl)), metrics_(metrics) {}
-
-Document::~Document() = default;
-
-void Document::setFontSize(double points, double horizontalScale) {
+void PostScriptDocument::setFontSize(double points, double horizontalScale) {
   impl_->resize(points, horizontalScale);
 }
 
-GlyphRef Document::glyph(FontWeight weight, char32_t c) {
+GlyphRef PostScriptDocument::glyph(FontWeight weight, char32_t c) {
   int w = weight == FontWeight::Bold ? 1 : 0;
   std::int32_t* known = nullptr;
   if (c < 0x10000) {
@@ -416,21 +354,21 @@ GlyphRef Document::glyph(FontWeight weight, char32_t c) {
   return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
 }
 
-GlyphRef Document::fitted(GlyphRef glyph, double width) {
+GlyphRef PostScriptDocument::fitted(GlyphRef glyph, double width) {
   double ratio = width / advance(glyph);
   if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
   glyph.font = impl_->widened(glyph.font, ratio * impl_->widths[static_cast<std::size_t>(glyph.font)]);
   return glyph;
 }
 
-double Document::advance(GlyphRef glyph) const {
+double PostScriptDocument::advance(GlyphRef glyph) const {
   cairo_glyph_t one{glyph.index, 0, 0};
   cairo_text_extents_t extents;
   cairo_scaled_font_glyph_extents(impl_->scaled[static_cast<std::size_t>(glyph.font)], &one, 1, &extents);
   return extents.x_advance;
 }
 
-void Document::showText(const TextRun& run) {
+void PostScriptDocument::showText(const TextRun& run) {
   if (run.empty()) return;
   std::vector<cairo_glyph_t>& buffer = impl_->buffer;
   buffer.resize(run.glyphs.size());
@@ -468,13 +406,13 @@ void Document::showText(const TextRun& run) {
   setColour({0, 0, 0});
 }
 
-void Document::setColour(const Rgb& colour) {
+void PostScriptDocument::setColour(const Rgb& colour) {
   if (colour == impl_->colour) return;
   cairo_set_source_rgb(impl_->cr, colour.red, colour.green, colour.blue);
   impl_->colour = colour;
 }
 
-void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
+void PostScriptDocument::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
   std::vector<cairo_glyph_t>& buffer = impl_->buffer;
   buffer.resize(glyphs.size());
@@ -484,33 +422,15 @@ void Document::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   cairo_fill(impl_->cr);
 }
 
-void Document::fillRectangle(double x, double y, double width, double height) {
+void PostScriptDocument::fillRectangle(double x, double y, double width, double height) {
   cairo_rectangle(impl_->cr, x, y, width, height);
   cairo_fill(impl_->cr);
-}
-
-// A title's control bytes would reach the terminal of whoever lists the document's information
-// (pdfinfo): they are shown as the headings show them.
-void Document::addOutlineEntry(const std::string& title, int page) {
-  if (cairo_surface_get_type(impl_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
-  std::string link = "page=" + std::to_string(page);
-  cairo_pdf_surface_add_outline(impl_->surface, CAIRO_PDF_OUTLINE_ROOT, visibleText(title).c_str(),
-                                link.c_str(), cairo_pdf_outline_flags_t{});
-}
-
-void Document::setTitle(const std::string& title) {
-  if (cairo_surface_get_type(impl_->surface) != CAIRO_SURFACE_TYPE_PDF) return;
-  cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_TITLE, visibleText(title).c_str());
 }
 
 // A PostScript page wider than high asks no landscape paper, which a printer with fixed portrait
 // paper would clip: the page lies on the paper upright, turned a quarter to the left, and its DSC
 // comments say so, as enscript's landscape pages do.
-void Document::setPageSize(double width, double height) {
-  if (cairo_surface_get_type(impl_->surface) == CAIRO_SURFACE_TYPE_PDF) {
-    cairo_pdf_surface_set_size(impl_->surface, width, height);
-    return;
-  }
+void PostScriptDocument::setPageSize(double width, double height) {
   impl_->landscape = width > height;
   cairo_ps_surface_set_size(impl_->surface, std::min(width, height), std::max(width, height));
   cairo_identity_matrix(impl_->cr);
@@ -522,23 +442,23 @@ void Document::setPageSize(double width, double height) {
   impl_->beginPage();
 }
 
-void Document::endPage() {
+void PostScriptDocument::endPage() {
   cairo_show_page(impl_->cr);
   impl_->sink.pageEnded = true;
   impl_->sink.release();
   impl_->beginPage();
 }
 
-void Document::abandon() {
+void PostScriptDocument::abandon() {
   impl_->sink.abandoned = true;
   cairo_surface_finish(impl_->surface);
 }
 
-bool Document::failed() const {
+bool PostScriptDocument::failed() const {
   return impl_->sink.failed || cairo_status(impl_->cr) != CAIRO_STATUS_SUCCESS;
 }
 
-bool Document::finish(std::string& error) {
+bool PostScriptDocument::finish(std::string& error) {
   cairo_surface_finish(impl_->surface);
   cairo_status_t status = cairo_surface_status(impl_->surface);
   bool flushed = impl_->sink.flush();

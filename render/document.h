@@ -1,8 +1,9 @@
-// A PDF or PostScript document drawn with cairo in DejaVu Sans Mono, behind a short interface of
-// our own: runs of glyphs placed where the caller says with the text they stand for, glyphs as
-// bare shapes, rectangles, one page after another, written to a byte sink as they are finished; an
-// outline and a title. Only the glyphs used are embedded, and the text is searchable as it was
-// written. Nothing outside this file sees cairo or fontconfig.
+// A PDF or PostScript document in DejaVu Sans Mono, behind a short interface of our own: runs of
+// glyphs placed where the caller says with the text they stand for, glyphs as bare shapes,
+// rectangles, one page after another, written to a byte sink as they are finished; an outline and
+// a title. Only the glyphs used are embedded, and the text is searchable as it was written. A PDF
+// is written by our own writer (pdf_document.cc), PostScript by cairo (document.cc); nothing
+// outside them sees cairo, HarfBuzz or fontconfig.
 #pragma once
 
 #include <cstdint>
@@ -74,56 +75,65 @@ struct FontMetrics {
 class Document {
  public:
   // Starts a document of pages width x height points on the output, which stays the caller's to
-  // close; nothing when the font cannot be found or cairo fails, with `error` telling why. With
-  // `documentTime` (seconds since 1970), that stands for the time of creation in the document.
+  // close; nothing when the font cannot be found or the document cannot start, with `error`
+  // telling why. With `documentTime` (seconds since 1970), that stands for the time of creation in
+  // the document.
   static std::unique_ptr<Document> create(ByteSink& output, DocumentFormat format, double width,
                                           double height, std::optional<std::int64_t> documentTime,
                                           const std::string& creator, std::string& error);
   // Whether the font can be found; when not, `error` names the package to install.
   static bool fontAvailable(std::string& error);
-  ~Document();
+  virtual ~Document() = default;
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
   const FontMetrics& metrics() const { return metrics_; }
   // The size of the pages from the next one on.
-  void setPageSize(double width, double height);
+  virtual void setPageSize(double width, double height) = 0;
   // The size of every font from now on; glyphs are narrowed by `horizontalScale` (at most 1).
-  void setFontSize(double points, double horizontalScale = 1);
+  virtual void setFontSize(double points, double horizontalScale = 1) = 0;
   // The glyph for a character: from a fallback font when DejaVu Sans Mono lacks it, preferring an
   // outline font to a colour one; a box when no font has it.
-  GlyphRef glyph(FontWeight weight, char32_t c);
+  virtual GlyphRef glyph(FontWeight weight, char32_t c) = 0;
   // The glyph drawn as wide as `width` points: narrowed when it is wider, widened when it is a
   // little narrower, so that it fills its cells and reads as one word with its neighbours;
   // centred as it is when it is much narrower.
-  GlyphRef fitted(GlyphRef glyph, double width);
+  virtual GlyphRef fitted(GlyphRef glyph, double width) = 0;
   // How far the glyph moves on at the current size, in points.
-  double advance(GlyphRef glyph) const;
+  virtual double advance(GlyphRef glyph) const = 0;
   // Glyphs that carry their text, searchable and copied as the text says.
-  void showText(const TextRun& run);
+  virtual void showText(const TextRun& run) = 0;
   // Glyphs as filled shapes, which read as no text.
-  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs);
-  void fillRectangle(double x, double y, double width, double height);
+  virtual void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) = 0;
+  virtual void fillRectangle(double x, double y, double width, double height) = 0;
   // The colour of what is drawn from now on; black at the start.
-  void setColour(const Rgb& colour);
+  virtual void setColour(const Rgb& colour) = 0;
   // An outline entry that leads to a page (1 for the first); PDF only.
-  void addOutlineEntry(const std::string& title, int page);
+  virtual void addOutlineEntry(const std::string& title, int page) = 0;
   // The document's title; PDF only.
-  void setTitle(const std::string& title);
-  void endPage();
+  virtual void setTitle(const std::string& title) = 0;
+  virtual void endPage() = 0;
   // Ends the document; false with `error` set when anything could not be written. Nothing is
   // written before the first page has ended.
-  bool finish(std::string& error);
+  virtual bool finish(std::string& error) = 0;
   // Ends without writing what is still held: before the first page has ended, nothing at all.
-  void abandon();
+  virtual void abandon() = 0;
   // Whether a write has failed: nothing more can be drawn.
-  bool failed() const;
+  virtual bool failed() const = 0;
+
+ protected:
+  explicit Document(const FontMetrics& metrics) : metrics_(metrics) {}
 
  private:
-  struct Impl;
-  explicit Document(std::unique_ptr<Impl> impl, const FontMetrics& metrics);
-  std::unique_ptr<Impl> impl_;
   FontMetrics metrics_;
 };
+
+// The two kinds, which Document::create chooses between.
+std::unique_ptr<Document> createPdfDocument(ByteSink& output, double width, double height,
+                                            std::optional<std::int64_t> documentTime,
+                                            const std::string& creator, std::string& error);
+std::unique_ptr<Document> createPostScriptDocument(ByteSink& output, double width, double height,
+                                                   std::optional<std::int64_t> documentTime,
+                                                   std::string& error);
 
 }  // namespace vellip

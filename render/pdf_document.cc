@@ -1,0 +1,862 @@
+// The PDF document, written by our own code: fonts found by fontconfig, their glyphs and advances
+// from HarfBuzz, each embedded as a CID-keyed TrueType font of the glyphs used (hb-subset) with
+// the map back to the text; content streams of one text object per run of columns, deflated page
+// by page and written as each page ends.
+#include <harfbuzz/hb-ot.h>
+#include <harfbuzz/hb-subset.h>
+#include <harfbuzz/hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "render/document.h"
+#include "render/font_match.h"
+#include "render/pdf_content.h"
+#include "render/pdf_objects.h"
+#include "text/utf8.h"
+#include "text/visible_text.h"
+
+namespace vellip {
+namespace {
+
+// A box glyph is one cell (0.6 em) wide for an even index, two for an odd one.
+constexpr double BoxAdvance = 0.6;
+// A glyph narrower than its cells is widened up to this much to fill them.
+constexpr double MostWidening = 1.25;
+// The most fallback fonts one document takes; characters past them show a box.
+constexpr std::size_t FallbackLimit = 32;
+// A slanted run leans forward by this much of its height.
+constexpr double Slant = 0.2;
+
+std::uint16_t bigEndian16(const char* at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) << 8 |
+                                    static_cast<unsigned char>(at[1]));
+}
+
+// A signed 16-bit number of a font table, 0 where the table is too short.
+int tableShort(hb_face_t* face, hb_tag_t tag, unsigned offset) {
+  hb_blob_t* blob = hb_face_reference_table(face, tag);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  int value = offset + 2 <= length ? static_cast<std::int16_t>(bigEndian16(data + offset)) : 0;
+  hb_blob_destroy(blob);
+  return value;
+}
+
+// What the content stream shows of a glyph's text: its own character through the font's map,
+// or the text in a span of its own when the map already gives the glyph another.
+enum class GlyphState : std::uint8_t { Unused, Used, Mapped };
+
+// A font file of the document, with the glyphs it shows and the text each stands for.
+struct Face {
+  hb_face_t* face = nullptr;
+  hb_font_t* font = nullptr;
+  double upem = 1000;
+  std::string key;  // of a fallback, to find it again
+  int weight = -1;  // of a fallback offered for more characters; -1 for the others
+  int object = 0;   // its font dictionary, once a page shows it
+  std::string resource;
+  bool identity = false;  // CFF outlines, whose CIDs are their glyph ids
+  std::vector<GlyphState> states;
+  std::vector<std::string> texts;
+  std::vector<std::uint16_t> cids;  // by glyph, 0 before its first use
+  std::vector<unsigned> glyphs{0};  // by CID
+  std::vector<double> widths;       // by glyph, -1 before its first use
+
+  // The glyph's CID: in the order the glyphs are first shown, so that the first 128 take a byte of
+  // code each. CIDs whose byte a string would have to escape are left unused.
+  unsigned cid(unsigned glyph) {
+    if (identity) return glyph < 0x8000 ? glyph : 0;
+    if (glyph >= cids.size()) cids.resize(glyph + 1, 0);
+    std::uint16_t& known = cids[glyph];
+    if (known != 0 || glyph == 0) return known;
+    auto escaped = [](std::size_t c) { return c == '\n' || c == '\r' || c == '(' || c == ')' || c == '\\'; };
+    while (escaped(glyphs.size())) glyphs.push_back(0);
+    if (glyphs.size() >= 0x8000) return 0;
+    known = static_cast<std::uint16_t>(glyphs.size());
+    glyphs.push_back(glyph);
+    return known;
+  }
+
+  // Maps the glyph to the text when nothing maps it yet; false when it reads otherwise, and for a
+  // glyph without text (struck over another), which is shown in an empty span.
+  bool map(unsigned glyph, std::string_view text) {
+    if (glyph >= states.size()) {
+      states.resize(glyph + 1, GlyphState::Unused);
+      texts.resize(glyph + 1);
+    }
+    GlyphState& state = states[glyph];
+    if (state == GlyphState::Mapped) {
+      const std::string& mapped = texts[glyph];
+      if (text.size() == 1) return mapped.size() == 1 && mapped[0] == text[0];
+      return mapped == text;
+    }
+    if (text.empty()) {
+      state = GlyphState::Used;
+      return false;
+    }
+    state = GlyphState::Mapped;
+    texts[glyph] = text;
+    return true;
+  }
+  void use(unsigned glyph) {
+    if (glyph >= states.size()) {
+      states.resize(glyph + 1, GlyphState::Unused);
+      texts.resize(glyph + 1);
+    }
+    if (states[glyph] == GlyphState::Unused) states[glyph] = GlyphState::Used;
+  }
+  // The glyph's width in thousandths of the size, as the font dictionary gives it.
+  double width(unsigned glyph) {
+    if (glyph >= widths.size()) widths.resize(glyph + 1, -1);
+    double& known = widths[glyph];
+    if (known < 0) known = std::round(hb_font_get_glyph_h_advance(font, glyph) * 1000 * 1000 / upem) / 1000;
+    return known;
+  }
+};
+
+// A font as the pages draw it: a face (-1 for the boxes) drawn `width` times as wide.
+struct DrawnFont {
+  int face;
+  double width;
+};
+
+// Draws a glyph's outline into a content stream, placed and scaled.
+struct OutlinePen {
+  std::string* ops;
+  double x, y, scaleX, scaleY;
+  void point(float px, float py) {
+    appendNumber(*ops, x + px * scaleX);
+    *ops += ' ';
+    appendNumber(*ops, y - py * scaleY);
+    *ops += ' ';
+  }
+};
+
+void moveTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  auto* pen = static_cast<OutlinePen*>(data);
+  pen->point(x, y);
+  *pen->ops += "m\n";
+}
+void lineTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  auto* pen = static_cast<OutlinePen*>(data);
+  pen->point(x, y);
+  *pen->ops += "l\n";
+}
+void cubicTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x,
+             float y, void*) {
+  auto* pen = static_cast<OutlinePen*>(data);
+  pen->point(x1, y1);
+  pen->point(x2, y2);
+  pen->point(x, y);
+  *pen->ops += "c\n";
+}
+void quadraticTo(hb_draw_funcs_t* funcs, void* data, hb_draw_state_t* st, float cx, float cy, float x,
+                 float y, void* user) {
+  float x0 = st->current_x, y0 = st->current_y;
+  cubicTo(funcs, data, st, x0 + 2.f / 3 * (cx - x0), y0 + 2.f / 3 * (cy - y0), x + 2.f / 3 * (cx - x),
+          y + 2.f / 3 * (cy - y), x, y, user);
+}
+void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+  *static_cast<OutlinePen*>(data)->ops += "h\n";
+}
+
+hb_draw_funcs_t* outlineFuncs() {
+  static hb_draw_funcs_t* funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(f, moveTo, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(f, lineTo, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(f, quadraticTo, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(f, cubicTo, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(f, closePath, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
+// A box of `cells` cells as a filled frame, in thousandths of the size from its baseline's left
+// (y up), transformed by the caller's numbers.
+template <typename Point>
+void appendBox(std::string& ops, int cells, Point point) {
+  double width = BoxAdvance * 1000 * cells;
+  auto rectangle = [&](double left, double bottom, double right, double top) {
+    point(left, bottom);
+    ops += "m\n";
+    point(right, bottom);
+    ops += "l\n";
+    point(right, top);
+    ops += "l\n";
+    point(left, top);
+    ops += "l\nh\n";
+  };
+  rectangle(80, 0, width - 80, 720);
+  rectangle(140, 60, width - 140, 660);
+}
+
+std::string postScriptName(hb_face_t* face) {
+  char name[128];
+  unsigned length = sizeof name;
+  hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);
+  std::string clean;
+  for (unsigned i = 0; i < length && name[i] != 0; ++i) {
+    char c = name[i];
+    if (c > 32 && c < 127 && std::strchr("()<>[]{}/%#", c) == nullptr) clean.push_back(c);
+  }
+  return clean.empty() ? "Font" : clean;
+}
+
+std::string pdfDate(std::int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::size_t length = std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &tm);
+  return std::string(text, length);
+}
+
+std::uint64_t fnv(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+std::string hex(std::uint64_t value, int digits) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = Hex[value & 15];
+  return out;
+}
+
+// The codes of the CID fonts: a byte below 0x80, two from 0x8000 (0x8000 + the CID).
+constexpr const char* CodeSpace = "2 begincodespacerange\n<00> <7F>\n<8000> <FFFF>\nendcodespacerange\n";
+constexpr const char* ByteSpace = "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+
+// The CMap of the CID fonts' codes.
+std::string cidEncoding() {
+  return std::string(
+             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+             "/CMapName /Vellip-Identity-Short def\n/CMapType 1 def\n") +
+         CodeSpace +
+         "2 begincidrange\n<00> <7F> 0\n<8000> <FFFF> 0\nendcidrange\n"
+         "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// The map from a font's codes back to its text; codes below 0x80 take a byte when `shortCodes`.
+std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entries, bool shortCodes) {
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n";
+  cmap += shortCodes ? CodeSpace : ByteSpace;
+  for (std::size_t from = 0; from < entries.size(); from += 100) {
+    std::size_t to = std::min(entries.size(), from + 100);
+    appendInteger(cmap, static_cast<long long>(to - from));
+    cmap += " beginbfchar\n";
+    for (std::size_t i = from; i < to; ++i) {
+      cmap += '<';
+      cmap += hex(entries[i].first, !shortCodes || entries[i].first < 0x80 ? 2 : 4);
+      cmap += "> <";
+      appendUtf16Hex(cmap, entries[i].second);
+      cmap += ">\n";
+    }
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return cmap;
+}
+
+class PdfDocument final : public Document {
+ public:
+  PdfDocument(ByteSink& output, const FontMetrics& metrics, std::vector<Face> faces, double width,
+              double height, std::string date, const std::string& creator)
+      : Document(metrics),
+        file_(output),
+        faces_(std::move(faces)),
+        date_(std::move(date)),
+        creator_(creator) {
+    fonts_ = {{0, 1}, {1, 1}};
+    for (auto& table : glyphs_) table.assign(0x10000, -1);
+    catalog_ = file_.reserve();
+    pages_ = file_.reserve();
+    resources_ = file_.reserve();
+    info_ = file_.reserve();
+    setPageSize(width, height);
+  }
+  ~PdfDocument() override {
+    for (Face& f : faces_) {
+      hb_font_destroy(f.font);
+      hb_face_destroy(f.face);
+    }
+  }
+
+  void setPageSize(double width, double height) override {
+    pageWidth_ = rounded(width);
+    pageHeight_ = rounded(height);
+  }
+  void setFontSize(double points, double horizontalScale) override {
+    size_ = points;
+    horizontalScale_ = horizontalScale;
+  }
+  GlyphRef glyph(FontWeight weight, char32_t c) override;
+  GlyphRef fitted(GlyphRef glyph, double width) override;
+  double advance(GlyphRef glyph) const override;
+  void showText(const TextRun& run) override;
+  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
+  void fillRectangle(double x, double y, double width, double height) override;
+  void setColour(const Rgb& colour) override { colour_ = colour; }
+  void addOutlineEntry(const std::string& title, int page) override {
+    outline_.emplace_back(visibleText(title), page);
+  }
+  void setTitle(const std::string& title) override { title_ = visibleText(title); }
+  void endPage() override;
+  bool finish(std::string& error) override;
+  void abandon() override { abandoned_ = true; }
+  bool failed() const override { return file_.failed(); }
+
+ private:
+  static constexpr std::int32_t NoGlyph = -2;
+  std::int32_t lookUp(int weight, char32_t c);
+  int fallbackFor(int weight, char32_t c);
+  int boxFont();
+  unsigned boxCode(unsigned index);
+  const std::string& resourceOf(Face& face);
+  void showBoxes(const TextRun& run, double shear);
+  void writeFont(Face& face);
+  void writeBoxFonts();
+  int writeOutline();
+
+  PdfFile file_;
+  PageContent content_;
+  Compressor compressor_;
+  std::string compressed_;
+  std::vector<Face> faces_;
+  std::vector<DrawnFont> fonts_;                  // 0 the regular face, 1 the bold one, then the others
+  std::map<std::pair<int, long>, int> refitted_;  // a font and its width in 1/256 to that font
+  std::vector<std::int32_t> glyphs_[2];  // by weight, as font << 16 | index; -1 before the first look
+  std::unordered_map<char32_t, std::int32_t> farGlyphs_[2];
+  std::size_t fallbacks_ = 0;
+  int boxes_ = -1;
+  std::map<unsigned, unsigned> boxCodes_;  // a box glyph's code in the box fonts
+  std::vector<unsigned> boxGlyphs_;        // by code
+  std::vector<int> boxObjects_;            // a box font of 256 codes each
+  double size_ = 10, horizontalScale_ = 1;
+  double pageWidth_ = 0, pageHeight_ = 0;
+  Rgb colour_{0, 0, 0};
+  int catalog_, pages_, resources_, info_;  // reserved at the start, written at the end
+  int encoding_ = 0;                        // the CID fonts' codes, written with the first of them
+  std::vector<int> pageObjects_;
+  std::vector<double> pageHeights_;  // where each page's top is, for the outline
+  std::vector<std::pair<std::string, int>> outline_;
+  std::string title_, date_, creator_;
+  bool abandoned_ = false;
+};
+
+unsigned nominalGlyph(const Face& face, char32_t c) {
+  hb_codepoint_t glyph = 0;
+  return hb_font_get_nominal_glyph(face.font, c, &glyph) ? glyph : 0;
+}
+
+// The face of a font file; nothing when it cannot be read.
+bool openFace(FcPattern* pattern, Face& face) {
+  hb_blob_t* blob = hb_blob_create_from_file_or_fail(fontFile(pattern).c_str());
+  if (blob == nullptr) return false;
+  face.face = hb_face_create(blob, static_cast<unsigned>(fontIndex(pattern)));
+  hb_blob_destroy(blob);
+  face.upem = hb_face_get_upem(face.face);
+  face.font = hb_font_create(face.face);
+  hb_font_set_scale(face.font, static_cast<int>(face.upem), static_cast<int>(face.upem));
+  face.key = fontKey(pattern);
+  hb_blob_t* cff = hb_face_reference_table(face.face, HB_TAG('C', 'F', 'F', ' '));
+  face.identity = hb_blob_get_length(cff) > 0;
+  hb_blob_destroy(cff);
+  return true;
+}
+
+int PdfDocument::fallbackFor(int weight, char32_t c) {
+  for (std::size_t i = 2; i < faces_.size(); ++i) {
+    if (faces_[i].weight == weight && nominalGlyph(faces_[i], c) != 0) {
+      for (std::size_t f = 0; f < fonts_.size(); ++f)
+        if (fonts_[f].face == static_cast<int>(i) && fonts_[f].width == 1) return static_cast<int>(f);
+    }
+  }
+  FcPattern* match = matchFallback(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, c);
+  if (match == nullptr) return -1;
+  std::string key = fontKey(match);
+  int font = -1;
+  for (std::size_t f = 0; f < fonts_.size(); ++f) {
+    if (fonts_[f].face >= 0 && fonts_[f].width == 1 &&
+        faces_[static_cast<std::size_t>(fonts_[f].face)].key == key)
+      font = static_cast<int>(f);
+  }
+  Face face;
+  if (font < 0 && ++fallbacks_ <= FallbackLimit && openFace(match, face)) {
+    // A colour font is not offered again for other characters: an outline one may have them.
+    face.weight = isColourOrBitmap(match) ? -1 : weight;
+    faces_.push_back(std::move(face));
+    fonts_.push_back({static_cast<int>(faces_.size()) - 1, 1});
+    font = static_cast<int>(fonts_.size()) - 1;
+  }
+  FcPatternDestroy(match);
+  return font;
+}
+
+std::int32_t PdfDocument::lookUp(int weight, char32_t c) {
+  if (c < 32) return NoGlyph;
+  unsigned index = nominalGlyph(faces_[static_cast<std::size_t>(weight)], c);
+  if (index != 0) return static_cast<std::int32_t>(weight << 16 | index);
+  int font = fallbackFor(weight, c);
+  if (font < 0) return NoGlyph;
+  unsigned found =
+      nominalGlyph(faces_[static_cast<std::size_t>(fonts_[static_cast<std::size_t>(font)].face)], c);
+  if (found == 0) return NoGlyph;
+  return static_cast<std::int32_t>(font << 16 | found);
+}
+
+int PdfDocument::boxFont() {
+  if (boxes_ < 0) {
+    fonts_.push_back({-1, 1});
+    boxes_ = static_cast<int>(fonts_.size()) - 1;
+  }
+  return boxes_;
+}
+
+GlyphRef PdfDocument::glyph(FontWeight weight, char32_t c) {
+  int w = weight == FontWeight::Bold ? 1 : 0;
+  std::int32_t* known = nullptr;
+  if (c < 0x10000) {
+    known = &glyphs_[w][c];
+  } else {
+    auto [at, added] = farGlyphs_[w].try_emplace(c, -1);
+    known = &at->second;
+  }
+  if (*known == -1) *known = lookUp(w, c);
+  if (*known == NoGlyph) return {boxFont(), static_cast<unsigned>(c) * 2, true};
+  return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
+}
+
+GlyphRef PdfDocument::fitted(GlyphRef glyph, double width) {
+  double ratio = width / advance(glyph);
+  if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
+  const DrawnFont drawn = fonts_[static_cast<std::size_t>(glyph.font)];
+  auto key = std::pair{glyph.font, std::lround(ratio * drawn.width * 256)};
+  auto [at, added] = refitted_.try_emplace(key, 0);
+  if (added) {
+    fonts_.push_back({drawn.face, static_cast<double>(key.second) / 256});
+    at->second = static_cast<int>(fonts_.size()) - 1;
+  }
+  glyph.font = at->second;
+  return glyph;
+}
+
+double PdfDocument::advance(GlyphRef glyph) const {
+  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(glyph.font)];
+  double scale = size_ * horizontalScale_ * drawn.width;
+  if (drawn.face < 0) return BoxAdvance * (glyph.index % 2 == 0 ? 1 : 2) * scale;
+  const Face& face = faces_[static_cast<std::size_t>(drawn.face)];
+  return hb_font_get_glyph_h_advance(face.font, glyph.index) / face.upem * scale;
+}
+
+const std::string& PdfDocument::resourceOf(Face& face) {
+  if (face.object == 0) {
+    face.object = file_.reserve();
+    face.resource = "/F" + std::to_string(&face - faces_.data());
+  }
+  return face.resource;
+}
+
+unsigned PdfDocument::boxCode(unsigned index) {
+  auto [at, added] = boxCodes_.try_emplace(index, static_cast<unsigned>(boxGlyphs_.size()));
+  if (added) {
+    boxGlyphs_.push_back(index);
+    if (at->second % 256 == 0) boxObjects_.push_back(file_.reserve());
+  }
+  return at->second;
+}
+
+// Boxes in the box fonts, each code standing for the character the box is of.
+void PdfDocument::showBoxes(const TextRun& run, double shear) {
+  double scale = rounded(horizontalScale_ * fonts_[static_cast<std::size_t>(run.font)].width * 100);
+  for (const PlacedGlyph& g : run.glyphs) {
+    unsigned code = boxCode(g.index);
+    content_.font("/B" + std::to_string(code / 256), rounded(size_), scale);
+    content_.colour(run.colour);
+    content_.moveTo(g.x, g.y, shear);
+    content_.glyph(code % 256, 1, BoxAdvance * 1000 * (g.index % 2 == 0 ? 1 : 2));
+  }
+}
+
+void PdfDocument::showText(const TextRun& run) {
+  if (run.empty()) return;
+  double shear = run.slanted ? Slant : 0;
+  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(run.font)];
+  if (drawn.face < 0) {
+    showBoxes(run, shear);
+    return;
+  }
+  Face& face = faces_[static_cast<std::size_t>(drawn.face)];
+  content_.font(resourceOf(face), rounded(size_), rounded(horizontalScale_ * drawn.width * 100));
+  content_.colour(run.colour);
+  auto show = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && i < run.glyphs.size(); ++i) {
+      const PlacedGlyph& g = run.glyphs[i];
+      content_.moveTo(g.x, g.y, shear);
+      unsigned cid = face.cid(g.index);
+      content_.glyph(cid < 0x80 ? cid : cid | 0x8000, cid < 0x80 ? 1 : 2, face.width(g.index));
+    }
+  };
+  if (run.clusters.empty()) {
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      std::string_view text =
+          i < run.text.size() ? std::string_view(run.text).substr(i, 1) : std::string_view();
+      if (face.map(run.glyphs[i].index, text)) {
+        show(i, i + 1);
+      } else {
+        content_.beginActualText(text);
+        show(i, i + 1);
+        content_.endActualText();
+      }
+    }
+    return;
+  }
+  std::size_t byte = 0, glyph = 0;
+  for (const TextCluster& cluster : run.clusters) {
+    std::string_view text = std::string_view(run.text).substr(std::min(byte, run.text.size()),
+                                                              static_cast<std::size_t>(cluster.bytes));
+    std::size_t end = glyph + static_cast<std::size_t>(cluster.glyphs);
+    if (cluster.glyphs == 1 && glyph < run.glyphs.size() && face.map(run.glyphs[glyph].index, text)) {
+      show(glyph, end);
+    } else {
+      for (std::size_t i = glyph; i < end && i < run.glyphs.size(); ++i) face.use(run.glyphs[i].index);
+      content_.beginActualText(text);
+      show(glyph, end);
+      content_.endActualText();
+    }
+    byte += static_cast<std::size_t>(cluster.bytes);
+    glyph = end;
+  }
+}
+
+void PdfDocument::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
+  if (glyphs.empty()) return;
+  std::string& ops = content_.ops();
+  content_.colour(colour_);
+  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(font)];
+  double scaleX = size_ * horizontalScale_ * drawn.width;
+  for (const PlacedGlyph& g : glyphs) {
+    if (drawn.face < 0) {
+      appendBox(ops, g.index % 2 == 0 ? 1 : 2, [&](double px, double py) {
+        appendNumber(ops, g.x + px / 1000 * scaleX);
+        ops += ' ';
+        appendNumber(ops, g.y - py / 1000 * size_);
+        ops += ' ';
+      });
+      continue;
+    }
+    const Face& face = faces_[static_cast<std::size_t>(drawn.face)];
+    OutlinePen pen{&ops, g.x, g.y, scaleX / face.upem, size_ / face.upem};
+    hb_font_get_glyph_shape(face.font, g.index, outlineFuncs(), &pen);
+  }
+  ops += "f\n";
+}
+
+void PdfDocument::fillRectangle(double x, double y, double width, double height) {
+  std::string& ops = content_.ops();
+  content_.colour(colour_);
+  for (double n : {x, y, width, height}) {
+    appendNumber(ops, n);
+    ops += ' ';
+  }
+  ops += "re f\n";
+}
+
+void PdfDocument::endPage() {
+  if (abandoned_ || file_.failed()) return;
+  // The page's own coordinates, from its top left, now that its size is known.
+  std::string& ops = content_.ops();
+  std::string flip = "1 0 0 -1 0 ";
+  appendNumber(flip, pageHeight_);
+  flip += " cm\n";
+  ops.insert(0, flip);
+  compressor_.compress(ops, compressed_);
+  int contents = file_.reserve(), page = file_.reserve();
+  file_.writeStream(contents, "/Filter /FlateDecode", compressed_);
+  std::string dictionary = "<< /Type /Page /Parent ";
+  appendInteger(dictionary, pages_);
+  dictionary += " 0 R /MediaBox [0 0 ";
+  appendNumber(dictionary, pageWidth_);
+  dictionary += ' ';
+  appendNumber(dictionary, pageHeight_);
+  dictionary += "] /Contents ";
+  appendInteger(dictionary, contents);
+  dictionary += " 0 R /Resources ";
+  appendInteger(dictionary, resources_);
+  dictionary += " 0 R >>";
+  file_.write(page, dictionary);
+  pageObjects_.push_back(page);
+  pageHeights_.push_back(pageHeight_);
+  content_.clear();
+}
+
+// The face's glyphs, the only ones kept of the font file; glyph ids stay those of the file, so
+// that the codes of the pages are the glyphs' ids.
+void PdfDocument::writeFont(Face& face) {
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+  // Glyphs shown only without a text of their own map to the character the font gives them, which
+  // readers that take the map over an empty span show.
+  std::vector<std::pair<unsigned, std::string>> texts;
+  if (std::find(face.states.begin(), face.states.end(), GlyphState::Used) != face.states.end()) {
+    hb_set_t* characters = hb_set_create();
+    hb_face_collect_unicodes(face.face, characters);
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
+      unsigned g = nominalGlyph(face, c);
+      if (g < face.states.size() && face.states[g] == GlyphState::Used) {
+        face.states[g] = GlyphState::Mapped;
+        face.texts[g].clear();
+        appendUtf8(face.texts[g], c);
+      }
+    }
+    hb_set_destroy(characters);
+  }
+  for (unsigned g = 0; g < face.states.size(); ++g) {
+    if (face.states[g] == GlyphState::Unused) continue;
+    hb_set_add(glyphs, g);
+    unsigned cid = face.cid(g);
+    if (face.states[g] == GlyphState::Mapped)
+      texts.emplace_back(cid < 0x80 ? cid : cid | 0x8000, face.texts[g]);
+  }
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+  hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                       HB_TAG('k', 'e', 'r', 'n'), HB_TAG('n', 'a', 'm', 'e')})
+    hb_set_add(dropped, tag);
+  hb_face_t* subset = hb_subset_or_fail(face.face, input);
+  hb_subset_input_destroy(input);
+  hb_blob_t* blob = subset == nullptr ? hb_face_reference_blob(face.face) : hb_face_reference_blob(subset);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  bool cff = face.identity;
+  compressor_.compress({data, length}, compressed_);
+  hb_blob_destroy(blob);
+  if (subset != nullptr) hb_face_destroy(subset);
+
+  // The subset's tag: six capitals from its glyphs.
+  std::uint64_t hash = fnv(face.key);
+  for (unsigned g = 0; g < face.states.size(); ++g)
+    if (face.states[g] != GlyphState::Unused) hash = fnv(std::to_string(g), hash);
+  std::string name;
+  for (int i = 0; i < 6; ++i, hash /= 26) name.push_back(static_cast<char>('A' + hash % 26));
+  name += '+' + postScriptName(face.face);
+
+  int fontFile = file_.reserve(), descriptor = file_.reserve(), cidFont = file_.reserve(),
+      map = file_.reserve(), glyphMap = cff ? 0 : file_.reserve();
+  file_.writeStream(fontFile,
+                    std::string(cff ? "/Subtype /OpenType " : "") + "/Filter /FlateDecode /Length1 " +
+                        std::to_string(length),
+                    compressed_);
+  auto units = [&](int value) { return std::to_string(static_cast<long>(value * 1000 / face.upem)); };
+  hb_tag_t head = HB_TAG('h', 'e', 'a', 'd'), hhea = HB_TAG('h', 'h', 'e', 'a');
+  std::string d =
+      "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" +
+      units(tableShort(face.face, head, 36)) + " " + units(tableShort(face.face, head, 38)) + " " +
+      units(tableShort(face.face, head, 40)) + " " + units(tableShort(face.face, head, 42)) +
+      "] /ItalicAngle 0 /Ascent " + units(tableShort(face.face, hhea, 4)) + " /Descent " +
+      units(tableShort(face.face, hhea, 6)) + " /CapHeight " + units(tableShort(face.face, hhea, 4)) +
+      " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fontFile) + " 0 R >>";
+  file_.write(descriptor, d);
+  // The widths by CID, and each CID's glyph.
+  std::string widths = "[", cidToGid;
+  if (cff) {
+    for (unsigned g = 0; g < face.states.size() && g < 0x8000; ++g) {
+      if (face.states[g] == GlyphState::Unused) continue;
+      appendInteger(widths, g);
+      widths += " [";
+      for (; g < face.states.size() && face.states[g] != GlyphState::Unused; ++g) {
+        appendNumber(widths, face.width(g));
+        widths += ' ';
+      }
+      widths.back() = ']';
+      widths += '\n';
+    }
+  } else {
+    widths += "0 [";
+    for (unsigned g : face.glyphs) {
+      appendNumber(widths, face.width(g));
+      widths += ' ';
+      cidToGid.push_back(static_cast<char>(g >> 8));
+      cidToGid.push_back(static_cast<char>(g & 0xFF));
+    }
+    widths.back() = ']';
+  }
+  widths += ']';
+  std::string cidToGidEntry;
+  if (!cff) {
+    compressor_.compress(cidToGid, compressed_);
+    file_.writeStream(glyphMap, "/Filter /FlateDecode", compressed_);
+    cidToGidEntry = " /CIDToGIDMap " + std::to_string(glyphMap) + " 0 R";
+  }
+  file_.write(cidFont, std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") +
+                           " /BaseFont /" + name +
+                           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                           " /FontDescriptor " +
+                           std::to_string(descriptor) + " 0 R" + cidToGidEntry + " /W " + widths + " >>");
+  if (encoding_ == 0) {
+    encoding_ = file_.reserve();
+    compressor_.compress(cidEncoding(), compressed_);
+    file_.writeStream(encoding_,
+                      "/Type /CMap /CMapName /Vellip-Identity-Short /CIDSystemInfo << /Registry (Adobe) "
+                      "/Ordering (Identity) /Supplement 0 >> /Filter /FlateDecode",
+                      compressed_);
+  }
+  compressor_.compress(toUnicode(texts, true), compressed_);
+  file_.writeStream(map, "/Filter /FlateDecode", compressed_);
+  file_.write(face.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " +
+                               std::to_string(encoding_) + " 0 R /DescendantFonts [" +
+                               std::to_string(cidFont) + " 0 R] /ToUnicode " + std::to_string(map) +
+                               " 0 R >>");
+}
+
+// The boxes, 256 to a Type 3 font: a frame of one cell or two, each code mapped to its character.
+void PdfDocument::writeBoxFonts() {
+  for (std::size_t k = 0; k < boxObjects_.size(); ++k) {
+    std::size_t first = k * 256, last = std::min(boxGlyphs_.size(), first + 256);
+    std::string procs, differences, widths;
+    std::vector<std::pair<unsigned, std::string>> texts;
+    for (std::size_t code = first; code < last; ++code) {
+      unsigned index = boxGlyphs_[code];
+      int cells = index % 2 == 0 ? 1 : 2;
+      std::string ops = std::to_string(cells * 600) + " 0 0 0 " + std::to_string(cells * 600) + " 720 d1\n";
+      appendBox(ops, cells, [&](double px, double py) {
+        appendNumber(ops, px);
+        ops += ' ';
+        appendNumber(ops, py);
+        ops += ' ';
+      });
+      ops += "f*\n";
+      int proc = file_.reserve();
+      file_.writeStream(proc, "", ops);
+      std::string glyphName = "b" + std::to_string(code - first);
+      procs += "/" + glyphName + " " + std::to_string(proc) + " 0 R ";
+      differences += "/" + glyphName + " ";
+      widths += std::to_string(cells * 600) + " ";
+      std::string text;
+      appendUtf8(text, static_cast<char32_t>(index / 2));
+      texts.emplace_back(static_cast<unsigned>(code - first), text);
+    }
+    int map = file_.reserve();
+    compressor_.compress(toUnicode(texts, false), compressed_);
+    file_.writeStream(map, "/Filter /FlateDecode", compressed_);
+    file_.write(boxObjects_[k],
+                "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1200 720]"
+                " /FontMatrix [.001 0 0 .001 0 0] /CharProcs << " +
+                    procs + ">> /Encoding << /Type /Encoding /Differences [0 " + differences +
+                    "] >> /FirstChar 0 /LastChar " + std::to_string(last - first - 1) + " /Widths [" +
+                    widths + "] /ToUnicode " + std::to_string(map) + " 0 R /Resources << >> >>");
+  }
+}
+
+// The outline's entries in a row under its root; 0 when there are none.
+int PdfDocument::writeOutline() {
+  std::vector<std::pair<std::string, int>> entries;
+  for (auto& [title, page] : outline_) {
+    if (page >= 1 && static_cast<std::size_t>(page) <= pageObjects_.size()) entries.emplace_back(title, page);
+  }
+  if (entries.empty()) return 0;
+  int root = file_.reserve();
+  std::vector<int> numbers;
+  for (std::size_t i = 0; i < entries.size(); ++i) numbers.push_back(file_.reserve());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string item = "<< /Title ";
+    appendTextString(item, entries[i].first);
+    item += " /Parent " + std::to_string(root) + " 0 R";
+    if (i > 0) item += " /Prev " + std::to_string(numbers[i - 1]) + " 0 R";
+    if (i + 1 < entries.size()) item += " /Next " + std::to_string(numbers[i + 1]) + " 0 R";
+    std::size_t page = static_cast<std::size_t>(entries[i].second - 1);
+    item += " /Dest [" + std::to_string(pageObjects_[page]) + " 0 R /XYZ 0 ";
+    appendNumber(item, pageHeights_[page]);
+    item += " 0] >>";
+    file_.write(numbers[i], item);
+  }
+  file_.write(root, "<< /Type /Outlines /First " + std::to_string(numbers.front()) + " 0 R /Last " +
+                        std::to_string(numbers.back()) + " 0 R /Count " + std::to_string(numbers.size()) +
+                        " >>");
+  return root;
+}
+
+bool PdfDocument::finish(std::string& error) {
+  if (abandoned_) return true;
+  if (pageObjects_.empty()) endPage();
+  std::string fonts;
+  for (Face& face : faces_) {
+    if (face.object == 0) continue;
+    writeFont(face);
+    fonts += face.resource + " " + std::to_string(face.object) + " 0 R ";
+  }
+  writeBoxFonts();
+  for (std::size_t k = 0; k < boxObjects_.size(); ++k)
+    fonts += "/B" + std::to_string(k) + " " + std::to_string(boxObjects_[k]) + " 0 R ";
+  file_.write(resources_, "<< /Font << " + fonts + ">> >>");
+  std::string kids;
+  for (int page : pageObjects_) kids += std::to_string(page) + " 0 R ";
+  file_.write(pages_,
+              "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageObjects_.size()) + " >>");
+  int outline = writeOutline();
+  file_.write(catalog_,
+              "<< /Type /Catalog /Pages " + std::to_string(pages_) + " 0 R" +
+                  (outline == 0 ? std::string()
+                                : " /Outlines " + std::to_string(outline) + " 0 R /PageMode /UseOutlines") +
+                  " >>");
+  std::string info = "<< /Creator ";
+  appendTextString(info, creator_);
+  info += " /Producer ";
+  appendTextString(info, creator_);
+  if (!title_.empty()) {
+    info += " /Title ";
+    appendTextString(info, title_);
+  }
+  info += " /CreationDate (" + date_ + ") /ModDate (" + date_ + ") >>";
+  file_.write(info_, info);
+  std::uint64_t hash = fnv(info, fnv(kids));
+  if (file_.finish(catalog_, info_, hex(hash, 16) + hex(fnv(fonts, hash), 16))) return true;
+  error = "Error writing the output.";
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Document> createPdfDocument(ByteSink& output, double width, double height,
+                                            std::optional<std::int64_t> documentTime,
+                                            const std::string& creator, std::string& error) {
+  std::vector<Face> faces(2);
+  for (int weight : {0, 1}) {
+    FcPattern* match = matchFont(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    bool opened = match != nullptr && openFace(match, faces[static_cast<std::size_t>(weight)]);
+    if (match != nullptr) FcPatternDestroy(match);
+    if (!opened) {
+      for (Face& f : faces) {
+        hb_font_destroy(f.font);
+        hb_face_destroy(f.face);
+      }
+      error = fontMissing();
+      return nullptr;
+    }
+  }
+  // The measures FreeType gives: the horizontal header's, the underline of the PostScript table.
+  hb_face_t* face = faces[0].face;
+  double upem = faces[0].upem;
+  hb_tag_t hhea = HB_TAG('h', 'h', 'e', 'a'), post = HB_TAG('p', 'o', 's', 't');
+  FontMetrics metrics{static_cast<std::uint16_t>(tableShort(face, hhea, 10)) / upem,
+                      tableShort(face, hhea, 4) / upem, -tableShort(face, hhea, 6) / upem,
+                      -tableShort(face, post, 8) / upem, tableShort(face, post, 10) / upem};
+  std::int64_t now = documentTime ? *documentTime : static_cast<std::int64_t>(std::time(nullptr));
+  return std::make_unique<PdfDocument>(output, metrics, std::move(faces), width, height, pdfDate(now),
+                                       creator);
+}
+
+}  // namespace vellip

@@ -1,0 +1,67 @@
+// The pieces a PDF file is written with: numbers as fixed-point decimals, strings, streams
+// compressed with libdeflate, and the file's numbered objects with their cross-reference table.
+// A page's content is built and compressed apart from the file, which only takes finished bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_sink.h"
+
+struct libdeflate_compressor;
+
+namespace vellip {
+
+// A number as a decimal of at most three places, with no trailing zeros and no leading zero
+// before the point (".6", "-12.25", "0"): in thousandths, rounded, formatted without printf.
+void appendNumber(std::string& out, double value);
+void appendInteger(std::string& out, long long value);
+// A text string as PDF takes it: in parentheses when it is printable ASCII, else as UTF-16 with
+// its byte order mark, in hexadecimal. The text is UTF-8.
+void appendTextString(std::string& out, std::string_view utf8);
+// UTF-8 text as UTF-16 in hexadecimal digits, without the angle brackets.
+void appendUtf16Hex(std::string& out, std::string_view utf8);
+
+// Deflates whole buffers, one after another, with libdeflate.
+class Compressor {
+ public:
+  // The level that gives the smallest file in about the time of zlib's fastest levels.
+  static constexpr int Level = 6;
+  Compressor();
+  ~Compressor();
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+  // The deflated bytes of `data` (a zlib stream, as FlateDecode reads) in `out`.
+  void compress(std::string_view data, std::string& out);
+
+ private:
+  libdeflate_compressor* compressor_;
+};
+
+// The objects of a PDF file in the order they are written, each at the number it was given; the
+// header goes out with the first object, so that nothing is written before.
+class PdfFile {
+ public:
+  explicit PdfFile(ByteSink& output) : output_(output) {}
+  // A number for an object that is written later.
+  int reserve();
+  // The object `number` with its body (a dictionary, an array, ...).
+  void write(int number, std::string_view body);
+  // A stream object: its dictionary's entries besides its length, and its bytes.
+  void writeStream(int number, std::string_view entries, std::string_view data);
+  // The cross-reference table and the trailer; false when a write failed.
+  bool finish(int root, int info, std::string_view id);
+  bool failed() const { return failed_; }
+
+ private:
+  void put(std::string_view bytes);
+  ByteSink& output_;
+  std::vector<std::uint64_t> offsets_{0};  // of each object by number; 0 for the free head
+  std::uint64_t offset_ = 0;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+}  // namespace vellip
