@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -55,7 +57,8 @@ struct Face {
   bool outlinesOnly = false;              // CFF outlines, which a Type 42 font cannot hold: drawn as shapes
   std::map<std::string, unsigned> names;  // a glyph name and its glyph
   std::map<std::pair<unsigned, std::string>, unsigned> codes;  // a glyph and its text: instance << 8 | code
-  std::vector<std::vector<std::string>> encodings;             // by instance, the names of its codes
+  std::vector<std::vector<std::string>> encodings;  // by instance, the names of its codes (empty: free)
+  unsigned next = 0;                                // where the search for a free code goes on
 };
 
 struct DrawnFont {
@@ -184,7 +187,7 @@ constexpr const char* Prolog =
     "/f { fill } bind def\n/f* { eofill } bind def\n/rg { setrgbcolor } bind def\n"
     "/re { 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath fill } bind def\n"
     "/sf { exch findfont exch makefont setfont } bind def\n"
-    "/t { moveto xshow } bind def\n"
+    "/t { moveto xshow } bind def\n/a { moveto 0 exch ashow } bind def\n"
     "/ve { exch findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
     "  /Encoding exch def currentdict end definefont pop } bind def\n";
 
@@ -240,8 +243,10 @@ class PostScriptDocument final : public Document {
   std::string fontResource(Face& face, std::size_t number);
 
   ByteSink& output_;
-  std::string pages_;  // every page ended so far
-  std::string ops_;    // the page being drawn
+  std::string pages_;  // the pages ended since the last spill
+  // The pages ended before, held in a file of their own until the fonts have been written.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> spilled_{nullptr, std::fclose};
+  std::string ops_;  // the page being drawn
   std::vector<Face> faces_;
   std::vector<DrawnFont> fonts_;
   std::map<std::pair<int, long>, int> refitted_;
@@ -368,6 +373,8 @@ void PostScriptDocument::useFont(const std::string& name, double scaleX, double 
   pageFont_ = std::move(font);
 }
 
+unsigned slot(Face& face, std::string_view text);
+
 // The glyph's code in one of the face's instances, by a name that tells its text.
 unsigned PostScriptDocument::code(Face& face, unsigned glyph, std::string_view text) {
   auto [at, added] = face.codes.try_emplace({glyph, std::string(text)}, 0);
@@ -378,10 +385,24 @@ unsigned PostScriptDocument::code(Face& face, unsigned glyph, std::string_view t
     name += "." + std::to_string(glyph);  // the same text from another glyph
     face.names.try_emplace(name, glyph);
   }
-  if (face.encodings.empty() || face.encodings.back().size() == 256) face.encodings.emplace_back();
-  at->second = static_cast<unsigned>((face.encodings.size() - 1) << 8 | face.encodings.back().size());
-  face.encodings.back().push_back(name);
+  at->second = slot(face, text);
+  face.encodings[at->second >> 8][at->second & 0xFF] = name;
   return at->second;
+}
+
+// A free code for a glyph: a printable ASCII character's own in the first instance, so that the
+// strings of most text read as it does; the others in order.
+unsigned slot(Face& face, std::string_view text) {
+  if (face.encodings.empty()) face.encodings.emplace_back(256);
+  auto reserved = [](std::size_t code) { return code >= 32 && code < 127; };
+  if (text.size() == 1 && reserved(static_cast<unsigned char>(text[0])) &&
+      face.encodings[0][static_cast<unsigned char>(text[0])].empty())
+    return static_cast<unsigned char>(text[0]);
+  for (;; ++face.next) {
+    std::size_t instance = face.next >> 8, code = face.next & 0xFFu;
+    if (instance >= face.encodings.size()) face.encodings.emplace_back(256);
+    if ((instance > 0 || !reserved(code)) && face.encodings[instance][code].empty()) return face.next++;
+  }
 }
 
 std::string fontName(std::size_t face, unsigned instance) {
@@ -435,20 +456,32 @@ void PostScriptDocument::showGlyphs(Face& face, const TextRun& run, double scale
       bytes.push_back(static_cast<char>(next & 0xFF));
     }
     useFont(fontName(faceNumber, first >> 8), scaleX, shear);
-    appendString(ops_, bytes);
-    ops_ += " [";
-    for (std::size_t i = from; i < to; ++i) {
-      double step = i + 1 < to
-                        ? run.glyphs[i + 1].x - run.glyphs[i].x
-                        : hb_font_get_glyph_h_advance(face.font, run.glyphs[i].index) / face.upem * scaleX;
-      appendNumber(ops_, step);
+    // Glyphs a step apart that is their advance and the same spacing over: one number for all.
+    auto advanceOf = [&](std::size_t i) {
+      return hb_font_get_glyph_h_advance(face.font, run.glyphs[i].index) / face.upem * scaleX;
+    };
+    double spacing = to > from + 1 ? run.glyphs[from + 1].x - run.glyphs[from].x - advanceOf(from) : 0;
+    bool even = true;
+    for (std::size_t i = from + 1; i + 1 < to && even; ++i)
+      even = std::abs(run.glyphs[i + 1].x - run.glyphs[i].x - advanceOf(i) - spacing) < 0.0005;
+    if (even) {
+      appendNumber(ops_, spacing);
       ops_ += ' ';
+      appendString(ops_, bytes);
+    } else {
+      appendString(ops_, bytes);
+      ops_ += " [";
+      for (std::size_t i = from; i < to; ++i) {
+        appendNumber(ops_, i + 1 < to ? run.glyphs[i + 1].x - run.glyphs[i].x : advanceOf(i));
+        ops_ += ' ';
+      }
+      ops_ += ']';
     }
-    ops_ += "] ";
+    ops_ += ' ';
     appendNumber(ops_, run.glyphs[from].x);
     ops_ += ' ';
     appendNumber(ops_, run.glyphs[from].y);
-    ops_ += " t\n";
+    ops_ += even ? " a\n" : " t\n";
     from = to;
   }
 }
@@ -540,6 +573,13 @@ void PostScriptDocument::endPage() {
   }
   pages_ += ops_;
   pages_ += "restore showpage\n";
+  constexpr std::size_t MostHeld = 4 << 20;
+  if (pages_.size() > MostHeld) {
+    if (!spilled_) spilled_.reset(std::tmpfile());
+    failed_ =
+        failed_ || !spilled_ || std::fwrite(pages_.data(), 1, pages_.size(), spilled_.get()) != pages_.size();
+    pages_.clear();
+  }
   ops_.clear();
   pageColour_ = {0, 0, 0};
   pageFont_.clear();
@@ -626,8 +666,8 @@ std::string PostScriptDocument::fontResource(Face& face, std::size_t number) {
   font += "end def\n" + sfnts + "FontName currentdict end definefont pop\n%%EndResource\n";
   for (std::size_t i = 0; i < face.encodings.size(); ++i) {
     font += "/" + fontName(number, static_cast<unsigned>(i)) + " /" + name + " [\n";
-    for (const std::string& code : face.encodings[i]) font += "/" + code + "\n";
-    font += "256 " + std::to_string(face.encodings[i].size()) + " sub { /.notdef } repeat ] ve\n";
+    for (const std::string& code : face.encodings[i]) font += "/" + (code.empty() ? ".notdef" : code) + "\n";
+    font += "] ve\n";
   }
   return font;
 }
@@ -649,7 +689,18 @@ bool PostScriptDocument::finish(std::string& error) {
   for (std::size_t i = 0; i < faces_.size(); ++i)
     if (!faces_[i].names.empty()) head += fontResource(faces_[i], i);
   head += "%%EndSetup\n";
-  failed_ = !output_.write(head) || !output_.write(pages_) || !output_.write("%%Trailer\n%%EOF\n");
+  failed_ = failed_ || !output_.write(head);
+  if (spilled_ && !failed_) {
+    std::rewind(spilled_.get());
+    std::string chunk(1 << 16, '\0');
+    while (!failed_) {
+      std::size_t read = std::fread(chunk.data(), 1, chunk.size(), spilled_.get());
+      if (read == 0) break;
+      failed_ = !output_.write(std::string_view(chunk).substr(0, read));
+    }
+    failed_ = failed_ || std::ferror(spilled_.get()) != 0;
+  }
+  failed_ = failed_ || !output_.write(pages_) || !output_.write("%%Trailer\n%%EOF\n");
   if (!failed_) return true;
   error = "Error writing the output.";
   return false;
