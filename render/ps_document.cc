@@ -585,24 +585,31 @@ void PostScriptDocument::endPage() {
   pageFont_.clear();
 }
 
-// The face as a Type 42 font of the glyphs shown (ids kept those of the file), and an instance for
-// each 256 codes.
+// The face as a Type 42 font of the glyphs shown, numbered anew so that a large font's tables
+// shrink with its glyphs, and an instance for each 256 codes.
 std::string PostScriptDocument::fontResource(Face& face, std::size_t number) {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   hb_set_t* glyphs = hb_subset_input_glyph_set(input);
   for (const auto& [name, glyph] : face.names) hb_set_add(glyphs, glyph);
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
   hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
   for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
                        HB_TAG('k', 'e', 'r', 'n'), HB_TAG('n', 'a', 'm', 'e')})
     hb_set_add(dropped, tag);
-  hb_face_t* subset = hb_subset_or_fail(face.face, input);
+  hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face.face, input);
   hb_subset_input_destroy(input);
+  hb_face_t* subset = plan == nullptr ? nullptr : hb_subset_plan_execute_or_fail(plan);
+  // Each glyph's id in the subset; as in the file when there is none.
+  std::map<unsigned, unsigned> ids;
+  for (const auto& [glyphName, glyph] : face.names)
+    ids[glyph] = subset == nullptr ? glyph : hb_map_get(hb_subset_plan_old_to_new_glyph_mapping(plan), glyph);
+  hb_subset_plan_destroy(plan);
   hb_blob_t* blob = subset == nullptr ? hb_face_reference_blob(face.face) : hb_face_reference_blob(subset);
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
   std::string file(data, length);
   hb_blob_destroy(blob);
+  bool longOffsets = tableShort(subset == nullptr ? face.face : subset, HB_TAG('h', 'e', 'a', 'd'), 50) != 0;
   if (subset != nullptr) hb_face_destroy(subset);
 
   // Where the strings of the sfnts array may break: at each table, and in the glyph table at its
@@ -618,7 +625,6 @@ std::string PostScriptDocument::fontResource(Face& face, std::size_t number) {
     if (std::memcmp(record, "glyf", 4) == 0) glyfStart = offset, glyfLength = size;
     if (std::memcmp(record, "loca", 4) == 0) locaStart = offset, locaLength = size;
   }
-  bool longOffsets = tableShort(face.face, HB_TAG('h', 'e', 'a', 'd'), 50) != 0;
   if (glyfLength > MostStringBytes && locaStart + locaLength <= file.size()) {
     int step = longOffsets ? 4 : 2;
     for (std::size_t at = locaStart; at + step <= locaStart + locaLength; at += step) {
@@ -662,7 +668,7 @@ std::string PostScriptDocument::fontResource(Face& face, std::size_t number) {
       "] def\n/Encoding 256 array def\n0 1 255 { Encoding exch /.notdef put } for\n/CharStrings " +
       std::to_string(face.names.size() + 1) + " dict dup begin\n/.notdef 0 def\n";
   for (const auto& [glyphName, glyph] : face.names)
-    font += "/" + glyphName + " " + std::to_string(glyph) + " def\n";
+    font += "/" + glyphName + " " + std::to_string(ids[glyph]) + " def\n";
   font += "end def\n" + sfnts + "FontName currentdict end definefont pop\n%%EndResource\n";
   for (std::size_t i = 0; i < face.encodings.size(); ++i) {
     font += "/" + fontName(number, static_cast<unsigned>(i)) + " /" + name + " [\n";
