@@ -1,7 +1,8 @@
 // The PostScript document, written by our own code from the same fonts as the PDF: each face
 // embedded as a Type 42 font of the glyphs used (hb-subset), shown by glyph name through an
 // encoding of up to 256 codes per instance of the font, the names telling the text they stand for.
-// The pages are held until the end, since the fonts that come before them are known only then.
+// The pages are held until the end (past 4 MB in a temporary file), since the fonts that come
+// before them are known only then.
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb-subset.h>
 #include <harfbuzz/hb.h>
