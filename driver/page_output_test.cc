@@ -343,6 +343,40 @@ TEST_F(PageOutput, TheNameOrTheFormatOptionChoosesTheOutput) {
   EXPECT_TRUE(piped.out.starts_with("%PDF-")) << piped.out.substr(0, 20);
 }
 
+// PostScript carries its fonts as Type 42 subsets and its text by glyph name: more than 256
+// different characters (past one encoding of the font), a character from a fallback font and a
+// character no font has all come back from ghostscript's text as they were written.
+TEST_F(PageOutput, PostScriptEmbedsType42FontsAndReadsAsItsText) {
+  std::vector<char32_t> characters;
+  for (auto [from, to] :
+       {std::pair{U'\u0391', U'\u03A2'}, {0x3A3, 0x3AA}, {0x410, 0x450}, {0x100, 0x180}, {0x1E00, 0x1E60}})
+    for (char32_t c = from; c < to; ++c) characters.push_back(c);  // Greek, Cyrillic, Latin Extended
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (i % 40 == 0) rows.emplace_back();
+    appendUtf8(rows.back(), characters[i]);
+  }
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  text += "kanji \u6f22\u5b57 box \U000F0000 end\n";
+  dir.write("many.txt", text);
+  auto run = runVellip(
+      {.args = {"--print", "-o", "many.ps", "many.txt"}, .env = {"PAPERSIZE=a4"}, .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string ps = readFile(dir / "many.ps");
+  EXPECT_NE(ps.find("/FontType 42 def"), std::string::npos);
+  EXPECT_NE(ps.find("/F0_1 "), std::string::npos);  // a second encoding of the regular face
+  tool("ps2pdf", {dir / "many.ps", dir / "many.pdf"});
+  std::string fonts = tool("pdffonts", {dir / "many.pdf"});
+  EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
+  std::string shown = tool("pdftotext", {dir / "many.pdf", "-"});
+  std::string flat;
+  for (char c : shown)
+    if (c != '\n' && c != ' ') flat.push_back(c);
+  for (const std::string& row : rows) EXPECT_NE(flat.find(row), std::string::npos) << row << "\n" << shown;
+  EXPECT_NE(shown.find("kanji \u6f22\u5b57 box"), std::string::npos) << shown;
+}
+
 // A landscape sheet in PostScript lies turned on upright paper, so that a printer whose A4 paper
 // is fixed upright (ghostscript's -dFIXEDMEDIA) prints the whole of it.
 TEST_F(PageOutput, ALandscapeSheetInPostScriptLiesTurnedOnUprightPaper) {

@@ -2,8 +2,8 @@
 // glyphs placed where the caller says with the text they stand for, glyphs as bare shapes,
 // rectangles, one page after another, written to a byte sink as they are finished; an outline and
 // a title. Only the glyphs used are embedded, and the text is searchable as it was written. A PDF
-// is written by our own writer (pdf_document.cc), PostScript by cairo (document.cc); nothing
-// outside them sees cairo, HarfBuzz or fontconfig.
+// is written by our own writer (pdf_document.cc), PostScript by another (ps_document.cc); nothing
+// outside them sees HarfBuzz or fontconfig.
 #pragma once
 
 #include <cstdint>
