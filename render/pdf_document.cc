@@ -329,6 +329,7 @@ class PdfDocument final : public Document {
   void showBoxes(const TextRun& run, double shear);
   void writeFont(Face& face);
   void writeBoxFonts();
+  std::uint64_t writePageList();
   int writeOutline();
 
   PdfFile file_;
@@ -762,6 +763,28 @@ void PdfDocument::writeBoxFonts() {
 }
 
 // The outline's entries in a row under its root; 0 when there are none.
+// The pages' list, a piece at a time: a document of many sheets never holds it whole. Answers the
+// hash of its references, which goes into the document's ID.
+std::uint64_t PdfDocument::writePageList() {
+  constexpr std::size_t PieceSize = 1 << 16;
+  file_.begin(pages_);
+  std::string piece = "<< /Type /Pages /Kids [";
+  std::uint64_t hash = fnv({});
+  for (int page : pageObjects_) {
+    const std::size_t from = piece.size();
+    appendInteger(piece, page);
+    piece += " 0 R ";
+    hash = fnv(std::string_view(piece).substr(from), hash);
+    if (piece.size() >= PieceSize) file_.append(std::exchange(piece, {}));
+  }
+  piece += "] /Count ";
+  appendInteger(piece, static_cast<long long>(pageObjects_.size()));
+  piece += " >>";
+  file_.append(piece);
+  file_.end();
+  return hash;
+}
+
 int PdfDocument::writeOutline() {
   std::vector<std::pair<std::string, int>> entries;
   for (auto& [title, page] : outline_) {
@@ -802,10 +825,7 @@ bool PdfDocument::finish(std::string& error) {
   for (std::size_t k = 0; k < boxObjects_.size(); ++k)
     fonts += "/B" + std::to_string(k) + " " + std::to_string(boxObjects_[k]) + " 0 R ";
   file_.write(resources_, "<< /Font << " + fonts + ">> >>");
-  std::string kids;
-  for (int page : pageObjects_) kids += std::to_string(page) + " 0 R ";
-  file_.write(pages_,
-              "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageObjects_.size()) + " >>");
+  const std::uint64_t pages = writePageList();
   int outline = writeOutline();
   file_.write(catalog_,
               "<< /Type /Catalog /Pages " + std::to_string(pages_) + " 0 R" +
@@ -822,7 +842,7 @@ bool PdfDocument::finish(std::string& error) {
   }
   info += " /CreationDate (" + date_ + ") /ModDate (" + date_ + ") >>";
   file_.write(info_, info);
-  std::uint64_t hash = fnv(info, fnv(kids));
+  std::uint64_t hash = fnv(info, pages);
   if (file_.finish(catalog_, info_, hex(hash, 16) + hex(fnv(fonts, hash), 16))) return true;
   error = "Error writing the output.";
   return false;

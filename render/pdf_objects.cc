@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "text/utf8.h"
 
@@ -98,11 +99,15 @@ void PdfFile::put(std::string_view bytes) {
 }
 
 void PdfFile::write(int number, std::string_view body) {
+  begin(number);
+  put(body);
+  end();
+}
+
+void PdfFile::begin(int number) {
   buffer_.clear();
   appendInteger(buffer_, number);
   buffer_ += " 0 obj\n";
-  buffer_ += body;
-  buffer_ += "\nendobj\n";
   if (offset_ == 0) put({});
   offsets_[static_cast<std::size_t>(number)] = offset_;
   put(buffer_);
@@ -124,6 +129,7 @@ void PdfFile::writeStream(int number, std::string_view entries, std::string_view
 }
 
 bool PdfFile::finish(int root, int info, std::string_view id) {
+  constexpr std::size_t PieceSize = 1 << 16;
   std::uint64_t table = offset_;
   std::string text = "xref\n0 ";
   appendInteger(text, static_cast<long long>(offsets_.size()));
@@ -133,6 +139,7 @@ bool PdfFile::finish(int root, int info, std::string_view id) {
     for (std::uint64_t at = offsets_[i], d = 10; d-- > 0; at /= 10)
       entry[d] = static_cast<char>('0' + at % 10);
     text.append(entry, 20);
+    if (text.size() >= PieceSize) put(std::exchange(text, {}));  // never the whole table at once
   }
   text += "trailer\n<< /Size ";
   appendInteger(text, static_cast<long long>(offsets_.size()));

@@ -49,6 +49,11 @@ class PdfFile {
   int reserve();
   // The object `number` with its body (a dictionary, an array, ...).
   void write(int number, std::string_view body);
+  // The object `number` with a body written in pieces, so that a long one (the pages' list of a
+  // large document) is never held whole: begin, append each piece, end.
+  void begin(int number);
+  void append(std::string_view piece) { put(piece); }
+  void end() { put("\nendobj\n"); }
   // A stream object: its dictionary's entries besides its length, and its bytes.
   void writeStream(int number, std::string_view entries, std::string_view data);
   // The cross-reference table and the trailer; false when a write failed.
