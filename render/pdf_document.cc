@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "render/document.h"
+#include "render/font_faces.h"
 #include "render/font_match.h"
 #include "render/pdf_content.h"
 #include "render/pdf_objects.h"
@@ -24,12 +25,6 @@
 namespace vellip {
 namespace {
 
-// A box glyph is one cell (0.6 em) wide for an even index, two for an odd one.
-constexpr double BoxAdvance = 0.6;
-// A glyph narrower than its cells is widened up to this much to fill them.
-constexpr double MostWidening = 1.25;
-// The most fallback fonts one document takes; characters past them show a box.
-constexpr std::size_t FallbackLimit = 32;
 // A slanted run leans forward by this much of its height.
 constexpr double Slant = 0.2;
 
@@ -118,12 +113,6 @@ struct Face {
     if (known < 0) known = std::round(hb_font_get_glyph_h_advance(font, glyph) * 1000 * 1000 / upem) / 1000;
     return known;
   }
-};
-
-// A font as the pages draw it: a face (-1 for the boxes) drawn `width` times as wide.
-struct DrawnFont {
-  int face;
-  double width;
 };
 
 // Draws a glyph's outline into a content stream, placed and scaled.
@@ -271,28 +260,20 @@ std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entri
   return cmap;
 }
 
-class PdfDocument final : public Document {
+class PdfDocument final : public Document, private FontFaces<Face> {
  public:
   PdfDocument(ByteSink& output, const FontMetrics& metrics, std::vector<Face> faces, double width,
               double height, std::string date, const std::string& creator)
       : Document(metrics),
+        FontFaces<Face>(std::move(faces)),
         file_(output),
-        faces_(std::move(faces)),
         date_(std::move(date)),
         creator_(creator) {
-    fonts_ = {{0, 1}, {1, 1}};
-    for (auto& table : glyphs_) table.assign(0x10000, -1);
     catalog_ = file_.reserve();
     pages_ = file_.reserve();
     resources_ = file_.reserve();
     info_ = file_.reserve();
     setPageSize(width, height);
-  }
-  ~PdfDocument() override {
-    for (Face& f : faces_) {
-      hb_font_destroy(f.font);
-      hb_face_destroy(f.face);
-    }
   }
 
   void setPageSize(double width, double height) override {
@@ -303,9 +284,9 @@ class PdfDocument final : public Document {
     size_ = points;
     horizontalScale_ = horizontalScale;
   }
-  GlyphRef glyph(FontWeight weight, char32_t c) override;
-  GlyphRef fitted(GlyphRef glyph, double width) override;
-  double advance(GlyphRef glyph) const override;
+  GlyphRef glyph(FontWeight weight, char32_t c) override { return glyphOf(weight, c); }
+  GlyphRef fitted(GlyphRef glyph, double width) override { return fittedTo(glyph, width); }
+  double advance(GlyphRef glyph) const override { return advanceOf(glyph); }
   void showText(const TextRun& run) override;
   void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
   void fillRectangle(double x, double y, double width, double height) override;
@@ -320,10 +301,6 @@ class PdfDocument final : public Document {
   bool failed() const override { return file_.failed(); }
 
  private:
-  static constexpr std::int32_t NoGlyph = -2;
-  std::int32_t lookUp(int weight, char32_t c);
-  int fallbackFor(int weight, char32_t c);
-  int boxFont();
   unsigned boxCode(unsigned index);
   const std::string& resourceOf(Face& face);
   void showBoxes(const TextRun& run, double shear);
@@ -336,17 +313,9 @@ class PdfDocument final : public Document {
   PageContent content_;
   Compressor compressor_;
   std::string compressed_;
-  std::vector<Face> faces_;
-  std::vector<DrawnFont> fonts_;                  // 0 the regular face, 1 the bold one, then the others
-  std::map<std::pair<int, long>, int> refitted_;  // a font and its width in 1/256 to that font
-  std::vector<std::int32_t> glyphs_[2];  // by weight, as font << 16 | index; -1 before the first look
-  std::unordered_map<char32_t, std::int32_t> farGlyphs_[2];
-  std::size_t fallbacks_ = 0;
-  int boxes_ = -1;
   std::map<unsigned, unsigned> boxCodes_;  // a box glyph's code in the box fonts
   std::vector<unsigned> boxGlyphs_;        // by code
   std::vector<int> boxObjects_;            // a box font of 256 codes each
-  double size_ = 10, horizontalScale_ = 1;
   double pageWidth_ = 0, pageHeight_ = 0;
   Rgb colour_{0, 0, 0};
   int catalog_, pages_, resources_, info_;  // reserved at the start, written at the end
@@ -357,11 +326,6 @@ class PdfDocument final : public Document {
   std::string title_, date_, creator_;
   bool abandoned_ = false;
 };
-
-unsigned nominalGlyph(const Face& face, char32_t c) {
-  hb_codepoint_t glyph = 0;
-  return hb_font_get_nominal_glyph(face.font, c, &glyph) ? glyph : 0;
-}
 
 // The face of a font file; nothing when it cannot be read.
 bool openFace(FcPattern* pattern, Face& face) {
@@ -377,90 +341,6 @@ bool openFace(FcPattern* pattern, Face& face) {
   face.identity = hb_blob_get_length(cff) > 0;
   hb_blob_destroy(cff);
   return true;
-}
-
-int PdfDocument::fallbackFor(int weight, char32_t c) {
-  for (std::size_t i = 2; i < faces_.size(); ++i) {
-    if (faces_[i].weight == weight && nominalGlyph(faces_[i], c) != 0) {
-      for (std::size_t f = 0; f < fonts_.size(); ++f)
-        if (fonts_[f].face == static_cast<int>(i) && fonts_[f].width == 1) return static_cast<int>(f);
-    }
-  }
-  FcPattern* match = matchFallback(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, c);
-  if (match == nullptr) return -1;
-  std::string key = fontKey(match);
-  int font = -1;
-  for (std::size_t f = 0; f < fonts_.size(); ++f) {
-    if (fonts_[f].face >= 0 && fonts_[f].width == 1 &&
-        faces_[static_cast<std::size_t>(fonts_[f].face)].key == key)
-      font = static_cast<int>(f);
-  }
-  Face face;
-  if (font < 0 && ++fallbacks_ <= FallbackLimit && openFace(match, face)) {
-    // A colour font is not offered again for other characters: an outline one may have them.
-    face.weight = isColourOrBitmap(match) ? -1 : weight;
-    faces_.push_back(std::move(face));
-    fonts_.push_back({static_cast<int>(faces_.size()) - 1, 1});
-    font = static_cast<int>(fonts_.size()) - 1;
-  }
-  FcPatternDestroy(match);
-  return font;
-}
-
-std::int32_t PdfDocument::lookUp(int weight, char32_t c) {
-  if (c < 32) return NoGlyph;
-  unsigned index = nominalGlyph(faces_[static_cast<std::size_t>(weight)], c);
-  if (index != 0) return static_cast<std::int32_t>(weight << 16 | index);
-  int font = fallbackFor(weight, c);
-  if (font < 0) return NoGlyph;
-  unsigned found =
-      nominalGlyph(faces_[static_cast<std::size_t>(fonts_[static_cast<std::size_t>(font)].face)], c);
-  if (found == 0) return NoGlyph;
-  return static_cast<std::int32_t>(font << 16 | found);
-}
-
-int PdfDocument::boxFont() {
-  if (boxes_ < 0) {
-    fonts_.push_back({-1, 1});
-    boxes_ = static_cast<int>(fonts_.size()) - 1;
-  }
-  return boxes_;
-}
-
-GlyphRef PdfDocument::glyph(FontWeight weight, char32_t c) {
-  int w = weight == FontWeight::Bold ? 1 : 0;
-  std::int32_t* known = nullptr;
-  if (c < 0x10000) {
-    known = &glyphs_[w][c];
-  } else {
-    auto [at, added] = farGlyphs_[w].try_emplace(c, -1);
-    known = &at->second;
-  }
-  if (*known == -1) *known = lookUp(w, c);
-  if (*known == NoGlyph) return {boxFont(), static_cast<unsigned>(c) * 2, true};
-  return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
-}
-
-GlyphRef PdfDocument::fitted(GlyphRef glyph, double width) {
-  double ratio = width / advance(glyph);
-  if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
-  const DrawnFont drawn = fonts_[static_cast<std::size_t>(glyph.font)];
-  auto key = std::pair{glyph.font, std::lround(ratio * drawn.width * 256)};
-  auto [at, added] = refitted_.try_emplace(key, 0);
-  if (added) {
-    fonts_.push_back({drawn.face, static_cast<double>(key.second) / 256});
-    at->second = static_cast<int>(fonts_.size()) - 1;
-  }
-  glyph.font = at->second;
-  return glyph;
-}
-
-double PdfDocument::advance(GlyphRef glyph) const {
-  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(glyph.font)];
-  double scale = size_ * horizontalScale_ * drawn.width;
-  if (drawn.face < 0) return BoxAdvance * (glyph.index % 2 == 0 ? 1 : 2) * scale;
-  const Face& face = faces_[static_cast<std::size_t>(drawn.face)];
-  return hb_font_get_glyph_h_advance(face.font, glyph.index) / face.upem * scale;
 }
 
 const std::string& PdfDocument::resourceOf(Face& face) {

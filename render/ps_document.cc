@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "render/document.h"
+#include "render/font_faces.h"
 #include "render/font_match.h"
 #include "render/pdf_objects.h"
 #include "text/utf8.h"
@@ -26,9 +27,6 @@
 namespace vellip {
 namespace {
 
-constexpr double BoxAdvance = 0.6;
-constexpr double MostWidening = 1.25;
-constexpr std::size_t FallbackLimit = 32;
 constexpr double Slant = 0.2;
 // A string of the sfnts array holds at most this many bytes.
 constexpr std::size_t MostStringBytes = 65534;
@@ -62,11 +60,6 @@ struct Face {
   unsigned next = 0;                                // where the search for a free code goes on
 };
 
-struct DrawnFont {
-  int face;
-  double width;
-};
-
 std::string glyphName(unsigned glyph, std::string_view text) {
   std::string name;
   std::vector<char32_t> characters;
@@ -85,11 +78,6 @@ std::string glyphName(unsigned glyph, std::string_view text) {
     for (int d = digits - 1; d >= 0; --d) name.push_back(Hex[(c >> (4 * d)) & 15]);
   }
   return name;
-}
-
-unsigned nominalGlyph(const Face& face, char32_t c) {
-  hb_codepoint_t glyph = 0;
-  return hb_font_get_nominal_glyph(face.font, c, &glyph) ? glyph : 0;
 }
 
 bool openFace(FcPattern* pattern, Face& face) {
@@ -192,22 +180,14 @@ constexpr const char* Prolog =
     "/ve { exch findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
     "  /Encoding exch def currentdict end definefont pop } bind def\n";
 
-class PostScriptDocument final : public Document {
+class PostScriptDocument final : public Document, private FontFaces<Face> {
  public:
   PostScriptDocument(ByteSink& output, const FontMetrics& metrics, std::vector<Face> faces, double width,
                      double height, std::string date)
-      : Document(metrics), output_(output), faces_(std::move(faces)), date_(std::move(date)) {
-    fonts_ = {{0, 1}, {1, 1}};
-    for (auto& table : glyphs_) table.assign(0x10000, -1);
+      : Document(metrics), FontFaces<Face>(std::move(faces)), output_(output), date_(std::move(date)) {
     paperWidth_ = std::lround(std::min(width, height));
     paperHeight_ = std::lround(std::max(width, height));
     setPageSize(width, height);
-  }
-  ~PostScriptDocument() override {
-    for (Face& f : faces_) {
-      hb_font_destroy(f.font);
-      hb_face_destroy(f.face);
-    }
   }
   void setPageSize(double width, double height) override {
     pageWidth_ = width;
@@ -217,9 +197,9 @@ class PostScriptDocument final : public Document {
     size_ = points;
     horizontalScale_ = horizontalScale;
   }
-  GlyphRef glyph(FontWeight weight, char32_t c) override;
-  GlyphRef fitted(GlyphRef glyph, double width) override;
-  double advance(GlyphRef glyph) const override;
+  GlyphRef glyph(FontWeight weight, char32_t c) override { return glyphOf(weight, c); }
+  GlyphRef fitted(GlyphRef glyph, double width) override { return fittedTo(glyph, width); }
+  double advance(GlyphRef glyph) const override { return advanceOf(glyph); }
   void showText(const TextRun& run) override;
   void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
   void fillRectangle(double x, double y, double width, double height) override;
@@ -232,10 +212,6 @@ class PostScriptDocument final : public Document {
   bool failed() const override { return failed_; }
 
  private:
-  static constexpr std::int32_t NoGlyph = -2;
-  std::int32_t lookUp(int weight, char32_t c);
-  int fallbackFor(int weight, char32_t c);
-  int boxFont();
   void useColour(const Rgb& colour);
   void useFont(const std::string& name, double scaleX, double shear);
   unsigned code(Face& face, unsigned glyph, std::string_view text);
@@ -248,14 +224,6 @@ class PostScriptDocument final : public Document {
   // The pages ended before, held in a file of their own until the fonts have been written.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> spilled_{nullptr, std::fclose};
   std::string ops_;  // the page being drawn
-  std::vector<Face> faces_;
-  std::vector<DrawnFont> fonts_;
-  std::map<std::pair<int, long>, int> refitted_;
-  std::vector<std::int32_t> glyphs_[2];
-  std::unordered_map<char32_t, std::int32_t> farGlyphs_[2];
-  std::size_t fallbacks_ = 0;
-  int boxes_ = -1;
-  double size_ = 10, horizontalScale_ = 1;
   double pageWidth_ = 0, pageHeight_ = 0;
   long paperWidth_ = 0, paperHeight_ = 0;
   bool landscape_ = false;
@@ -265,89 +233,6 @@ class PostScriptDocument final : public Document {
   std::string date_;
   bool abandoned_ = false, failed_ = false;
 };
-
-int PostScriptDocument::fallbackFor(int weight, char32_t c) {
-  for (std::size_t i = 2; i < faces_.size(); ++i) {
-    if (faces_[i].weight == weight && nominalGlyph(faces_[i], c) != 0) {
-      for (std::size_t f = 0; f < fonts_.size(); ++f)
-        if (fonts_[f].face == static_cast<int>(i) && fonts_[f].width == 1) return static_cast<int>(f);
-    }
-  }
-  FcPattern* match = matchFallback(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, c);
-  if (match == nullptr) return -1;
-  std::string key = fontKey(match);
-  int font = -1;
-  for (std::size_t f = 0; f < fonts_.size(); ++f) {
-    if (fonts_[f].face >= 0 && fonts_[f].width == 1 &&
-        faces_[static_cast<std::size_t>(fonts_[f].face)].key == key)
-      font = static_cast<int>(f);
-  }
-  Face face;
-  if (font < 0 && ++fallbacks_ <= FallbackLimit && openFace(match, face)) {
-    face.weight = isColourOrBitmap(match) ? -1 : weight;
-    faces_.push_back(std::move(face));
-    fonts_.push_back({static_cast<int>(faces_.size()) - 1, 1});
-    font = static_cast<int>(fonts_.size()) - 1;
-  }
-  FcPatternDestroy(match);
-  return font;
-}
-
-std::int32_t PostScriptDocument::lookUp(int weight, char32_t c) {
-  if (c < 32) return NoGlyph;
-  unsigned index = nominalGlyph(faces_[static_cast<std::size_t>(weight)], c);
-  if (index != 0) return static_cast<std::int32_t>(weight << 16 | index);
-  int font = fallbackFor(weight, c);
-  if (font < 0) return NoGlyph;
-  unsigned found =
-      nominalGlyph(faces_[static_cast<std::size_t>(fonts_[static_cast<std::size_t>(font)].face)], c);
-  if (found == 0) return NoGlyph;
-  return static_cast<std::int32_t>(font << 16 | found);
-}
-
-int PostScriptDocument::boxFont() {
-  if (boxes_ < 0) {
-    fonts_.push_back({-1, 1});
-    boxes_ = static_cast<int>(fonts_.size()) - 1;
-  }
-  return boxes_;
-}
-
-GlyphRef PostScriptDocument::glyph(FontWeight weight, char32_t c) {
-  int w = weight == FontWeight::Bold ? 1 : 0;
-  std::int32_t* known = nullptr;
-  if (c < 0x10000) {
-    known = &glyphs_[w][c];
-  } else {
-    auto [at, added] = farGlyphs_[w].try_emplace(c, -1);
-    known = &at->second;
-  }
-  if (*known == -1) *known = lookUp(w, c);
-  if (*known == NoGlyph) return {boxFont(), static_cast<unsigned>(c) * 2, true};
-  return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
-}
-
-GlyphRef PostScriptDocument::fitted(GlyphRef glyph, double width) {
-  double ratio = width / advance(glyph);
-  if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
-  const DrawnFont drawn = fonts_[static_cast<std::size_t>(glyph.font)];
-  auto key = std::pair{glyph.font, std::lround(ratio * drawn.width * 256)};
-  auto [at, added] = refitted_.try_emplace(key, 0);
-  if (added) {
-    fonts_.push_back({drawn.face, static_cast<double>(key.second) / 256});
-    at->second = static_cast<int>(fonts_.size()) - 1;
-  }
-  glyph.font = at->second;
-  return glyph;
-}
-
-double PostScriptDocument::advance(GlyphRef glyph) const {
-  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(glyph.font)];
-  double scale = size_ * horizontalScale_ * drawn.width;
-  if (drawn.face < 0) return BoxAdvance * (glyph.index % 2 == 0 ? 1 : 2) * scale;
-  const Face& face = faces_[static_cast<std::size_t>(drawn.face)];
-  return hb_font_get_glyph_h_advance(face.font, glyph.index) / face.upem * scale;
-}
 
 void PostScriptDocument::useColour(const Rgb& colour) {
   if (colour == pageColour_) return;
