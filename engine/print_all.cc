@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/contents_sheet.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
@@ -18,8 +19,9 @@ namespace vellip {
 namespace {
 
 void printFiles(const std::vector<std::string>& files, PrintJob& job, const PrintOption& option,
-                bool standardInput) {
+                bool standardInput, bool& readingStandardInput) {
   forEachFile(files, standardInput, [&](const std::string& path, bool isStandardInput) {
+    readingStandardInput = isStandardInput;
     if (isStandardInput) {
       printStandardInput(job, option);
     } else {
@@ -49,8 +51,20 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(job.origin.printed ? localDateTime(*job.origin.printed) : systemDateTime());
   prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
-  printFiles(files, job, option, standardInput);
+  // The contents' entries, each noted as its file's text is about to be read.
+  std::vector<ContentsEntry> contents;
+  bool readingStandardInput = false;
+  const auto fileStarts = job.fileStarts;
+  if (printSettings.contents) {
+    job.fileStarts = [&](const std::string& path) {
+      contents.push_back(contentsEntry(job, readingStandardInput));
+      if (fileStarts) fileStarts(path);
+    };
+  }
+  printFiles(files, job, option, standardInput, readingStandardInput);
+  job.fileStarts = fileStarts;
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
+  if (!contents.empty() && job.stopRequested == StopState::Clear) printContents(job, option, contents);
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.flush();
 }

@@ -137,8 +137,11 @@ struct PrintJob {
   // Told of each file (as typed and found) as its text is about to be read, once everything
   // before it has gone to the output.
   std::function<void(const std::string& path)> fileStarts;
-  std::string filePath;  // the current file, as typed and found
-  JobOrigin origin;      // what standard input stands for
+  // Told as the contents sheets are about to be composed, once everything before has gone out.
+  std::function<void()> contentsStarts;
+  bool composingContents = false;  // the contents' sheets are sent whatever the range and sides
+  std::string filePath;            // the current file, as typed and found
+  JobOrigin origin;                // what standard input stands for
   OutputWriter output;
   StopState stopRequested = StopState::Clear;
   bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once

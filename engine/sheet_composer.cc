@@ -301,7 +301,7 @@ void printSheet(PrintJob& job, const PrintOption& option) {
   const Gutter divider = gutter(job);
   ++job.sheetNumber;
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
-  if (sheetWanted(job.sheetNumber)) {
+  if (job.composingContents || sheetWanted(job.sheetNumber)) {
     if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
     if (job.shape.headingRows > 0) sendHeading(job, option);
     if (!job.storeHoldsPasses) measureLines(job);

@@ -70,6 +70,7 @@ struct PrintSettings {
   std::int16_t tabWidth;        // MinTabWidth to MaxTabWidth
   std::int16_t terminalLooks;   // ESC [ ... m sequences set bold, underline, italic and colours
   char title[TitleLength + 1];  // UTF-8; when not empty, the name of every file in the headings
+  std::int16_t contents;        // a contents sheet after the last sheet lists the files
 };
 
 // The one record of the program, holding the initial values at start.

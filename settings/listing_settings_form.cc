@@ -69,6 +69,9 @@ constexpr char SplitAtHelp[] =
 constexpr char TerminalLooksHelp[] =
     "Yes: colour and bold codes of terminal output\n(git log --color, grep --color) print as their\n"
     "looks and take no room.  No: they print as text.";
+constexpr char ContentsHelp[] =
+    "Yes: a contents sheet after the last sheet lists\neach file with its size, its date and the sheet\n"
+    "where it starts; in a PDF each entry links there.";
 constexpr char QueueHelp[] =
     "The print queue 'Printer' sends to, among this\nmachine's queues.  (default): LPDEST, PRINTER,\n"
     "else the default printer.  -P QUEUE sets it.";
@@ -125,6 +128,13 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .routine = helpOnly<TerminalLooksHelp>,
      .row = 7,
      .column = 2,
+     .width = 3},
+    {.label = "Contents            ",
+     .kind = YesNoField,
+     .value = &printSettings.contents,
+     .routine = helpOnly<ContentsHelp>,
+     .row = 8,
+     .column = 42,
      .width = 3},
     {.label = "Title               ",
      .text = printSettings.title,

@@ -49,27 +49,46 @@ TEST_F(ListingPage, TableKeepsThePromisesOfAForm) {
 }
 
 TEST_F(ListingPage, F4ShowsThePageWhoseF10TakesTheChangesBack) {
-  run({key("F4"), check([] {
+  run({key("F4"),
+       check([] {
          EXPECT_EQ(rowPart(1, 28, 23), "─VELLIP 3.1 - Listings─");
          EXPECT_EQ(rowPart(3, 1, 23), "Line numbers        No ");
          EXPECT_EQ(rowPart(4, 1, 32), "Mark split lines    With numbers");
          EXPECT_EQ(rowPart(5, 1, 32), "Split lines at      Column width");
          EXPECT_EQ(rowPart(6, 1, 22), "Tab width           8 ");
          EXPECT_EQ(rowPart(7, 1, 23), "Terminal colours    Yes");
+         EXPECT_EQ(rowPart(8, 41, 23), "Contents            No ");
          EXPECT_EQ(rowPart(9, 1, 20), "Title               ");
          EXPECT_EQ(rowPart(11, 1, 29), "Printer queue       (default)");
          EXPECT_EQ(row(25).substr(0, 54), "F1 Help F2 Back F5 SaveDefaults F10 Accept            ");
        }),
        key("F1"),
        check([] { EXPECT_EQ(rowPart(19, 1, 44), "Yes: each line starts with its number in its"); }),
-       key("Right"), key("Tab"), key("Right"), key("Tab"), key("Right"), key("Tab"), key("C-Y"), text("4"),
-       key("Tab"), key("Right"), key("Tab"), text("Build \u00e9"), key("F10"), check([] {
+       key("Right"),
+       key("Tab"),
+       key("Right"),
+       key("Tab"),
+       key("Right"),
+       key("Tab"),
+       key("C-Y"),
+       text("4"),
+       key("Tab"),
+       key("Right"),
+       key("Tab"),
+       key("F1"),
+       check([] { EXPECT_EQ(rowPart(19, 1, 48), "Yes: a contents sheet after the last sheet lists"); }),
+       key("Right"),
+       key("Tab"),
+       text("Build \u00e9"),
+       key("F10"),
+       check([] {
          EXPECT_EQ(rowPart(2, 1, 6), "Print ");  // the print settings form again
          EXPECT_EQ(printSettings.lineNumbers, 1);
          EXPECT_EQ(printSettings.wrapMark, MarkAlways);
          EXPECT_EQ(printSettings.splitAt, AtWords);
          EXPECT_EQ(printSettings.tabWidth, 4);
          EXPECT_EQ(printSettings.terminalLooks, 0);
+         EXPECT_EQ(printSettings.contents, 1);
          EXPECT_STREQ(printSettings.title, "Build \u00e9");
        }),
        key("F2")});

@@ -162,6 +162,12 @@ const RunSetting Table[] = {
      .words = YesNoWords,
      .store = storeYes<&PrintSettings::sheetHeadings>,
      .help = "a heading with file name, dates and sheet number"},
+    {.name = "contents",
+     .kind = SettingKind::YesNo,
+     .words = YesNoWords,
+     .store = storeYes<&PrintSettings::contents>,
+     .help = "a contents sheet after the last sheet: each file\n"
+             "with its size, date and the sheet where it starts"},
     {.name = "divider",
      .kind = SettingKind::Number,
      .value = "N",
