@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
 
 #include "driver/progress_line.h"
+#include "engine/contents_sheet.h"
 #include "engine/file_reader.h"
 #include "engine/page_setup.h"
 #include "engine/print_all.h"
@@ -131,8 +133,13 @@ bool printTo(RunOutput& output, PagePrinter* pages, const std::vector<std::strin
   PrintJob job(sheetGeometry, store.bytes, pages != nullptr ? static_cast<ByteSink&>(*pages) : output,
                console, store.dialect);
   job.origin = choices.origin;
-  if (pages != nullptr)
-    job.fileStarts = [pages](const std::string& path) { pages->fileStarts(nameAsUtf8(path)); };
+  if (pages != nullptr) {
+    job.fileStarts = [pages, &job](const std::string& path) {
+      pages->fileStarts(nameAsUtf8(path),
+                        {job.lineIndex / job.linesPerColumn, job.lineIndex % job.linesPerColumn});
+    };
+    job.contentsStarts = [pages] { pages->contentsStarts(ContentsName); };
+  }
   output.whileStalled([&job] { return stopWhileStalled(job); });
   printAll(job, currentOption(), files, choices.standardStreams);
   output.whileStalled([&console, &report] { return stopOutsideTheEngine(console, report.stopped); });
@@ -193,7 +200,9 @@ PagePrinterSetup pageSetup(const Destination& where, const std::vector<std::stri
       .shape = sheetShape(option),
       .creator = ProgramName,
       .terminalLooks = printSettings.terminalLooks != 0,
-      .title = documentTitle(files, choices)};
+      .title = documentTitle(files, choices),
+      .documentLanguage =
+          localeLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))};
 }
 
 // Prints to the output, through the page printer when pages are asked for; answers whether an

@@ -26,7 +26,8 @@ PageLimits sheetCells(const PrintOption& option) {
 SheetShape sheetShape(const PrintOption& option) {
   const SheetPlan plan = runShape(option);
   SheetShape shape;
-  if (plan.headingRows > 0) shape.blocks.push_back({0, 1, 0, plan.width()});
+  shape.headed = plan.headingRows > 0;
+  if (shape.headed) shape.blocks.push_back({0, 1, 0, plan.width()});
   for (int half = 0; half < plan.halves; ++half) {
     const int top = plan.halfTop(half);
     for (int k = 0; k < plan.cellsPerRow; ++k) {

@@ -72,6 +72,14 @@ struct FontMetrics {
   double underlineThickness;
 };
 
+// What a part of a page is to a reader that follows the document's structure: a heading, a
+// column's text, an entry of the contents, or an artifact (dividers, rules) that is no text of it.
+enum class ContentRole { Heading, Code, ContentsEntry, Artifact };
+
+// The language tag of the locale the environment names (LC_ALL, then LC_MESSAGES, then LANG):
+// "de-DE" for de_DE.UTF-8; "en" for none, C and POSIX.
+std::string localeLanguage(const char* lcAll, const char* lcMessages, const char* lang);
+
 class Document {
  public:
   // Starts a document of pages width x height points on the output, which stays the caller's to
@@ -112,6 +120,16 @@ class Document {
   virtual void addOutlineEntry(const std::string& title, int page) = 0;
   // The document's title; PDF only.
   virtual void setTitle(const std::string& title) = 0;
+  // The structure a reader follows; PDF only. What is shown from beginMarked to endMarked is one
+  // element of the role, in the part of the document that outline entry `section` (0 for the
+  // first) leads to, or in none (-1).
+  virtual void beginMarked(ContentRole /*role*/, int /*section*/) {}
+  virtual void endMarked() {}
+  // A link over a rectangle of the page (points from its top left) to a page (1 for the first),
+  // for the contents entry being marked; PDF only.
+  virtual void addLink(double /*x*/, double /*y*/, double /*width*/, double /*height*/, int /*page*/) {}
+  // The document's language as a tag ("en", "de-DE"); PDF only.
+  virtual void setLanguage(const std::string& /*tag*/) {}
   virtual void endPage() = 0;
   // Ends the document; false with `error` set when anything could not be written. Nothing is
   // written before the first page has ended.

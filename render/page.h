@@ -54,6 +54,14 @@ struct CellBlock {
 struct SheetShape {
   std::vector<CellBlock> blocks;
   std::vector<CellBlock> gutters;
+  bool headed = false;  // the first block is the heading; the others are the columns in turn
+};
+
+// Where a file's text starts on its sheet: the column (from 0, in reading order) and the row
+// within it.
+struct TextPlace {
+  int column = 0, row = 0;
+  auto operator<=>(const TextPlace&) const = default;
 };
 
 class Page {

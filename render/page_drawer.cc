@@ -2,6 +2,7 @@
 #include "render/page_drawer.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "text/utf8.h"
@@ -68,13 +69,91 @@ PageDrawer::PageDrawer(Document& document, const SheetLayout& layout, SheetShape
   }
 }
 
-void PageDrawer::markFileStart(const std::string& title) {
-  filesStarting_.push_back(title);
+void PageDrawer::markFileStart(const std::string& title, TextPlace place) {
+  filesStarting_.push_back({title, place});
+}
+
+void PageDrawer::markContents(const std::string& title) {
+  contentsPending_ = true;
+  contentsTitle_ = title;
 }
 
 void PageDrawer::flushRun() {
+  if (run_.empty()) return;
+  if (pendingMark_) {
+    document_.beginMarked(*pendingMark_, section_);
+    pendingMark_.reset();
+    markOpen_ = true;
+  }
   document_.showText(run_);
   run_.clear();
+}
+
+void PageDrawer::markFrom(ContentRole role) {
+  endMark();
+  pendingMark_ = role;
+}
+
+void PageDrawer::endMark() {
+  flushRun();
+  pendingMark_.reset();
+  if (markOpen_) document_.endMarked();
+  markOpen_ = false;
+}
+
+// The outline's entries of the files and the contents that start on the page, each a section.
+void PageDrawer::startSections(int page) {
+  for (const FileStart& start : filesStarting_) {
+    document_.addOutlineEntry(start.title, page);
+    filePages_.push_back(page);
+  }
+  if (contentsPending_) {
+    document_.addOutlineEntry(contentsTitle_, page);
+    contentsSection_ = sections_ + static_cast<int>(filesStarting_.size());
+    contentsPending_ = false;
+  }
+  startsPassed_ = 0;
+}
+
+// The files that start at or before the place begin their sections there: the text before it
+// ends its element, and the text after it opens one in the new section.
+void PageDrawer::passFileStarts(TextPlace upTo) {
+  if (startsPassed_ >= filesStarting_.size() || upTo < filesStarting_[startsPassed_].place) return;
+  const std::optional<ContentRole> role = markOpen_ ? std::optional(ContentRole::Code) : pendingMark_;
+  endMark();
+  for (; startsPassed_ < filesStarting_.size() && filesStarting_[startsPassed_].place <= upTo;
+       ++startsPassed_)
+    section_ = sections_++;
+  pendingMark_ = role;
+}
+
+// A column's rows, a file's section changing where its text starts.
+void PageDrawer::drawColumn(const Page& page, const CellBlock& block, int column) {
+  markFrom(ContentRole::Code);
+  for (int r = block.firstRow; r < std::min(block.firstRow + block.rows, page.rowCount()); ++r) {
+    passFileStarts({column, r - block.firstRow});
+    drawCells(page.row(r), r, block.firstCell, block.firstCell + block.cells);
+  }
+  endMark();
+}
+
+// A row of the contents: an entry of its own, linked to the page where its file starts.
+void PageDrawer::drawEntry(const Page& page, const CellBlock& block, int row) {
+  const PageRow& cells = page.row(row);
+  const int end = std::min(block.firstCell + block.cells, static_cast<int>(cells.cells.size()));
+  bool blank = true;
+  for (int c = block.firstCell; c < end && blank; ++c)
+    blank = isBlankCharacter(cells.cells[static_cast<std::size_t>(c)].character);
+  if (blank) return;
+  document_.beginMarked(ContentRole::ContentsEntry, section_);
+  if (entriesDrawn_ < filePages_.size()) {
+    document_.addLink(cellLeft(block.firstCell), layout_.top + row * layout_.rowHeight,
+                      block.cells * layout_.cellWidth, layout_.rowHeight, filePages_[entriesDrawn_]);
+  }
+  ++entriesDrawn_;
+  drawCells(cells, row, block.firstCell, block.firstCell + block.cells);
+  flushRun();
+  document_.endMarked();
 }
 
 // One glyph with the character it stands for (none, 0, for a glyph struck over another), in a
@@ -227,17 +306,38 @@ void PageDrawer::drawUnderlines(const PageRow& row, int index) {
 void PageDrawer::pageDone(const Page& page) {
   if (document_.failed()) return;
   ++pagesDrawn_;
-  for (const std::string& title : filesStarting_) document_.addOutlineEntry(title, pagesDrawn_);
-  filesStarting_.clear();
-  for (const CellBlock& b : shape_.blocks) {
-    for (int r = b.firstRow; r < std::min(b.firstRow + b.rows, page.rowCount()); ++r)
-      drawCells(page.row(r), r, b.firstCell, b.firstCell + b.cells);
-    flushRun();
+  startSections(pagesDrawn_);
+  // The heading belongs to the file whose text the page starts with, or to the contents.
+  if (contentsSection_ >= 0) {
+    passFileStarts({INT_MAX, INT_MAX});
+    section_ = contentsSection_;
+  } else {
+    passFileStarts({0, 0});
   }
+  for (std::size_t b = 0; b < shape_.blocks.size(); ++b) {
+    const CellBlock& block = shape_.blocks[b];
+    const int column = static_cast<int>(b) - (shape_.headed ? 1 : 0);
+    if (column < 0) {
+      markFrom(ContentRole::Heading);
+      for (int r = block.firstRow; r < std::min(block.firstRow + block.rows, page.rowCount()); ++r)
+        drawCells(page.row(r), r, block.firstCell, block.firstCell + block.cells);
+      endMark();
+    } else if (contentsSection_ >= 0) {
+      for (int r = block.firstRow; r < std::min(block.firstRow + block.rows, page.rowCount()); ++r)
+        drawEntry(page, block, r);
+    } else {
+      drawColumn(page, block, column);
+    }
+  }
+  passFileStarts({INT_MAX, INT_MAX});
+  filesStarting_.clear();
+  markFrom(ContentRole::Code);
   drawUncovered(page);
-  flushRun();
+  endMark();
+  document_.beginMarked(ContentRole::Artifact, -1);
   drawDividers(page);
   for (int r = 0; r < page.rowCount(); ++r) drawUnderlines(page.row(r), r);
+  document_.endMarked();
   document_.endPage();
 }
 

@@ -7,6 +7,7 @@
 // area of the paper, at one font size for the whole document.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,12 @@ class PageDrawer : public PageSink {
  public:
   PageDrawer(Document& document, const SheetLayout& layout, SheetShape shape);
   void pageDone(const Page& page) override;
-  // A file starts on the next page drawn: an entry of the document's outline leads there.
-  void markFileStart(const std::string& title);
+  // A file starts on the next page drawn, at that place: an entry of the document's outline leads
+  // there, and its section of the document's structure starts there.
+  void markFileStart(const std::string& title, TextPlace place = {});
+  // The contents start on the next page drawn: an outline entry of that title leads there, and from then on
+  // each row of the columns is an entry that links to the page where its file starts, in the files' order.
+  void markContents(const std::string& title);
 
  private:
   void drawCells(const PageRow& row, int index, int from, int to);
@@ -55,6 +60,14 @@ class PageDrawer : public PageSink {
   GlyphRef glyphOf(bool bold, char32_t c);
   void addSpace(bool bold, double x, double y);
   void flushRun();
+  // The structure's marks: one opens with the first text drawn after it is asked for, so that
+  // blank columns make no element.
+  void markFrom(ContentRole role);
+  void endMark();
+  void startSections(int page);
+  void passFileStarts(TextPlace upTo);
+  void drawColumn(const Page& page, const CellBlock& block, int column);
+  void drawEntry(const Page& page, const CellBlock& block, int row);
   void drawUncovered(const Page& page);
   void drawDividers(const Page& page);
   void drawUnderlines(const PageRow& row, int index);
@@ -70,8 +83,23 @@ class PageDrawer : public PageSink {
   std::vector<std::vector<PlacedGlyph>> dividers_;  // the page's dividers, by font
   std::vector<Overstrike> overstrikes_;             // those of the cells being drawn
   GlyphRef ascii_[2][128];                          // by weight
-  std::vector<std::string> filesStarting_;          // on the next page
+  struct FileStart {
+    std::string title;
+    TextPlace place;
+  };
+  std::vector<FileStart> filesStarting_;  // on the next page
+  std::size_t startsPassed_ = 0;          // of those, the ones the drawing has passed
   int pagesDrawn_ = 0;
+  // The structure: the outline entries so far, each a section; the one being drawn; the page where
+  // each file starts; the contents' section and how many of its entries have been drawn.
+  int sections_ = 0, section_ = -1;
+  std::vector<int> filePages_;
+  bool contentsPending_ = false;
+  int contentsSection_ = -1;
+  std::string contentsTitle_;
+  std::size_t entriesDrawn_ = 0;
+  std::optional<ContentRole> pendingMark_;
+  bool markOpen_ = false;
 };
 
 }  // namespace vellip

@@ -12,6 +12,7 @@ std::unique_ptr<PagePrinter> PagePrinter::open(ByteSink& output, const PagePrint
   // The orientation comes from the layout, which needs the font's advance.
   SheetLayout layout = layOutSheet(paper, setup.sheet, document->metrics().advance);
   document->setPageSize(layout.pageWidth, layout.pageHeight);
+  document->setLanguage(setup.documentLanguage);
   return std::unique_ptr<PagePrinter>(new PagePrinter(std::move(document), setup, layout));
 }
 
@@ -33,8 +34,12 @@ bool PagePrinter::write(std::string_view bytes) {
   return !failed_;
 }
 
-void PagePrinter::fileStarts(const std::string& name) {
-  drawer_.markFileStart(name);
+void PagePrinter::fileStarts(const std::string& name, TextPlace place) {
+  drawer_.markFileStart(name, place);
+}
+
+void PagePrinter::contentsStarts(const std::string& title) {
+  drawer_.markContents(title);
 }
 
 bool PagePrinter::close(std::string& error) {

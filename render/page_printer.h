@@ -27,6 +27,7 @@ struct PagePrinterSetup {
   std::string creator = {};                  // the program that makes the document
   bool terminalLooks = false;                // the stream's ESC [ ... m sequences set looks
   std::string title = {};                    // the document's title; empty: none
+  std::string documentLanguage = "en";       // the document's language tag
 };
 
 class PagePrinter final : public ByteSink {
@@ -41,8 +42,12 @@ class PagePrinter final : public ByteSink {
 
   // Takes printer bytes; false once the document cannot be written.
   bool write(std::string_view bytes) override;
-  // A file starts with what is written next: the outline leads to its first page.
-  void fileStarts(const std::string& name);
+  // A file starts with what is written next, at that place of its sheet: the outline leads to its
+  // first page, and its section of the document's structure starts there.
+  void fileStarts(const std::string& name, TextPlace place = {});
+  // The contents' sheets are written next: an outline entry of that title leads there, and each
+  // entry to its file's first page.
+  void contentsStarts(const std::string& title);
   // Ends the last page and the document; false with `error` set when anything failed.
   bool close(std::string& error) override;
   // Ends without a document: nothing is written when no page has ended yet.

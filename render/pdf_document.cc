@@ -19,6 +19,7 @@
 #include "render/font_match.h"
 #include "render/pdf_content.h"
 #include "render/pdf_objects.h"
+#include "render/pdf_structure.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 
@@ -295,6 +296,16 @@ class PdfDocument final : public Document, private FontFaces<Face> {
     outline_.emplace_back(visibleText(title), page);
   }
   void setTitle(const std::string& title) override { title_ = visibleText(title); }
+  // The structure's hooks: marked content goes into the page's content as it is drawn.
+  void beginMarked(ContentRole role, int section) override {
+    content_.ops() += structure_.begin(role, section);
+  }
+  void endMarked() override { content_.ops() += PdfStructure::End; }
+  void addLink(double x, double y, double width, double height, int page) override {
+    structure_.link(
+        {rounded(x), rounded(pageHeight_ - y - height), rounded(x + width), rounded(pageHeight_ - y), page});
+  }
+  void setLanguage(const std::string& tag) override { language_ = tag; }
   void endPage() override;
   bool finish(std::string& error) override;
   void abandon() override { abandoned_ = true; }
@@ -325,6 +336,8 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   std::vector<std::pair<std::string, int>> outline_;
   std::string title_, date_, creator_;
   bool abandoned_ = false;
+  PdfStructure structure_;
+  std::string language_ = "en";
 };
 
 // The face of a font file; nothing when it cannot be read.
@@ -477,7 +490,9 @@ void PdfDocument::endPage() {
   appendInteger(dictionary, contents);
   dictionary += " 0 R /Resources ";
   appendInteger(dictionary, resources_);
-  dictionary += " 0 R >>";
+  dictionary += " 0 R";
+  dictionary += structure_.endPage(file_, page, pageObjects_, pageHeights_);  // the page's elements
+  dictionary += " >>";
   file_.write(page, dictionary);
   pageObjects_.push_back(page);
   pageHeights_.push_back(pageHeight_);
@@ -707,11 +722,14 @@ bool PdfDocument::finish(std::string& error) {
   file_.write(resources_, "<< /Font << " + fonts + ">> >>");
   const std::uint64_t pages = writePageList();
   int outline = writeOutline();
+  std::vector<std::string> sections;
+  for (const auto& entry : outline_) sections.push_back(entry.first);
+  const std::string structure = structure_.finish(file_, sections, language_);
   file_.write(catalog_,
               "<< /Type /Catalog /Pages " + std::to_string(pages_) + " 0 R" +
                   (outline == 0 ? std::string()
                                 : " /Outlines " + std::to_string(outline) + " 0 R /PageMode /UseOutlines") +
-                  " >>");
+                  structure + " >>");
   std::string info = "<< /Creator ";
   appendTextString(info, creator_);
   info += " /Producer ";

@@ -1,0 +1,213 @@
+// The tagged PDF's structure tree.
+#include "render/pdf_structure.h"
+
+#include <string_view>
+#include <utility>
+
+namespace vellip {
+namespace {
+
+std::string reference(int object) {
+  std::string text;
+  appendInteger(text, object);
+  text += " 0 R";
+  return text;
+}
+
+// An object whose body is `head`, the references, then `tail`, written a piece at a time: a
+// section of a long file has many elements.
+void writeReferences(PdfFile& file, int number, std::string_view head, const std::vector<int>& objects,
+                     std::string_view tail) {
+  constexpr std::size_t PieceSize = 1 << 16;
+  file.begin(number);
+  std::string piece(head);
+  for (int object : objects) {
+    piece += reference(object);
+    piece += ' ';
+    if (piece.size() >= PieceSize) file.append(std::exchange(piece, {}));
+  }
+  piece += tail;
+  file.append(piece);
+  file.end();
+}
+
+const char* roleName(ContentRole role) {
+  switch (role) {
+    case ContentRole::Heading:
+      return "H";
+    case ContentRole::ContentsEntry:
+      return "TOCI";
+    default:
+      return "Code";
+  }
+}
+
+}  // namespace
+
+std::string PdfStructure::begin(ContentRole role, int section) {
+  if (role == ContentRole::Artifact) return "/Artifact BMC\n";
+  std::string op = std::string("/") + roleName(role) + " <</MCID ";
+  appendInteger(op, static_cast<long long>(marks_.size()));
+  op += ">> BDC\n";
+  marks_.push_back({role, section});
+  return op;
+}
+
+PdfStructure::Section& PdfStructure::section(PdfFile& file, int number) {
+  if (sections_.size() <= static_cast<std::size_t>(number))
+    sections_.resize(static_cast<std::size_t>(number) + 1);
+  Section& s = sections_[static_cast<std::size_t>(number)];
+  if (s.object == 0) s.object = file.reserve();
+  return s;
+}
+
+// The element that takes a new element of the mark as its child, which it is added to.
+int PdfStructure::parentOf(PdfFile& file, const Mark& mark) {
+  if (document_ == 0) {
+    root_ = file.reserve();
+    document_ = file.reserve();
+  }
+  if (mark.section < 0) return document_;
+  Section& s = section(file, mark.section);
+  if (mark.role != ContentRole::ContentsEntry) return s.object;
+  if (s.toc == 0) {
+    s.toc = file.reserve();
+    s.kids.push_back(s.toc);
+  }
+  return s.toc;
+}
+
+std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int>& pages,
+                                  const std::vector<double>& heights) {
+  const std::string pageRef = reference(page);
+  std::vector<int> holders;  // the element that holds each MCID
+  std::vector<int> annotations;
+  for (std::size_t mcid = 0; mcid < marks_.size(); ++mcid) {
+    const Mark& mark = marks_[mcid];
+    const int parent = parentOf(file, mark);
+    const int element = file.reserve();
+    std::vector<int>& kids = mark.section < 0 ? loose_
+                             : mark.role == ContentRole::ContentsEntry
+                                 ? sections_[static_cast<std::size_t>(mark.section)].entries
+                                 : sections_[static_cast<std::size_t>(mark.section)].kids;
+    kids.push_back(element);
+    std::string body = "<< /Type /StructElem /S /";
+    body += roleName(mark.role);
+    body += " /P " + reference(parent) + " /Pg " + pageRef + " /K ";
+    const PageLink* link = nullptr;
+    for (const PageLink& l : links_) {
+      if (l.mark == static_cast<int>(mcid) && l.link.target >= 1 &&
+          static_cast<std::size_t>(l.link.target) <= pages.size())
+        link = &l;
+    }
+    if (link == nullptr) {
+      appendInteger(body, static_cast<long long>(mcid));
+      file.write(element, body + " >>");
+      holders.push_back(element);
+      continue;
+    }
+    // An entry that links: the entry holds a Link element, which holds its text and its annotation.
+    const int linkElement = file.reserve(), annotation = file.reserve();
+    file.write(element, body + reference(linkElement) + " >>");
+    std::string linkBody =
+        "<< /Type /StructElem /S /Link /P " + reference(element) + " /Pg " + pageRef + " /K [";
+    appendInteger(linkBody, static_cast<long long>(mcid));
+    linkBody += " << /Type /OBJR /Obj " + reference(annotation) + " /Pg " + pageRef + " >>] >>";
+    file.write(linkElement, linkBody);
+    std::string annot = "<< /Type /Annot /Subtype /Link /Rect [";
+    for (double n : {link->link.left, link->link.bottom, link->link.right, link->link.top}) {
+      appendNumber(annot, n);
+      annot += ' ';
+    }
+    const auto target = static_cast<std::size_t>(link->link.target - 1);
+    annot += "] /Border [0 0 0] /Dest [" + reference(pages[target]) + " /XYZ 0 ";
+    appendNumber(annot, heights[target]);
+    annot += " 0] /StructParent ";
+    appendInteger(annot, static_cast<long long>(parents_.size()));
+    annot += " >>";
+    file.write(annotation, annot);
+    parents_.emplace_back(static_cast<int>(parents_.size()), linkElement);
+    annotations.push_back(annotation);
+    holders.push_back(linkElement);
+  }
+  const int array = file.reserve();
+  writeReferences(file, array, "[", holders, "]");
+  std::string entries = " /StructParents ";
+  appendInteger(entries, static_cast<long long>(parents_.size()));
+  parents_.emplace_back(static_cast<int>(parents_.size()), array);
+  if (!annotations.empty()) {
+    entries += " /Annots [";
+    for (int a : annotations) entries += reference(a) + ' ';
+    entries += "] /Tabs /S";
+  }
+  marks_.clear();
+  links_.clear();
+  return entries;
+}
+
+std::string PdfStructure::finish(PdfFile& file, const std::vector<std::string>& titles,
+                                 const std::string& language) {
+  if (document_ == 0) {
+    root_ = file.reserve();
+    document_ = file.reserve();
+  }
+  std::vector<int> parts = loose_;
+  for (std::size_t n = 0; n < sections_.size(); ++n) {
+    const Section& s = sections_[n];
+    if (s.object == 0) continue;
+    parts.push_back(s.object);
+    std::string head = "<< /Type /StructElem /S /Sect /P " + reference(document_);
+    if (n < titles.size()) {
+      head += " /T ";
+      appendTextString(head, titles[n]);
+    }
+    writeReferences(file, s.object, head + " /K [", s.kids, "] >>");
+    if (s.toc != 0)
+      writeReferences(file, s.toc, "<< /Type /StructElem /S /TOC /P " + reference(s.object) + " /K [",
+                      s.entries, "] >>");
+  }
+  writeReferences(file, document_, "<< /Type /StructElem /S /Document /P " + reference(root_) + " /K [",
+                  parts, "] >>");
+  // The number tree from each page's key to its elements and from each link's key to its element.
+  constexpr std::size_t PieceSize = 1 << 16;
+  const int tree = file.reserve();
+  file.begin(tree);
+  std::string piece = "<< /Nums [";
+  for (auto [key, object] : parents_) {
+    appendInteger(piece, key);
+    piece += ' ' + reference(object) + ' ';
+    if (piece.size() >= PieceSize) file.append(std::exchange(piece, {}));
+  }
+  file.append(piece + "] >>");
+  file.end();
+  std::string rootBody = "<< /Type /StructTreeRoot /K " + reference(document_) + " /ParentTree " +
+                         reference(tree) + " /ParentTreeNextKey ";
+  appendInteger(rootBody, static_cast<long long>(parents_.size()));
+  file.write(root_, rootBody + " >>");
+  std::string entries = " /StructTreeRoot " + reference(root_) + " /MarkInfo << /Marked true >> /Lang ";
+  appendTextString(entries, language);
+  return entries;
+}
+
+std::string localeLanguage(const char* lcAll, const char* lcMessages, const char* lang) {
+  const char* locale = nullptr;
+  for (const char* name : {lcAll, lcMessages, lang}) {
+    if (name != nullptr && *name != '\0') {
+      locale = name;
+      break;
+    }
+  }
+  if (locale == nullptr) return "en";
+  std::string_view name(locale);
+  name = name.substr(0, name.find_first_of(".@"));
+  if (name == "C" || name == "POSIX") return "en";
+  std::string tag;
+  for (char c : name) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter && c != '_' && c != '-') return "en";
+    tag += c == '_' ? '-' : c;
+  }
+  return tag.empty() ? "en" : tag;
+}
+
+}  // namespace vellip

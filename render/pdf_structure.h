@@ -1,0 +1,68 @@
+// The structure of a tagged PDF, which a screen reader and a reader's reflow follow: a Document
+// of one section (Sect) for each outline entry (a file, the contents), each holding the headings
+// (H) and the columns' text (Code) of its pages in reading order, the contents' entries (TOCI) in
+// a TOC, each entry's link (Link) with its annotation. The marked content is opened and closed in
+// a page's content as the page is drawn, numbered from 0 on every page; each page's elements are
+// written as it ends, and the tree that holds them, with the number tree from each page and
+// annotation back to its elements, at the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render/document.h"
+#include "render/pdf_objects.h"
+
+namespace vellip {
+
+// A link of a page, in the PDF's own coordinates (from the page's bottom left).
+struct PdfLink {
+  double left, bottom, right, top;
+  int target;  // the page it leads to, 1 for the first
+};
+
+class PdfStructure {
+ public:
+  // The operator that opens marked content of that role on the page being drawn, in the section
+  // (an outline entry's number, -1 for none); an artifact is no element.
+  std::string begin(ContentRole role, int section);
+  static constexpr const char* End = "EMC\n";
+  // A link from the entry whose content was opened last to a page.
+  void link(const PdfLink& link) {
+    links_.push_back({link, marks_.empty() ? -1 : static_cast<int>(marks_.size()) - 1});
+  }
+  // Writes the page's elements and annotations, the page's object being `page` and the document's
+  // pages so far `pages` (with the height of each); answers the page dictionary's entries for them.
+  std::string endPage(PdfFile& file, int page, const std::vector<int>& pages,
+                      const std::vector<double>& heights);
+  // Writes the elements that hold the others, with the sections' titles, and the number tree;
+  // answers the catalog's entries (the tree, the marking, the language).
+  std::string finish(PdfFile& file, const std::vector<std::string>& titles, const std::string& language);
+
+ private:
+  struct Mark {
+    ContentRole role;
+    int section;
+  };
+  struct PageLink {
+    PdfLink link;
+    int mark;
+  };
+  struct Section {
+    int object = 0;
+    std::vector<int> kids;
+    int toc = 0;  // the contents' TOC element, once it has an entry
+    std::vector<int> entries;
+  };
+  Section& section(PdfFile& file, int number);
+  int parentOf(PdfFile& file, const Mark& mark);
+
+  std::vector<Mark> marks_;  // of the page being drawn, by MCID
+  std::vector<PageLink> links_;
+  std::vector<Section> sections_;             // by number; an element without a section is the Document's
+  std::vector<int> loose_;                    // of the Document itself
+  std::vector<std::pair<int, int>> parents_;  // the number tree: each key's array or element
+  int root_ = 0, document_ = 0;
+};
+
+}  // namespace vellip
