@@ -1,0 +1,171 @@
+// The PDF of a run read as a screen reader and a reader's links read it: the structure tree
+// (qpdf's QDF form, every object uncompressed, read back here), the marked content of each page
+// and its number tree, the contents' links and the outline.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/pdf_tools.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using testing::numberedLines;
+using testing::readFile;
+using testing::runVellip;
+using testing::TempDir;
+using testing::tool;
+
+// The objects of a PDF by number, each the text of its body (a stream's data after its
+// dictionary), as qpdf writes them in QDF form: a dictionary's own keys at an indent of two.
+class QdfObjects {
+ public:
+  explicit QdfObjects(const std::string& text) {
+    static const std::regex Start("\n([0-9]+) 0 obj\n");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), Start); it != std::sregex_iterator();
+         ++it) {
+      const std::size_t from = static_cast<std::size_t>(it->position(0) + it->length(0));
+      objects_[std::stoi((*it)[1])] = text.substr(from, text.find("\nendobj", from) - from);
+    }
+  }
+  const std::string& body(int number) const {
+    static const std::string none;
+    auto at = objects_.find(number);
+    return at == objects_.end() ? none : at->second;
+  }
+  // The text of a key's value in the object's dictionary.
+  std::string value(int number, const std::string& key) const {
+    const std::string& text = body(number);
+    const std::size_t at = text.find("\n  /" + key + " ");
+    const std::size_t alone = text.find("\n  /" + key + "\n");
+    const std::size_t from = std::min(at, alone);
+    if (from == std::string::npos) return {};
+    const std::size_t start = from + key.size() + 4;
+    std::size_t end = start;
+    for (;;) {
+      end = text.find('\n', end);
+      if (end == std::string::npos || text.compare(end, 4, "\n  /") == 0 || text.compare(end, 3, "\n>>") == 0)
+        break;
+      ++end;
+    }
+    std::string found = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return found.substr(std::min(found.find_first_not_of(" \n"), found.size()));
+  }
+  // The references ("N 0 R") and the bare integers of a value, in order.
+  static std::vector<int> references(const std::string& value) { return tokens(value, true); }
+  static std::vector<int> integers(const std::string& value) { return tokens(value, false); }
+
+ private:
+  static std::vector<int> tokens(const std::string& value, bool references) {
+    std::istringstream in(value);
+    std::vector<std::string> words{std::istream_iterator<std::string>(in),
+                                   std::istream_iterator<std::string>()};
+    std::vector<int> found;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (words[i].find_first_not_of("0123456789") != std::string::npos) continue;
+      const bool reference = i + 2 < words.size() && words[i + 1] == "0" && words[i + 2] == "R";
+      if (reference == references) found.push_back(std::stoi(words[i]));
+      if (reference) i += 2;
+    }
+    return found;
+  }
+  std::map<int, std::string> objects_;
+};
+
+class TaggedOutput : public ::testing::Test {
+ protected:
+  // Prints the files into out.pdf and reads it back as QDF.
+  QdfObjects print(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--print", "-o", "out.pdf"});
+    auto run = runVellip({.args = args,
+                          .env = {"PAPERSIZE=a4", "TZ=UTC", "SOURCE_DATE_EPOCH=1700000000"},
+                          .directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    tool("qpdf", {"--check", dir / "out.pdf"});
+    tool("qpdf", {"--qdf", "--object-streams=disable", dir / "out.pdf", dir / "out.qdf"});
+    QdfObjects pdf(readFile(dir / "out.qdf"));
+    pages = QdfObjects::references(pdf.value(QdfObjects::references(pdf.value(Catalog, "Pages"))[0], "Kids"));
+    return pdf;
+  }
+  // qpdf writes the catalog as object 1 in QDF form.
+  static constexpr int Catalog = 1;
+  // A page's number from 1, by its object; 0 for none.
+  int pageNumber(int object) const {
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      if (pages[i] == object) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  // The element and all below it: its role (a section with its title), then its children in
+  // brackets; a link's annotation as "+annot".
+  std::string tree(const QdfObjects& pdf, int element) const {
+    if (pdf.value(element, "Type") != "/StructElem") return {};
+    std::string text = pdf.value(element, "S").substr(1);
+    const std::string title = pdf.value(element, "T");
+    if (!title.empty()) text += title;
+    const std::string kids = pdf.value(element, "K");
+    if (kids.find("/OBJR") != std::string::npos) text += "+annot";
+    std::string below;
+    for (int kid : QdfObjects::references(kids)) {
+      const std::string part = tree(pdf, kid);
+      if (!part.empty()) below += (below.empty() ? "" : " ") + part;
+    }
+    return below.empty() ? text : text + "[" + below + "]";
+  }
+
+  TempDir dir;
+  std::vector<int> pages;
+};
+
+// Two sheets of a.txt, b.txt starting on the second after a.txt's last row, then the contents.
+TEST_F(TaggedOutput, TheTreeHoldsASectionForEachFileAndTheContentsInReadingOrder) {
+  dir.write("a.txt", numberedLines(150));
+  dir.write("b.txt", "short\n");
+  const QdfObjects pdf = print({"--contents", "a.txt", "b.txt"});
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("Tagged:          yes\n"), std::string::npos);
+  EXPECT_EQ(pdf.value(Catalog, "Lang"), "(en)");
+  EXPECT_NE(pdf.body(Catalog).find("/Marked true"), std::string::npos);
+  const int treeRoot = QdfObjects::references(pdf.value(Catalog, "StructTreeRoot"))[0];
+  const int document = QdfObjects::references(pdf.value(treeRoot, "K"))[0];
+  // Each page's heading, then its columns down in turn; b.txt's text starts within the second
+  // page's first column, whose heading is a.txt's; the second column of that page is blank.
+  EXPECT_EQ(tree(pdf, document),
+            "Document[Sect(a.txt)[H Code Code H Code] Sect(b.txt)[Code] "
+            "Sect(Contents)[H TOC[TOCI[Link+annot] TOCI[Link+annot]]]]");
+
+  // Every page's marked content is numbered from 0 in the order it is drawn, and the number tree
+  // leads from the page's key to the element of each number, on that page.
+  const int parentTree = QdfObjects::references(pdf.value(treeRoot, "ParentTree"))[0];
+  const std::vector<int> keys = QdfObjects::integers(pdf.value(parentTree, "Nums"));
+  const std::vector<int> arrays = QdfObjects::references(pdf.value(parentTree, "Nums"));
+  ASSERT_EQ(arrays.size(), keys.size());
+  for (int page : pages) {
+    SCOPED_TRACE("page " + std::to_string(pageNumber(page)));
+    const int key = std::stoi(pdf.value(page, "StructParents"));
+    const std::string content = pdf.body(QdfObjects::references(pdf.value(page, "Contents"))[0]);
+    std::vector<int> mcids;
+    static const std::regex Mcid("/MCID ([0-9]+)>> BDC");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), Mcid); it != std::sregex_iterator();
+         ++it)
+      mcids.push_back(std::stoi((*it)[1]));
+    const auto at = std::find(keys.begin(), keys.end(), key);
+    ASSERT_NE(at, keys.end());
+    const std::vector<int> holders =
+        QdfObjects::references(pdf.body(arrays[static_cast<std::size_t>(at - keys.begin())]));
+    ASSERT_EQ(holders.size(), mcids.size());
+    for (std::size_t i = 0; i < mcids.size(); ++i) {
+      EXPECT_EQ(mcids[i], static_cast<int>(i));
+      EXPECT_EQ(QdfObjects::references(pdf.value(holders[i], "Pg")), std::vector<int>{page});
+      EXPECT_EQ(QdfObjects::integers(pdf.value(holders[i], "K")), std::vector<int>{static_cast<int>(i)});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellip
