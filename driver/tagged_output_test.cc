@@ -3,12 +3,15 @@
 // and its number tree, the contents' links and the outline.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "render/document.h"
 #include "testing/pdf_tools.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -80,12 +83,11 @@ class QdfObjects {
 
 class TaggedOutput : public ::testing::Test {
  protected:
-  // Prints the files into out.pdf and reads it back as QDF.
-  QdfObjects print(std::vector<std::string> args) {
+  // Prints the files into out.pdf, with `env` too ("NAME" alone unsets it), and reads it back as QDF.
+  QdfObjects print(std::vector<std::string> args, std::vector<std::string> env) {
     args.insert(args.begin(), {"--print", "-o", "out.pdf"});
-    auto run = runVellip({.args = args,
-                          .env = {"PAPERSIZE=a4", "TZ=UTC", "SOURCE_DATE_EPOCH=1700000000"},
-                          .directory = dir.path()});
+    env.insert(env.end(), {"PAPERSIZE=a4", "TZ=UTC", "SOURCE_DATE_EPOCH=1700000000"});
+    auto run = runVellip({.args = args, .env = env, .directory = dir.path()});
     EXPECT_EQ(run.status, 0) << run.err;
     tool("qpdf", {"--check", dir / "out.pdf"});
     tool("qpdf", {"--qdf", "--object-streams=disable", dir / "out.pdf", dir / "out.qdf"});
@@ -126,10 +128,11 @@ class TaggedOutput : public ::testing::Test {
 TEST_F(TaggedOutput, TheTreeHoldsASectionForEachFileAndTheContentsInReadingOrder) {
   dir.write("a.txt", numberedLines(150));
   dir.write("b.txt", "short\n");
-  const QdfObjects pdf = print({"--contents", "a.txt", "b.txt"});
+  const QdfObjects pdf =
+      print({"--contents", "a.txt", "b.txt"}, {"LC_ALL", "LC_MESSAGES=de_DE.UTF-8", "LANG=fr_FR"});
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_NE(tool("pdfinfo", {dir / "out.pdf"}).find("Tagged:          yes\n"), std::string::npos);
-  EXPECT_EQ(pdf.value(Catalog, "Lang"), "(en)");
+  EXPECT_EQ(pdf.value(Catalog, "Lang"), "(de-DE)");
   EXPECT_NE(pdf.body(Catalog).find("/Marked true"), std::string::npos);
   const int treeRoot = QdfObjects::references(pdf.value(Catalog, "StructTreeRoot"))[0];
   const int document = QdfObjects::references(pdf.value(treeRoot, "K"))[0];
@@ -164,6 +167,62 @@ TEST_F(TaggedOutput, TheTreeHoldsASectionForEachFileAndTheContentsInReadingOrder
       EXPECT_EQ(QdfObjects::references(pdf.value(holders[i], "Pg")), std::vector<int>{page});
       EXPECT_EQ(QdfObjects::integers(pdf.value(holders[i], "K")), std::vector<int>{static_cast<int>(i)});
     }
+  }
+}
+
+// The contents page lists each file, standard input among them (dated as its heading is), with
+// its size, date and sheet;
+// each entry's link leads to the page where its file starts, and the outline to the contents.
+TEST_F(TaggedOutput, TheContentsEntriesLinkToTheirFilesFirstPages) {
+  for (const char* name : {"a.txt", "b.txt"}) {
+    std::filesystem::last_write_time(dir.write(name, numberedLines(150)),
+                                     std::filesystem::file_time_type::clock::from_sys(
+                                         std::chrono::sys_seconds{std::chrono::seconds{1777890030}}));
+  }
+  auto run = runVellip(
+      {.args = {"--print", "--contents", "--start-files=sheet", "-o", "out.pdf", "a.txt", "-", "b.txt"},
+       .input = "from a pipe\n",
+       .env = {"PAPERSIZE=a4", "TZ=UTC", "SOURCE_DATE_EPOCH=1700000000"},
+       .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = dir / "out.pdf";
+  const std::string text = tool("pdftotext", {"-layout", "-f", "6", "-l", "6", pdf, "-"});
+  EXPECT_NE(text.find("Contents, printed 11/14/23 22:13:20, sheet 6"), std::string::npos) << text;
+  for (const char* row :
+       {R"(a\.txt +1242 +05/04/26 10:20:30 +1\n)", R"(\(standard input\) +12 +11/14/23 22:13:20 +3\n)",
+        R"(b\.txt +1242 +05/04/26 10:20:30 +4\n)"})
+    EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
+  const std::string outline = tool("mutool", {"show", pdf, "outline"});
+  EXPECT_NE(outline.find("\"Contents\"\t#page=6&"), std::string::npos) << outline;
+  // The links, in the order of the entries, and the pages they lead to.
+  tool("qpdf", {"--qdf", "--object-streams=disable", pdf, dir / "out.qdf"});
+  const QdfObjects objects(readFile(dir / "out.qdf"));
+  pages = QdfObjects::references(
+      objects.value(QdfObjects::references(objects.value(Catalog, "Pages"))[0], "Kids"));
+  ASSERT_EQ(pages.size(), 6u);
+  std::vector<int> targets;
+  for (int annotation : QdfObjects::references(objects.value(pages[5], "Annots"))) {
+    EXPECT_EQ(objects.value(annotation, "Subtype"), "/Link");
+    targets.push_back(pageNumber(QdfObjects::references(objects.value(annotation, "Dest"))[0]));
+  }
+  EXPECT_EQ(targets, (std::vector<int>{1, 3, 4}));
+  for (int page : {0, 1, 2, 3, 4})
+    EXPECT_EQ(objects.value(pages[static_cast<std::size_t>(page)], "Annots"), "");
+}
+
+TEST(DocumentLanguage, IsTheLocalesLanguageAndTerritory) {
+  struct Case {
+    const char *all, *messages, *lang, *tag;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "en"},          {"", "", "", "en"},
+      {"C", "de_DE.UTF-8", nullptr, "en"},        {"POSIX", nullptr, nullptr, "en"},
+      {"C.UTF-8", nullptr, nullptr, "en"},        {"", "de_DE.UTF-8", "fr_FR", "de-DE"},
+      {nullptr, nullptr, "sr_RS@latin", "sr-RS"}, {nullptr, nullptr, "pt", "pt"},
+      {nullptr, nullptr, "x(y)", "en"},  // no tag a PDF string would need escaping for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    EXPECT_EQ(localeLanguage(c.all, c.messages, c.lang), c.tag);
   }
 }
 
