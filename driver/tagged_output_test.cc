@@ -104,7 +104,7 @@ class TaggedOutput : public ::testing::Test {
     return 0;
   }
   // The element and all below it: its role (a section with its title), then its children in
-  // brackets; a link's annotation as "+annot".
+  // brackets; a link's annotation as "+annot", more than one marked content as "*N".
   std::string tree(const QdfObjects& pdf, int element) const {
     if (pdf.value(element, "Type") != "/StructElem") return {};
     std::string text = pdf.value(element, "S").substr(1);
@@ -112,6 +112,8 @@ class TaggedOutput : public ::testing::Test {
     if (!title.empty()) text += title;
     const std::string kids = pdf.value(element, "K");
     if (kids.find("/OBJR") != std::string::npos) text += "+annot";
+    if (const std::size_t marked = QdfObjects::integers(kids).size(); marked > 1)
+      text += "*" + std::to_string(marked);
     std::string below;
     for (int kid : QdfObjects::references(kids)) {
       const std::string part = tree(pdf, kid);
@@ -136,10 +138,11 @@ TEST_F(TaggedOutput, TheTreeHoldsASectionForEachFileAndTheContentsInReadingOrder
   EXPECT_NE(pdf.body(Catalog).find("/Marked true"), std::string::npos);
   const int treeRoot = QdfObjects::references(pdf.value(Catalog, "StructTreeRoot"))[0];
   const int document = QdfObjects::references(pdf.value(treeRoot, "K"))[0];
-  // Each page's heading, then its columns down in turn; b.txt's text starts within the second
-  // page's first column, whose heading is a.txt's; the second column of that page is blank.
+  // Each page's heading, then its columns down in turn (the columns of one file on a page are one
+  // Code element); b.txt's text starts within the second page's first column, whose heading is
+  // a.txt's; the second column of that page is blank.
   EXPECT_EQ(tree(pdf, document),
-            "Document[Sect(a.txt)[H Code Code H Code] Sect(b.txt)[Code] "
+            "Document[Sect(a.txt)[H Code*2 H Code] Sect(b.txt)[Code] "
             "Sect(Contents)[H TOC[TOCI[Link+annot] TOCI[Link+annot]]]]");
 
   // Every page's marked content is numbered from 0 in the order it is drawn, and the number tree
@@ -165,7 +168,8 @@ TEST_F(TaggedOutput, TheTreeHoldsASectionForEachFileAndTheContentsInReadingOrder
     for (std::size_t i = 0; i < mcids.size(); ++i) {
       EXPECT_EQ(mcids[i], static_cast<int>(i));
       EXPECT_EQ(QdfObjects::references(pdf.value(holders[i], "Pg")), std::vector<int>{page});
-      EXPECT_EQ(QdfObjects::integers(pdf.value(holders[i], "K")), std::vector<int>{static_cast<int>(i)});
+      const std::vector<int> held = QdfObjects::integers(pdf.value(holders[i], "K"));
+      EXPECT_NE(std::find(held.begin(), held.end(), static_cast<int>(i)), held.end());
     }
   }
 }

@@ -82,8 +82,39 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
   const std::string pageRef = reference(page);
   std::vector<int> holders;  // the element that holds each MCID
   std::vector<int> annotations;
+  // An element being gathered: the columns of one section that follow each other on the page are
+  // one Code element, its marked content in reading order.
+  struct Gathered {
+    int element = 0;
+    std::string body;
+    std::vector<int> mcids;
+  } gathered;
+  auto writeGathered = [&] {
+    if (gathered.element == 0) return;
+    std::string kids;
+    for (int mcid : gathered.mcids) {
+      if (!kids.empty()) kids += ' ';
+      appendInteger(kids, mcid);
+    }
+    file.write(gathered.element,
+               gathered.body + (gathered.mcids.size() > 1 ? "[" + kids + "]" : kids) + " >>");
+    gathered = {};
+  };
   for (std::size_t mcid = 0; mcid < marks_.size(); ++mcid) {
     const Mark& mark = marks_[mcid];
+    const PageLink* link = nullptr;
+    for (const PageLink& l : links_) {
+      if (l.mark == static_cast<int>(mcid) && l.link.target >= 1 &&
+          static_cast<std::size_t>(l.link.target) <= pages.size())
+        link = &l;
+    }
+    if (link == nullptr && mark.role == ContentRole::Code && gathered.element != 0 && mcid > 0 &&
+        marks_[mcid - 1].role == ContentRole::Code && marks_[mcid - 1].section == mark.section) {
+      gathered.mcids.push_back(static_cast<int>(mcid));
+      holders.push_back(gathered.element);
+      continue;
+    }
+    writeGathered();
     const int parent = parentOf(file, mark);
     const int element = file.reserve();
     std::vector<int>& kids = mark.section < 0 ? loose_
@@ -94,15 +125,8 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
     std::string body = "<< /Type /StructElem /S /";
     body += roleName(mark.role);
     body += " /P " + reference(parent) + " /Pg " + pageRef + " /K ";
-    const PageLink* link = nullptr;
-    for (const PageLink& l : links_) {
-      if (l.mark == static_cast<int>(mcid) && l.link.target >= 1 &&
-          static_cast<std::size_t>(l.link.target) <= pages.size())
-        link = &l;
-    }
     if (link == nullptr) {
-      appendInteger(body, static_cast<long long>(mcid));
-      file.write(element, body + " >>");
+      gathered = {element, body, {static_cast<int>(mcid)}};
       holders.push_back(element);
       continue;
     }
@@ -130,6 +154,7 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
     annotations.push_back(annotation);
     holders.push_back(linkElement);
   }
+  writeGathered();
   const int array = file.reserve();
   writeReferences(file, array, "[", holders, "]");
   std::string entries = " /StructParents ";
