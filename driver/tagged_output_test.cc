@@ -81,6 +81,28 @@ class QdfObjects {
   std::map<int, std::string> objects_;
 };
 
+// A number tree's /Nums: each key and the references of its value, an array or one.
+std::map<int, std::vector<int>> numberTree(const std::string& nums) {
+  std::istringstream in(nums);
+  std::vector<std::string> words{std::istream_iterator<std::string>(in),
+                                 std::istream_iterator<std::string>()};
+  std::map<int, std::vector<int>> tree;
+  for (std::size_t i = 1; i < words.size() && words[i] != "]";) {
+    std::vector<int>& value = tree[std::stoi(words[i++])];
+    const bool array = words[i] == "[";
+    if (array) ++i;
+    for (; i + 2 < words.size() && words[i + 2] == "R"; i += 3) {
+      value.push_back(std::stoi(words[i]));
+      if (!array) break;
+    }
+    if (array)
+      ++i;  // its "]"
+    else
+      i += 3;
+  }
+  return tree;
+}
+
 class TaggedOutput : public ::testing::Test {
  protected:
   // Prints the files into out.pdf, with `env` too ("NAME" alone unsets it), and reads it back as QDF.
@@ -106,7 +128,7 @@ class TaggedOutput : public ::testing::Test {
   // The element and all below it: its role (a section with its title), then its children in
   // brackets; a link's annotation as "+annot", more than one marked content as "*N".
   std::string tree(const QdfObjects& pdf, int element) const {
-    if (pdf.value(element, "Type") != "/StructElem") return {};
+    if (pdf.value(element, "S").empty()) return {};  // no element: an annotation, a page
     std::string text = pdf.value(element, "S").substr(1);
     const std::string title = pdf.value(element, "T");
     if (!title.empty()) text += title;
@@ -148,9 +170,7 @@ TEST_F(TaggedOutput, TheTreeHoldsASectionForEachFileAndTheContentsInReadingOrder
   // Every page's marked content is numbered from 0 in the order it is drawn, and the number tree
   // leads from the page's key to the element of each number, on that page.
   const int parentTree = QdfObjects::references(pdf.value(treeRoot, "ParentTree"))[0];
-  const std::vector<int> keys = QdfObjects::integers(pdf.value(parentTree, "Nums"));
-  const std::vector<int> arrays = QdfObjects::references(pdf.value(parentTree, "Nums"));
-  ASSERT_EQ(arrays.size(), keys.size());
+  const std::map<int, std::vector<int>> keys = numberTree(pdf.value(parentTree, "Nums"));
   for (int page : pages) {
     SCOPED_TRACE("page " + std::to_string(pageNumber(page)));
     const int key = std::stoi(pdf.value(page, "StructParents"));
@@ -160,10 +180,8 @@ TEST_F(TaggedOutput, TheTreeHoldsASectionForEachFileAndTheContentsInReadingOrder
     for (auto it = std::sregex_iterator(content.begin(), content.end(), Mcid); it != std::sregex_iterator();
          ++it)
       mcids.push_back(std::stoi((*it)[1]));
-    const auto at = std::find(keys.begin(), keys.end(), key);
-    ASSERT_NE(at, keys.end());
-    const std::vector<int> holders =
-        QdfObjects::references(pdf.body(arrays[static_cast<std::size_t>(at - keys.begin())]));
+    ASSERT_TRUE(keys.contains(key));
+    const std::vector<int>& holders = keys.at(key);
     ASSERT_EQ(holders.size(), mcids.size());
     for (std::size_t i = 0; i < mcids.size(); ++i) {
       EXPECT_EQ(mcids[i], static_cast<int>(i));
@@ -204,9 +222,20 @@ TEST_F(TaggedOutput, TheContentsEntriesLinkToTheirFilesFirstPages) {
   pages = QdfObjects::references(
       objects.value(QdfObjects::references(objects.value(Catalog, "Pages"))[0], "Kids"));
   ASSERT_EQ(pages.size(), 6u);
+  // Each link's key in the number tree leads to the Link element that holds its annotation.
+  const int treeRoot = QdfObjects::references(objects.value(Catalog, "StructTreeRoot"))[0];
+  const std::map<int, std::vector<int>> keys =
+      numberTree(objects.value(QdfObjects::references(objects.value(treeRoot, "ParentTree"))[0], "Nums"));
   std::vector<int> targets;
   for (int annotation : QdfObjects::references(objects.value(pages[5], "Annots"))) {
     EXPECT_EQ(objects.value(annotation, "Subtype"), "/Link");
+    const int key = std::stoi(objects.value(annotation, "StructParent"));
+    ASSERT_EQ(keys.count(key), 1u);
+    ASSERT_EQ(keys.at(key).size(), 1u);
+    const int link = keys.at(key)[0];
+    EXPECT_EQ(objects.value(link, "S"), "/Link");
+    const std::vector<int> held = QdfObjects::references(objects.value(link, "K"));
+    EXPECT_NE(std::find(held.begin(), held.end(), annotation), held.end());
     targets.push_back(pageNumber(QdfObjects::references(objects.value(annotation, "Dest"))[0]));
   }
   EXPECT_EQ(targets, (std::vector<int>{1, 3, 4}));

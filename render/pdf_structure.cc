@@ -77,6 +77,11 @@ int PdfStructure::parentOf(PdfFile& file, const Mark& mark) {
   return s.toc;
 }
 
+void PdfStructure::addParentKey(const std::vector<int>& elements, bool array) {
+  parentKeys_.push_back({static_cast<std::uint32_t>(parentElements_.size()), array});
+  parentElements_.insert(parentElements_.end(), elements.begin(), elements.end());
+}
+
 std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int>& pages,
                                   const std::vector<double>& heights) {
   const std::string pageRef = reference(page);
@@ -122,7 +127,7 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
                                  ? sections_[static_cast<std::size_t>(mark.section)].entries
                                  : sections_[static_cast<std::size_t>(mark.section)].kids;
     kids.push_back(element);
-    std::string body = "<< /Type /StructElem /S /";
+    std::string body = "<< /S /";
     body += roleName(mark.role);
     body += " /P " + reference(parent) + " /Pg " + pageRef + " /K ";
     if (link == nullptr) {
@@ -133,8 +138,7 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
     // An entry that links: the entry holds a Link element, which holds its text and its annotation.
     const int linkElement = file.reserve(), annotation = file.reserve();
     file.write(element, body + reference(linkElement) + " >>");
-    std::string linkBody =
-        "<< /Type /StructElem /S /Link /P " + reference(element) + " /Pg " + pageRef + " /K [";
+    std::string linkBody = "<< /S /Link /P " + reference(element) + " /Pg " + pageRef + " /K [";
     appendInteger(linkBody, static_cast<long long>(mcid));
     linkBody += " << /Type /OBJR /Obj " + reference(annotation) + " /Pg " + pageRef + " >>] >>";
     file.write(linkElement, linkBody);
@@ -147,19 +151,17 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
     annot += "] /Border [0 0 0] /Dest [" + reference(pages[target]) + " /XYZ 0 ";
     appendNumber(annot, heights[target]);
     annot += " 0] /StructParent ";
-    appendInteger(annot, static_cast<long long>(parents_.size()));
+    appendInteger(annot, static_cast<long long>(parentKeys_.size()));
     annot += " >>";
     file.write(annotation, annot);
-    parents_.emplace_back(static_cast<int>(parents_.size()), linkElement);
+    addParentKey({linkElement}, false);
     annotations.push_back(annotation);
     holders.push_back(linkElement);
   }
   writeGathered();
-  const int array = file.reserve();
-  writeReferences(file, array, "[", holders, "]");
   std::string entries = " /StructParents ";
-  appendInteger(entries, static_cast<long long>(parents_.size()));
-  parents_.emplace_back(static_cast<int>(parents_.size()), array);
+  appendInteger(entries, static_cast<long long>(parentKeys_.size()));
+  addParentKey(holders, true);
   if (!annotations.empty()) {
     entries += " /Annots [";
     for (int a : annotations) entries += reference(a) + ' ';
@@ -181,33 +183,35 @@ std::string PdfStructure::finish(PdfFile& file, const std::vector<std::string>& 
     const Section& s = sections_[n];
     if (s.object == 0) continue;
     parts.push_back(s.object);
-    std::string head = "<< /Type /StructElem /S /Sect /P " + reference(document_);
+    std::string head = "<< /S /Sect /P " + reference(document_);
     if (n < titles.size()) {
       head += " /T ";
       appendTextString(head, titles[n]);
     }
     writeReferences(file, s.object, head + " /K [", s.kids, "] >>");
     if (s.toc != 0)
-      writeReferences(file, s.toc, "<< /Type /StructElem /S /TOC /P " + reference(s.object) + " /K [",
-                      s.entries, "] >>");
+      writeReferences(file, s.toc, "<< /S /TOC /P " + reference(s.object) + " /K [", s.entries, "] >>");
   }
-  writeReferences(file, document_, "<< /Type /StructElem /S /Document /P " + reference(root_) + " /K [",
-                  parts, "] >>");
+  writeReferences(file, document_, "<< /S /Document /P " + reference(root_) + " /K [", parts, "] >>");
   // The number tree from each page's key to its elements and from each link's key to its element.
   constexpr std::size_t PieceSize = 1 << 16;
   const int tree = file.reserve();
   file.begin(tree);
   std::string piece = "<< /Nums [";
-  for (auto [key, object] : parents_) {
-    appendInteger(piece, key);
-    piece += ' ' + reference(object) + ' ';
+  for (std::size_t key = 0; key < parentKeys_.size(); ++key) {
+    appendInteger(piece, static_cast<long long>(key));
+    piece += parentKeys_[key].array ? " [" : " ";
+    const std::size_t end =
+        key + 1 < parentKeys_.size() ? parentKeys_[key + 1].start : parentElements_.size();
+    for (std::size_t i = parentKeys_[key].start; i < end; ++i) piece += reference(parentElements_[i]) + ' ';
+    if (parentKeys_[key].array) piece += "] ";
     if (piece.size() >= PieceSize) file.append(std::exchange(piece, {}));
   }
   file.append(piece + "] >>");
   file.end();
   std::string rootBody = "<< /Type /StructTreeRoot /K " + reference(document_) + " /ParentTree " +
                          reference(tree) + " /ParentTreeNextKey ";
-  appendInteger(rootBody, static_cast<long long>(parents_.size()));
+  appendInteger(rootBody, static_cast<long long>(parentKeys_.size()));
   file.write(root_, rootBody + " >>");
   std::string entries = " /StructTreeRoot " + reference(root_) + " /MarkInfo << /Marked true >> /Lang ";
   appendTextString(entries, language);

@@ -7,6 +7,7 @@
 // annotation back to its elements, at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,17 @@ class PdfStructure {
 
   std::vector<Mark> marks_;  // of the page being drawn, by MCID
   std::vector<PageLink> links_;
-  std::vector<Section> sections_;             // by number; an element without a section is the Document's
-  std::vector<int> loose_;                    // of the Document itself
-  std::vector<std::pair<int, int>> parents_;  // the number tree: each key's array or element
+  std::vector<Section> sections_;  // by number; an element without a section is the Document's
+  std::vector<int> loose_;         // of the Document itself
+  // The number tree, held until the end: a page's key leads to an array of the elements that hold
+  // its marked content, a link's key to its element; each key's elements stand from its start on.
+  struct ParentKey {
+    std::uint32_t start;
+    bool array;
+  };
+  void addParentKey(const std::vector<int>& elements, bool array);
+  std::vector<ParentKey> parentKeys_;
+  std::vector<int> parentElements_;
   int root_ = 0, document_ = 0;
 };
 
