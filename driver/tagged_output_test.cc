@@ -227,6 +227,7 @@ TEST_F(TaggedOutput, TheContentsEntriesLinkToTheirFilesFirstPages) {
   const std::map<int, std::vector<int>> keys =
       numberTree(objects.value(QdfObjects::references(objects.value(treeRoot, "ParentTree"))[0], "Nums"));
   std::vector<int> targets;
+  std::vector<std::string> described;
   for (int annotation : QdfObjects::references(objects.value(pages[5], "Annots"))) {
     EXPECT_EQ(objects.value(annotation, "Subtype"), "/Link");
     const int key = std::stoi(objects.value(annotation, "StructParent"));
@@ -236,9 +237,11 @@ TEST_F(TaggedOutput, TheContentsEntriesLinkToTheirFilesFirstPages) {
     EXPECT_EQ(objects.value(link, "S"), "/Link");
     const std::vector<int> held = QdfObjects::references(objects.value(link, "K"));
     EXPECT_NE(std::find(held.begin(), held.end(), annotation), held.end());
+    described.push_back(objects.value(annotation, "Contents"));
     targets.push_back(pageNumber(QdfObjects::references(objects.value(annotation, "Dest"))[0]));
   }
   EXPECT_EQ(targets, (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(described, (std::vector<std::string>{"(a.txt)", R"((\(standard input\)))", "(b.txt)"}));
   for (int page : {0, 1, 2, 3, 4})
     EXPECT_EQ(objects.value(pages[static_cast<std::size_t>(page)], "Annots"), "");
 }

@@ -126,8 +126,9 @@ class Document {
   virtual void beginMarked(ContentRole /*role*/, int /*section*/) {}
   virtual void endMarked() {}
   // A link over a rectangle of the page (points from its top left) to a page (1 for the first),
-  // for the contents entry being marked; PDF only.
-  virtual void addLink(double /*x*/, double /*y*/, double /*width*/, double /*height*/, int /*page*/) {}
+  // for the contents entry being marked, described by `description` (UTF-8); PDF only.
+  virtual void addLink(double /*x*/, double /*y*/, double /*width*/, double /*height*/, int /*page*/,
+                       const std::string& /*description*/) {}
   // The document's language as a tag ("en", "de-DE"); PDF only.
   virtual void setLanguage(const std::string& /*tag*/) {}
   virtual void endPage() = 0;

@@ -105,7 +105,7 @@ void PageDrawer::endMark() {
 void PageDrawer::startSections(int page) {
   for (const FileStart& start : filesStarting_) {
     document_.addOutlineEntry(start.title, page);
-    filePages_.push_back(page);
+    filesStarted_.push_back({page, start.title});
   }
   if (contentsPending_) {
     document_.addOutlineEntry(contentsTitle_, page);
@@ -146,9 +146,10 @@ void PageDrawer::drawEntry(const Page& page, const CellBlock& block, int row) {
     blank = isBlankCharacter(cells.cells[static_cast<std::size_t>(c)].character);
   if (blank) return;
   document_.beginMarked(ContentRole::ContentsEntry, section_);
-  if (entriesDrawn_ < filePages_.size()) {
+  if (entriesDrawn_ < filesStarted_.size()) {
+    const StartedFile& file = filesStarted_[entriesDrawn_];
     document_.addLink(cellLeft(block.firstCell), layout_.top + row * layout_.rowHeight,
-                      block.cells * layout_.cellWidth, layout_.rowHeight, filePages_[entriesDrawn_]);
+                      block.cells * layout_.cellWidth, layout_.rowHeight, file.page, file.title);
   }
   ++entriesDrawn_;
   drawCells(cells, row, block.firstCell, block.firstCell + block.cells);

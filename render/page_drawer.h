@@ -91,9 +91,13 @@ class PageDrawer : public PageSink {
   std::size_t startsPassed_ = 0;          // of those, the ones the drawing has passed
   int pagesDrawn_ = 0;
   // The structure: the outline entries so far, each a section; the one being drawn; the page where
-  // each file starts; the contents' section and how many of its entries have been drawn.
+  // each file starts, with its title; the contents' section and how many of its entries have been drawn.
   int sections_ = 0, section_ = -1;
-  std::vector<int> filePages_;
+  struct StartedFile {
+    int page;
+    std::string title;
+  };
+  std::vector<StartedFile> filesStarted_;
   bool contentsPending_ = false;
   int contentsSection_ = -1;
   std::string contentsTitle_;

@@ -301,9 +301,10 @@ class PdfDocument final : public Document, private FontFaces<Face> {
     content_.ops() += structure_.begin(role, section);
   }
   void endMarked() override { content_.ops() += PdfStructure::End; }
-  void addLink(double x, double y, double width, double height, int page) override {
-    structure_.link(
-        {rounded(x), rounded(pageHeight_ - y - height), rounded(x + width), rounded(pageHeight_ - y), page});
+  void addLink(double x, double y, double width, double height, int page,
+               const std::string& description) override {
+    structure_.link({rounded(x), rounded(pageHeight_ - y - height), rounded(x + width),
+                     rounded(pageHeight_ - y), page, visibleText(description)});
   }
   void setLanguage(const std::string& tag) override { language_ = tag; }
   void endPage() override;

@@ -150,7 +150,9 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
     const auto target = static_cast<std::size_t>(link->link.target - 1);
     annot += "] /Border [0 0 0] /Dest [" + reference(pages[target]) + " /XYZ 0 ";
     appendNumber(annot, heights[target]);
-    annot += " 0] /StructParent ";
+    annot += " 0] /Contents ";
+    appendTextString(annot, link->link.description);
+    annot += " /StructParent ";
     appendInteger(annot, static_cast<long long>(parentKeys_.size()));
     annot += " >>";
     file.write(annotation, annot);

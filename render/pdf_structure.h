@@ -19,7 +19,8 @@ namespace vellip {
 // A link of a page, in the PDF's own coordinates (from the page's bottom left).
 struct PdfLink {
   double left, bottom, right, top;
-  int target;  // the page it leads to, 1 for the first
+  int target;               // the page it leads to, 1 for the first
+  std::string description;  // what a reader says of it
 };
 
 class PdfStructure {
