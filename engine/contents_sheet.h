@@ -1,7 +1,8 @@
 // The contents: after the last sheet of a run, a sheet (or more) in the run's own layout that
 // lists every file printed with its size, its date and the sheet where it starts, one row each,
-// under a heading of its own. Its sheets are sent whatever the range and the sides let through,
-// and numbered on after the run's last sheet; the entries name the sheets as the run counts them.
+// under a heading of its own. Its sheets are numbered on after the run's last sheet and sent
+// whatever the range, by their sides as every sheet (so that a run of the odd sheets and one of the
+// even ones print it once); the entries name the sheets as the run counts them.
 #pragma once
 
 #include <cstdint>

@@ -53,8 +53,8 @@ class ContentsSheet : public testing::EnginePrintTest {
 
 // Five files: the first takes a sheet and a row of the next, three follow on that sheet, the last
 // starts the third. Only sheet 2 is in the range; the contents (sheets 4 and 5) are sent anyway
-// and name the run's sheets. Each name is cut from its left to the 14 positions the fields leave
-// in a column of 40.
+// and name the run's sheets; they are sent by their sides as every sheet. Each name is cut from its left to
+// the 14 positions the fields leave in a column of 40.
 TEST_F(ContentsSheet, ListsEveryFileWithItsSizeDateAndSheetInTheColumns) {
   const std::vector<std::string> files = {
       file("the-first-file.txt", "a\nb\nc\nd\ne\n"), file("second-file.txt", "f\n"),
@@ -71,6 +71,14 @@ TEST_F(ContentsSheet, ListsEveryFileWithItsSizeDateAndSheetInTheColumns) {
                 sheet({row("...st-file.txt", "10", "1") + gutter + row("...hird-file.c", " 2", "2"),
                        row("...nd-file.txt", " 2", "2") + gutter + row("...urth-file.h", " 2", "2")}) +
                 sheet({row("...e-fifth.txt", "11", "3") + gutter, std::string(40, ' ') + gutter}));
+  EXPECT_EQ(report.sheetsSent, 3);
+  // The odd sheets: the files' first and third, and the contents' second (sheet 5).
+  printSettings.firstSheet = 1;
+  printSettings.lastSheet = 99999;
+  printSettings.printSides = Odd;
+  const std::string odd = printFiles(files);
+  EXPECT_EQ(odd.substr(odd.rfind('\f', odd.size() - 2) + 1),
+            sheet({row("...e-fifth.txt", "11", "3") + gutter, std::string(40, ' ') + gutter}));
   EXPECT_EQ(report.sheetsSent, 3);
 }
 

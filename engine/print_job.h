@@ -139,7 +139,7 @@ struct PrintJob {
   std::function<void(const std::string& path)> fileStarts;
   // Told as the contents sheets are about to be composed, once everything before has gone out.
   std::function<void()> contentsStarts;
-  bool composingContents = false;  // the contents' sheets are sent whatever the range and sides
+  bool composingContents = false;  // the contents' sheets are sent whatever the range
   std::string filePath;            // the current file, as typed and found
   JobOrigin origin;                // what standard input stands for
   OutputWriter output;

@@ -23,8 +23,12 @@ namespace {
 
 constexpr const char* PausePrompt = "  Press a key when printer is ready ...";
 
-bool sheetWanted(std::int32_t sheetNumber) {
-  if (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet) return false;
+// The contents' sheets are sent whatever the range, by their sides as every sheet.
+bool sheetWanted(const PrintJob& job) {
+  const std::int32_t sheetNumber = job.sheetNumber;
+  if (!job.composingContents &&
+      (sheetNumber < printSettings.firstSheet || sheetNumber > printSettings.lastSheet))
+    return false;
   if (printSettings.printSides == Odd) return sheetNumber % 2 != 0;
   if (printSettings.printSides == Even) return sheetNumber % 2 == 0;
   return true;
@@ -301,7 +305,7 @@ void printSheet(PrintJob& job, const PrintOption& option) {
   const Gutter divider = gutter(job);
   ++job.sheetNumber;
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
-  if (job.composingContents || sheetWanted(job.sheetNumber)) {
+  if (sheetWanted(job)) {
     if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
     if (job.shape.headingRows > 0) sendHeading(job, option);
     if (!job.storeHoldsPasses) measureLines(job);
