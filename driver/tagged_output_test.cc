@@ -246,6 +246,23 @@ TEST_F(TaggedOutput, TheContentsEntriesLinkToTheirFilesFirstPages) {
     EXPECT_EQ(objects.value(pages[static_cast<std::size_t>(page)], "Annots"), "");
 }
 
+// A numbered file after one whose last line has no line end starts on the row after that line:
+// on the next sheet when that row ends the sheet, where its outline entry leads and its section
+// starts.
+TEST_F(TaggedOutput, ANumberedFileStartsAfterTheLastLineBefore) {
+  std::string full = numberedLines(132);  // a sheet of option 0 with headings
+  full.pop_back();
+  dir.write("a.txt", full);
+  dir.write("b.txt", "short\n");
+  const QdfObjects pdf = print({"--line-numbers", "a.txt", "b.txt"}, {});
+  ASSERT_EQ(pages.size(), 2u);
+  const std::string outline = tool("mutool", {"show", dir / "out.pdf", "outline"});
+  EXPECT_NE(outline.find("\"b.txt\"\t#page=2&"), std::string::npos) << outline;
+  const int treeRoot = QdfObjects::references(pdf.value(Catalog, "StructTreeRoot"))[0];
+  EXPECT_EQ(tree(pdf, QdfObjects::references(pdf.value(treeRoot, "K"))[0]),
+            "Document[Sect(a.txt)[H Code*2] Sect(b.txt)[H Code]]");
+}
+
 TEST(DocumentLanguage, IsTheLocalesLanguageAndTerritory) {
   struct Case {
     const char *all, *messages, *lang, *tag;

@@ -737,11 +737,12 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
     job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
   }
   job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
+  // Numbers start on a row of their own, which may end the sheet: the file starts after that.
+  if (job.numberWidth > 0) startNumbering(job, option);
   if (job.fileStarts) {
     job.output.flush();
     job.fileStarts(job.filePath);
   }
-  if (job.numberWidth > 0) startNumbering(job, option);
   job.look = {};  // every file starts in the printer's own look
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
