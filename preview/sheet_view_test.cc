@@ -295,6 +295,7 @@ TEST_F(SheetView, CharactersOfEveryScriptShowAsThePageHoldsThem) {
 // box art as its boxes.
 TEST_F(SheetView, TextThatIsNotUtf8ShowsAsThePageHoldsIt) {
   useFormat({.sheetWidth = 61, .sheetLength = 4, .gutterWidth = 1});
+  printSettings.fileLabels = LabelsOff;  // the files' rows alone
   view({"Caf\xE9 \x93na\xEFve\x94 \xFC"
         "ber Stra\xDF"
         "e\n",
@@ -559,7 +560,7 @@ TEST_F(SheetView, ARunThatNowSendsFewerSheetsShowsItsLastOne) {
 TEST_F(SheetView, AFileThatIsGoneShowsTheAlertOfAPrintRun) {
   std::vector<std::string> files = {dir / "gone", dir.write("here", "here\n")};
   ScriptedScreen screen({check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
-                         key("Enter"), check([] { EXPECT_EQ(rowPart(1, 0, 5), "here "); }), key("F2")});
+                         key("Enter"), check([] { EXPECT_EQ(rowPart(2, 0, 5), "here "); }), key("F2")});
   viewSheets(files);
   EXPECT_TRUE(screen.backend.finished());
 
@@ -621,6 +622,7 @@ TEST_F(ViewFromTheForm, ShowsEachFileThePatternMatchesOnce) {
   dir.write("a*b", "star\n");
   dir.write("axb", "cross\n");
   std::snprintf(printSettings.fileLines[0], sizeof printSettings.fileLines[0], "%s", (dir / "a*b").c_str());
+  printSettings.fileLabels = LabelsOff;  // the files' rows alone
   runSettingsForm({key("F3"), check([] {
                      EXPECT_EQ(trimmed(1), "star");
                      EXPECT_EQ(trimmed(2), "cross");
