@@ -18,8 +18,9 @@ namespace {
 locale_t timeLocale() {
   static const locale_t locale = [] {
     locale_t chosen = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-    return chosen != static_cast<locale_t>(nullptr) ? chosen
-                                                    : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    return chosen != static_cast<locale_t>(nullptr)
+               ? chosen
+               : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
   }();
   return locale;
 }
@@ -49,7 +50,8 @@ std::vector<std::string> unknownHeadingFields(std::string_view format) {
     if (field.size() == 2 && HeadingFieldLetters.find(field[1]) != std::string_view::npos) continue;
     // A field's letter may be the first byte of a character of UTF-8: the field names it whole.
     std::size_t length = 1;
-    if (at + 1 < format.size()) length += std::max(utf8SequenceLength(static_cast<unsigned char>(format[at + 1])), 1);
+    if (at + 1 < format.size())
+      length += std::max(utf8SequenceLength(static_cast<unsigned char>(format[at + 1])), 1);
     const std::string named(format.substr(at, length));
     if (std::find(unknown.begin(), unknown.end(), named) == unknown.end()) unknown.push_back(named);
   }
@@ -89,19 +91,41 @@ FilledHeading fillHeading(std::string_view format, const HeadingValues& values) 
       filled.nameStart = text.size();
     }
     switch (field) {
-      case 'n': text += values.name; break;
-      case 'N': text += values.baseName; break;
-      case 'd': text += values.fileDate; break;
-      case 't': text += values.fileTime; break;
-      case 'D': text += values.printDate; break;
-      case 'T': text += values.printTime; break;
-      case 's': text += std::to_string(values.sheet); break;
-      case 'S': text += std::to_string(values.count); break;
-      case 'i': text += values.title; break;
-      case '%': text += '%'; break;
-      default: text.append({'%', field});
+      case 'n':
+        text += values.name;
+        break;
+      case 'N':
+        text += values.baseName;
+        break;
+      case 'd':
+        text += values.fileDate;
+        break;
+      case 't':
+        text += values.fileTime;
+        break;
+      case 'D':
+        text += values.printDate;
+        break;
+      case 'T':
+        text += values.printTime;
+        break;
+      case 's':
+        text += std::to_string(values.sheet);
+        break;
+      case 'S':
+        text += std::to_string(values.count);
+        break;
+      case 'i':
+        text += values.title;
+        break;
+      case '%':
+        text += '%';
+        break;
+      default:
+        text.append({'%', field});
     }
-    if (name && filled.namePart == part && filled.nameBytes == 0) filled.nameBytes = text.size() - filled.nameStart;
+    if (name && filled.namePart == part && filled.nameBytes == 0)
+      filled.nameBytes = text.size() - filled.nameStart;
   }
   return filled;
 }

@@ -51,8 +51,10 @@ PrinterDialect rawPrinterDialect(const PrintOption& option) {
 }
 
 PrinterDialect pagePrinterDialect() {
-  return {
-      .text = TextEncoding::Utf8, .looks = LookCodes::TerminalSequences, .fitsHeading = true, .labelsFiles = true};
+  return {.text = TextEncoding::Utf8,
+          .looks = LookCodes::TerminalSequences,
+          .fitsHeading = true,
+          .labelsFiles = true};
 }
 
 }  // namespace vellip

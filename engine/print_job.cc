@@ -72,9 +72,10 @@ PrintJob::PrintJob(const SheetGeometry& geometry, char* store, ByteSink& out, Pr
       console(printConsole),
       pollCountdown(printConsole.pollRate().bytes) {
   const std::string title = printSettings.title;
-  headingFormat = printerText(*this, printSettings.headingFormat[0] != '\0'
-                                         ? std::string(printSettings.headingFormat)
-                                         : defaultHeadingFormat(!title.empty(), printSettings.sheetCount != 0));
+  headingFormat =
+      printerText(*this, printSettings.headingFormat[0] != '\0'
+                             ? std::string(printSettings.headingFormat)
+                             : defaultHeadingFormat(!title.empty(), printSettings.sheetCount != 0));
   footerFormat = printerText(*this, printSettings.footerFormat);
   titleText = title.empty() ? "" : printerName(*this, title);
   resetStore(*this);

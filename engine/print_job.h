@@ -15,8 +15,8 @@
 #include "engine/line_number.h"
 #include "engine/print_console.h"
 #include "engine/printer_dialect.h"
-#include "platform/clock.h"
 #include "platform/byte_sink.h"
+#include "platform/clock.h"
 #include "records/sheet_geometry.h"
 #include "text/terminal_looks.h"
 #include "text/utf8.h"
@@ -127,12 +127,12 @@ struct PrintJob {
   PrintJob(const SheetGeometry& geometry, char* charStore, ByteSink& output, PrintConsole& console,
            const PrinterDialect& dialect = {});
 
-  char* writePos;                    // where the next byte is stored
-  int lineIndex = 0;                 // slot of the current line, 0 to columns x linesPerColumn
-  std::int32_t linePos = 0;          // printing positions taken on the current line or overprint pass
-  std::int32_t sheetNumber = 0;      // the last sheet composed; 0 before the first
-  std::int32_t sheetsSent = 0;       // of those, the ones the range and sides let through
-  DateTime printedAt{};              // the start of the run
+  char* writePos;                // where the next byte is stored
+  int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
+  std::int32_t linePos = 0;      // printing positions taken on the current line or overprint pass
+  std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
+  std::int32_t sheetsSent = 0;   // of those, the ones the range and sides let through
+  DateTime printedAt{};          // the start of the run
   // The formats of the heading and the footer, in the printer's character set; an empty footer is
   // none.
   std::string headingFormat, footerFormat;
@@ -148,9 +148,9 @@ struct PrintJob {
   bool counting = false;
   bool countsPerFile = false;
   std::vector<std::int32_t> sheetCounts;
-  std::size_t fileIndex = 0;        // of the current file among the run's files
+  std::size_t fileIndex = 0;          // of the current file among the run's files
   std::int32_t sheetsBeforeFile = 0;  // the sheets composed before the current file started
-  bool labelsFiles = false;         // a file that starts on a sheet gets a row naming it
+  bool labelsFiles = false;           // a file that starts on a sheet gets a row naming it
   // Told of each file (as typed and found) as its text is about to be read, once everything
   // before it has gone to the output.
   std::function<void(const std::string& path)> fileStarts;

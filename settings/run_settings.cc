@@ -37,8 +37,8 @@ std::optional<ValueProblem> checkHeadingFormat(const char* value) {
   if (unknown.empty()) return std::nullopt;
   std::string named;
   for (const std::string& field : unknown) named += (named.empty() ? "" : " ") + field;
-  return ValueProblem{ValueProblem::Takes, "takes the fields " + std::string(HeadingFieldsNamed) +
-                                               ", not " + named};
+  return ValueProblem{ValueProblem::Takes,
+                      "takes the fields " + std::string(HeadingFieldsNamed) + ", not " + named};
 }
 
 template <std::int16_t PrintSettings::*Field>
