@@ -9,21 +9,10 @@
 
 #include "platform/clock.h"
 #include "records/print_settings.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
-
-// The locale's dates, read once from the environment (LC_ALL, LC_TIME, LANG); the C locale's
-// without one.
-locale_t timeLocale() {
-  static const locale_t locale = [] {
-    locale_t chosen = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-    return chosen != static_cast<locale_t>(nullptr)
-               ? chosen
-               : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-  }();
-  return locale;
-}
 
 std::string localeText(const char* format, const DateTime& when) {
   std::tm tm{};
@@ -36,8 +25,14 @@ std::string localeText(const char* format, const DateTime& when) {
   tm.tm_isdst = -1;
   std::time_t seconds = timegm(&tm);  // only to find the weekday, which a locale's date may name
   gmtime_r(&seconds, &tm);
+  // The locale's dates as the environment names them (LC_ALL, LC_TIME, LANG); the C locale's
+  // without one. A locale of its own, so that no other thread's is changed.
+  locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr))
+    locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
   char text[128];
-  const std::size_t length = strftime_l(text, sizeof text, format, &tm, timeLocale());
+  const std::size_t length = strftime_l(text, sizeof text, format, &tm, locale);
+  freelocale(locale);
   return std::string(text, length);
 }
 
