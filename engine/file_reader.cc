@@ -750,18 +750,24 @@ void storeLabelPart(PrintJob& job, const PrintOption& option, const std::string&
   job.linePos += textWidth(text);
 }
 
-// The row that names a file where it starts, before its first line: a line the file before left
-// open is ended first, and a label that would stand on a column's last row goes to the top of the
-// next, with the file's first line.
-void storeFileLabel(PrintJob& job, const PrintOption& option) {
-  if (!fileGetsLabel(job)) return;
+// Before the file about to start is named: a row for its label, where it gets one. A line the file
+// before left open is ended, and a label that would stand on a column's last row goes to the top
+// of the next, with the file's first line; a sheet this fills is the file before's.
+void makeRoomForLabel(PrintJob& job, const PrintOption& option) {
+  job.labelPending = fileGetsLabel(job);
+  if (!job.labelPending) return;
   if (job.writePos > job.lineTable[job.lineIndex]) endLine(job);
   if (job.lineIndex < job.slots && job.linesPerColumn > 1 &&
       job.lineIndex % job.linesPerColumn == job.linesPerColumn - 1)
     startNewColumn(job);
   if (job.lineIndex == job.slots) printSheet(job, option);
-  if (job.stopRequested == StopState::DuringOutput) return;
   job.linePos = 0;
+}
+
+// The row that names a file where it starts, before its first line.
+void storeFileLabel(PrintJob& job, const PrintOption& option) {
+  if (!job.labelPending || job.stopRequested == StopState::DuringOutput) return;
+  job.labelPending = false;
   const LabelText label = labelText(job);
   const bool pages = job.dialect.looks == LookCodes::TerminalSequences;
   storeLabelPart(job, option, label.before);
@@ -880,6 +886,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
       reportFileTrouble(job, "Can't read the date of file " + messageName(job.filePath));
       return job.stopRequested != StopState::Clear;
     }
+    makeRoomForLabel(job, option);
     nameFile(job, *filed);
   }
   bool stopped = printOpenFile(job, option, in);
@@ -934,6 +941,7 @@ bool printStandardInput(PrintJob& job, const PrintOption& option, std::FILE* in)
   job.filePath = printSettings.title[0] != '\0' ? printSettings.title
                  : job.origin.title.empty()     ? StandardInputName
                                                 : job.origin.title;
+  makeRoomForLabel(job, option);
   nameFile(job, job.origin.filed ? localDateTime(*job.origin.filed) : job.printedAt);
   return printOpenFile(job, option, in);
 }

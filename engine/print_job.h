@@ -151,6 +151,7 @@ struct PrintJob {
   std::size_t fileIndex = 0;          // of the current file among the run's files
   std::int32_t sheetsBeforeFile = 0;  // the sheets composed before the current file started
   bool labelsFiles = false;           // a file that starts on a sheet gets a row naming it
+  bool labelPending = false;          // the file about to be read has room made for its label
   // Told of each file (as typed and found) as its text is about to be read, once everything
   // before it has gone to the output.
   std::function<void(const std::string& path)> fileStarts;
