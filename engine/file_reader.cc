@@ -819,13 +819,6 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
 
 }  // namespace
 
-std::string formatStamp(const DateTime& when) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", when.month, when.day, when.year % 100,
-                when.hour, when.minute, when.second);
-  return text;
-}
-
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
   if (byte >= 0x80 && job.dialect.text == TextEncoding::Utf8) {
     std::string bytes;

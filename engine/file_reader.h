@@ -11,7 +11,6 @@
 
 namespace vellip {
 
-struct DateTime;
 struct TextLeftOut;
 struct PrintJob;
 struct PrintOption;
@@ -55,8 +54,5 @@ void prepareListing(PrintJob& job, std::int64_t mostLines);
 void prepareHeadings(PrintJob& job, std::size_t fileCount);
 // Whether the run's heading or footer writes the count of sheets.
 bool countsSheets(const PrintJob& job);
-
-// A date and time as MM/DD/YY HH:MM:SS.
-std::string formatStamp(const DateTime& when);
 
 }  // namespace vellip

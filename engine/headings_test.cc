@@ -205,7 +205,7 @@ TEST_F(Headings, TheFooterTakesTheSheetsLastRow) {
   computeSheetGeometry(ignored);
   std::strcpy(printSettings.footerFormat, "%N");
   EXPECT_EQ(print({"a\nb\nc\nd\ne\nf\ng\nh\n"}),
-            sheet({"a    |c", "b    |d", "", "", "", "e    |g", "f    |h", "f0         "}));
+            sheet({"a    |c", "b    |d", "", "", "", "e    |g", "f    |h", "f0"}));
   const SheetShape shape = sheetShape(currentOption());
   ASSERT_EQ(shape.blocks.size(), 5u);
   EXPECT_EQ(shape.blocks.back().firstRow, 7);  // the footer's block, on the sheet's last row

@@ -20,7 +20,8 @@
 namespace vellip {
 namespace {
 
-// Standard input, or the copy of it that both passes of a counted run read.
+// Prints each file in turn; `input` is standard input, or the copy of it that both passes of a
+// counted run read.
 void printFiles(const std::vector<std::string>& files, PrintJob& job, const PrintOption& option,
                 bool standardInput, std::FILE* input) {
   job.fileIndex = 0;

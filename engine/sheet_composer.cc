@@ -95,8 +95,9 @@ HeadingValues headingValues(const PrintJob& job) {
   return values;
 }
 
-// A row of the format's parts across the sheet, in place: the heading's and the footer's.
-void sendHeadingRow(PrintJob& job, const std::string& format) {
+// A row of the format's parts across the sheet, in place: the heading's, which its blanks fill to
+// the sheet's edge so that its underline does, and the footer's.
+void sendHeadingRow(PrintJob& job, const std::string& format, bool filled) {
   FilledHeading heading = fillHeading(format, headingValues(job));
   const int room = job.shape.headingWidth;
   if (job.dialect.fitsHeading) fitHeading(job, heading, room);
@@ -108,12 +109,12 @@ void sendHeadingRow(PrintJob& job, const std::string& format) {
     job.output.put(heading.parts[part]);
     at = places.starts[part] + paperWidth(job, heading.parts[part], 0);
   }
-  job.output.putBlanks(room - at);
+  if (filled) job.output.putBlanks(room - at);
 }
 
 void sendHeading(PrintJob& job, const PrintOption& option) {
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
-  sendHeadingRow(job, job.headingFormat);
+  sendHeadingRow(job, job.headingFormat, true);
   job.output.put(controlCodeBytes(option.underscoreOffCodes));
   job.output.put("\r\n", 2);
 }
@@ -346,7 +347,7 @@ void printSheet(PrintJob& job, const PrintOption& option) {
     if (!job.storeHoldsPasses) measureLines(job);
     sendColumns(job, divider);
     if (job.shape.footerRows > 0 && job.stopRequested != StopState::DuringOutput) {
-      sendHeadingRow(job, job.footerFormat);
+      sendHeadingRow(job, job.footerFormat, false);
       job.output.put("\r\n", 2);
     }
     job.output.put('\f');
