@@ -142,6 +142,7 @@ TEST_F(Headings, TheFormatsFieldsFillTheirParts) {
       {"%d %t|%D %T", IsoDates, "2023-11-14 22:13:20|2024-01-01 00:00:00 "},
       {"%d %t|%D %T", LocalDates, "11/14/23 22:13:20|01/01/24 00:00:00     "},  // the C locale's
       {"100%% %x", UsDates, "100% %x                                 "},
+      {"caf\u00e9 %N", UsDates, "caf\x82 h.txt" + std::string(30, ' ')},  // in code page 437
       {"%N\t\t%N and more text than the sheet holds", UsDates,
        "h.txt h.txt and more text than the sheet holds"},  // each part a blank after the one before
   };
