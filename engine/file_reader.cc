@@ -716,6 +716,7 @@ void nameFile(PrintJob& job, const DateTime& filed) {
   const DateText date = dateText(filed, printSettings.dateFormat);
   job.file.date = printerText(job, date.date);
   job.file.time = printerText(job, date.time);
+  job.file.labelDate = date.date + " " + date.time;
 }
 
 // Whether the file about to start gets a row naming it: unless it starts a sheet whose heading
@@ -733,7 +734,7 @@ struct LabelText {
 LabelText labelText(const PrintJob& job) {
   const bool pages = job.dialect.text == TextEncoding::Utf8;
   const std::string rule = pages ? "\u2500" : "-";
-  const std::string date = job.file.date.empty() ? "" : "  " + job.file.date + " " + job.file.time;
+  const std::string date = "  " + job.file.labelDate;
   const std::string name = nameAsUtf8(visibleText(job.filePath));
   const int room = job.columnWidth - 4 - textWidth(date);  // the rule's 3 and a blank after
   LabelText label{rule + rule + rule + " ", room > 3 ? cutFromLeft(name, static_cast<std::size_t>(room)) : "",
@@ -743,7 +744,8 @@ LabelText labelText(const PrintJob& job) {
   return label;
 }
 
-// Stores text of the printer's character set as it is, taking `width` positions.
+// Stores a part of the label, of UTF-8, in the printer's character set; it takes the positions of
+// its characters.
 void storeLabelPart(PrintJob& job, const PrintOption& option, const std::string& text) {
   const std::string bytes = printerText(job, text);
   for (char byte : bytes) storeByte(job, option, byte);

@@ -139,6 +139,7 @@ struct PrintJob {
   // The current file as the headings and its label name it, in the printer's character set.
   struct FileNaming {
     std::string name, baseName, date, time;
+    std::string labelDate;  // the date and time in UTF-8, for its label
   } file;
   std::string printedDate, printedTime;  // of printedAt, in the printer's character set
   std::string titleText;                 // the run's title, in the printer's character set
