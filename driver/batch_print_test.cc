@@ -789,6 +789,26 @@ TEST(BatchPrint, ListingOptionsReachTheEngine) {
   }
 }
 
+// A heading of one's own reaches the engine with its dates; a field that does not exist is a usage
+// error naming it, before anything is printed.
+TEST(BatchPrint, AHeadingOfOnesOwnAndItsUnknownFields) {
+  TempDir dir;
+  dir.write("a.txt", "x\n");
+  auto run =
+      runVellip({.args = {"--print", "-o", "-", "--heading=%N %D\t%s of %S", "--date-format=iso", "a.txt"},
+                 .env = {"SOURCE_DATE_EPOCH=1700000000"},
+                 .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\x1B-1a.txt 2023-11-14" + std::string(61, ' ') + "1 of 1"), std::string::npos)
+      << run.out;
+  auto refused =
+      runVellip({.args = {"--print", "-o", "out", "--footer=%n %q %x%", "a.txt"}, .directory = dir.path()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+            "vellip: --footer takes the fields %n %N %d %t %D %T %s %S %i %%, not %q %x %: %n %q %x%");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
 // Every setting that is on or off takes yes or no (and true|false, on|off) in any case, beside its
 // own spelling and its --no- form; so does --split beside its words.
 TEST(BatchPrint, EveryOnOffSettingTakesYesOrNo) {

@@ -130,6 +130,8 @@ TEST_F(Filter, TheListingSettingsAreOptionsToo) {
       {"vellip-split=width", "words w\nords words", "words\nwords"},
       {"vellip-split=words", "words\nwords", "\nords"},
       {"vellip-split=no", "words w", "\nords"},
+      {"vellip-sheet-count=yes", "Quarterly notes, filed ", "sheet 1\n"},
+      {"vellip-heading='%N|%D' vellip-date-format=iso vellip-footer=%S", "Quarterly notes|20", "filed"},
   };
   for (const Case& c : cases) {
     auto run = filter(c.options, "listing.txt");
@@ -139,6 +141,22 @@ TEST_F(Filter, TheListingSettingsAreOptionsToo) {
     EXPECT_NE(text.find(c.shows), std::string::npos) << c.options << "\n" << text;
     EXPECT_EQ(text.find(c.hides), std::string::npos) << c.options << "\n" << text;
   }
+}
+
+// The job's document on standard input is counted from a copy; a heading's unknown field is
+// a warning, and the heading stays the usual one.
+TEST_F(Filter, StandardInputIsCountedAndAnUnknownFieldIsAWarning) {
+  auto run = filter("vellip-sheet-count=yes vellip-heading=%q", "", "one\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(
+      run.err.find("WARNING: Option vellip-heading=%q ignored: vellip-heading takes the fields %n %N %d "
+                   "%t %D %T %s %S %i %%, not %q."),
+      std::string::npos)
+      << run.err;
+  const std::string text = layout(run);
+  EXPECT_NE(text.find("Quarterly notes, filed "), std::string::npos) << text;
+  EXPECT_NE(text.find("sheet 1 of 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("one"), std::string::npos) << text;
 }
 
 // A job's time past the year 9999 is a warning, and the server's time dates the heading.

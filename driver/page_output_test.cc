@@ -673,5 +673,36 @@ TEST_F(PageOutput, AStopSignalEndsAValidDocument) {
   EXPECT_LT(count, 300000 / 132);  // the run stopped before the end of the file
 }
 
+// Files that share a sheet in a PDF: each one's label, a rule with its name in bold, stands before
+// its first line; the heading counts the sheets and the footer's row is the body's last.
+TEST_F(PageOutput, FileLabelsNameEachFileOfASheetInThePdf) {
+  dir.write("b.txt", "bravo\n");
+  auto run = runVellip({.args = {"--print", "--divider=10", "--sheet-count", "--footer=\t\t%N %s", "-o",
+                                 "two.pdf", "a.txt", "b.txt"},
+                        .env = {"PAPERSIZE=a4", "SOURCE_DATE_EPOCH=1700000000", "TZ=UTC"},
+                        .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = tool("pdftotext", {"-layout", dir / "two.pdf", "-"});
+  const std::string first = testing::rowWith(text, "a.txt  ");
+  EXPECT_EQ(first.find("\u2500\u2500\u2500 a.txt  "), 0u) << text;
+  EXPECT_NE(first.find("line 65"), std::string::npos) << first;  // the label took a row of the column
+  EXPECT_NE(text.find("line 1 "), std::string::npos);
+  // b's label after a's last line, before b's first.
+  const std::size_t second = text.find("\u2500\u2500\u2500 b.txt  ");
+  EXPECT_LT(text.find("line 150"), second) << text;
+  EXPECT_LT(second, text.find("bravo")) << text;
+  EXPECT_NE(text.find("b.txt, filed "), std::string::npos) << text;
+  EXPECT_NE(text.find("sheet 1 of 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("sheet 2 of 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("b.txt 2\n"), std::string::npos) << text;  // the footer
+  EXPECT_NE(tool("pdffonts", {dir / "two.pdf"}).find("Bold"), std::string::npos);
+  // Without labels, the first row is a's first line.
+  run = runVellip({.args = {"--print", "--file-labels=off", "-o", "off.pdf", "a.txt", "b.txt"},
+                   .env = {"PAPERSIZE=a4"},
+                   .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(tool("pdftotext", {dir / "off.pdf", "-"}).find("\u2500"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vellip

@@ -254,7 +254,7 @@ TEST_F(TaggedOutput, ANumberedFileStartsAfterTheLastLineBefore) {
   full.pop_back();
   dir.write("a.txt", full);
   dir.write("b.txt", "short\n");
-  const QdfObjects pdf = print({"--line-numbers", "a.txt", "b.txt"}, {});
+  const QdfObjects pdf = print({"--line-numbers", "--file-labels=off", "a.txt", "b.txt"}, {});
   ASSERT_EQ(pages.size(), 2u);
   const std::string outline = tool("mutool", {"show", dir / "out.pdf", "outline"});
   EXPECT_NE(outline.find("\"b.txt\"\t#page=2&"), std::string::npos) << outline;

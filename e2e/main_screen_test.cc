@@ -212,7 +212,12 @@ TEST_F(MainScreen, APatternThatIsAlsoAFileNamePrintsEachMatchOnceInTheViewAndThe
   start("'axb a*b' out.prn");
   tmux.keys("Tab Tab Tab Tab Tab Tab Tab Tab n F3");  // Sheet headings No
   ASSERT_TRUE(tmux.waitFor("Sheet 1 \u00b7 1 of 1 sent")) << tmux.screen();
-  EXPECT_TRUE(tmux.screen().starts_with("cross\nstar\ncross\n\n")) << tmux.screen();
+  // Each file below its label.
+  const std::string screen = tmux.screen();
+  const std::size_t firstShown = screen.find("\ncross\n"), starShown = screen.find("\nstar\n");
+  EXPECT_LT(firstShown, starShown) << screen;
+  EXPECT_LT(starShown, screen.find("\ncross\n", firstShown + 1)) << screen;
+  EXPECT_NE(screen.find("\ncross\n", firstShown + 1), std::string::npos) << screen;
   tmux.keys("F10");
   ASSERT_TRUE(runEnded()) << tmux.screen();
   std::string printed = readFile(dir / "out.prn");

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "engine/file_reader.h"
+#include "engine/heading_format.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/print_settings.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 
@@ -18,6 +20,12 @@ namespace {
 
 constexpr int FieldGap = 2;  // blanks between fields
 constexpr const char* UnknownSize = "-";
+
+// A date and its time as the headings write them, in UTF-8.
+std::string stampText(const DateTime& when) {
+  const DateText text = dateText(when, printSettings.dateFormat);
+  return text.date + " " + text.time;
+}
 
 std::string sizeText(const ContentsEntry& entry) {
   return entry.size ? std::to_string(*entry.size) : UnknownSize;
@@ -64,12 +72,12 @@ ContentsEntry contentsEntry(const PrintJob& job, bool standardInput) {
   ContentsEntry entry{.name = nameAsUtf8(job.filePath), .size = {}, .date = {}, .sheet = job.sheetNumber + 1};
   if (standardInput) {
     entry.size = regularFileSize(stdin);
-    entry.date = job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
+    entry.date = stampText(job.origin.filed ? localDateTime(*job.origin.filed) : job.printedAt);
     return entry;
   }
   if (std::FILE* in = std::fopen(job.filePath.c_str(), "rb")) {
     entry.size = regularFileSize(in);
-    if (std::optional<DateTime> filed = fileWriteTime(in)) entry.date = formatStamp(*filed);
+    if (std::optional<DateTime> filed = fileWriteTime(in)) entry.date = stampText(*filed);
     std::fclose(in);
   }
   return entry;
@@ -80,6 +88,7 @@ ContentsFields contentsFields(const std::vector<ContentsEntry>& entries) {
   for (const ContentsEntry& entry : entries) {
     fields.size = std::max(fields.size, static_cast<int>(sizeText(entry).size()));
     fields.sheet = std::max(fields.sheet, static_cast<int>(std::to_string(entry.sheet).size()));
+    fields.date = std::max(fields.date, static_cast<int>(entry.date.size()));
   }
   return fields;
 }
@@ -87,7 +96,7 @@ ContentsFields contentsFields(const std::vector<ContentsEntry>& entries) {
 std::string contentsRow(const ContentsEntry& entry, ContentsFields fields, int width, TextEncoding text) {
   const std::string gap(FieldGap, ' ');
   const std::string right = gap + rightAligned(sizeText(entry), fields.size) + gap +
-                            rightAligned(entry.date, static_cast<int>(std::strlen("MM/DD/YY HH:MM:SS"))) +
+                            rightAligned(entry.date, fields.date) +
                             gap + rightAligned(std::to_string(entry.sheet), fields.sheet);
   const int room = width - static_cast<int>(right.size());
   if (room < 1) return right.substr(right.size() - static_cast<std::size_t>(std::max(width, 0)));
@@ -98,8 +107,10 @@ std::string contentsRow(const ContentsEntry& entry, ContentsFields fields, int w
 void printContents(PrintJob& job, const PrintOption& option, const std::vector<ContentsEntry>& entries) {
   job.output.flush();
   if (job.contentsStarts) job.contentsStarts();
-  job.headingText = std::string(ContentsName) + ", printed " + job.printedStamp + ", sheet ";
-  job.headingNameBytes = std::strlen(ContentsName);
+  // Its sheets are numbered on from the run's last, and a footer names the contents.
+  job.headingFormat = printerText(job, std::string("\t\t") + ContentsName + ", printed %D %T, sheet %s");
+  job.sheetsBeforeFile = 0;
+  job.file.name = job.file.baseName = printerText(job, ContentsName);
   job.composingContents = true;
   const ContentsFields fields = contentsFields(entries);
   for (const ContentsEntry& entry : entries) {

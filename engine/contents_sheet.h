@@ -20,7 +20,7 @@ struct PrintOption;
 struct ContentsEntry {
   std::string name;                  // as the outline names it, in UTF-8
   std::optional<std::int64_t> size;  // in bytes; none for a stream that is no regular file
-  std::string date;                  // MM/DD/YY HH:MM:SS, as the headings give it
+  std::string date;                  // the date and time, as the headings give them
   std::int32_t sheet;                // the run's number of the sheet where its text starts
 };
 
@@ -34,7 +34,7 @@ inline constexpr const char* ContentsName = "Contents";
 // The widths of the fields that are not the same for every entry: the size's and the sheet's, as
 // wide as their widest among the entries.
 struct ContentsFields {
-  int size = 1, sheet = 1;
+  int size = 1, sheet = 1, date = 0;
 };
 ContentsFields contentsFields(const std::vector<ContentsEntry>& entries);
 

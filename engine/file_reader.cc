@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/byte_scan.h"
+#include "engine/heading_format.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
 #include "platform/clock.h"
@@ -706,26 +707,93 @@ void reportFileTrouble(PrintJob& job, const std::string& alert) {
   job.troubleReported = true;
 }
 
-// The heading without its sheet number, naming the file in the printer's character set.
-// A title given for the run stands for every name.
-void setHeading(PrintJob& job, const std::string& filed, const std::string& printed) {
-  const std::string& named = printSettings.title[0] != '\0' ? std::string(printSettings.title) : job.filePath;
-  // A name's control bytes would reach the printer as codes, and its controls of bidirectional
-  // text would hide themselves: the heading shows them instead.
-  const std::string visible = visibleText(named);
-  job.headingText = job.dialect.text == TextEncoding::Utf8 ? nameAsUtf8(visible) : utf8ToCp437(visible);
-  job.headingNameBytes = job.headingText.size();
-  job.headingText += ", filed " + filed + ", printed " + printed + ", sheet ";
+// The current file as the headings and its label name it, and its date.
+void nameFile(PrintJob& job, const DateTime& filed) {
+  job.file.name = printerName(job, job.filePath);
+  const std::size_t slash = job.filePath.rfind('/');
+  job.file.baseName =
+      slash == std::string::npos ? job.file.name : printerName(job, job.filePath.substr(slash + 1));
+  const DateText date = dateText(filed, printSettings.dateFormat);
+  job.file.date = printerText(job, date.date);
+  job.file.time = printerText(job, date.time);
+  job.file.labelDate = date.date + " " + date.time;
 }
 
-// A file's numbers start at 1, on a row of their own: a file before that ended without a line end
-// has its last line ended.
-void startNumbering(PrintJob& job, const PrintOption& option) {
+// Whether the file about to start gets a row naming it: unless it starts a sheet whose heading
+// names it, as each file does that starts a sheet of its own.
+bool fileGetsLabel(const PrintJob& job) {
+  return job.labelsFiles &&
+         !(printSettings.sheetHeadings && printSettings.startFiles == NewSheet && !storeHoldsText(job));
+}
+
+// The label's text within the column: a rule, the name (bold on pages) and the date, the rule to
+// the column's end; the name loses its left when the column has no room. In UTF-8.
+struct LabelText {
+  std::string before, name, after;
+};
+LabelText labelText(const PrintJob& job) {
+  const bool pages = job.dialect.text == TextEncoding::Utf8;
+  const std::string rule = pages ? "\u2500" : "-";
+  const std::string date = "  " + job.file.labelDate;
+  const std::string name = nameAsUtf8(visibleText(job.filePath));
+  const int room = job.columnWidth - 4 - textWidth(date);  // the rule's 3 and a blank after
+  LabelText label{rule + rule + rule + " ", room > 3 ? cutFromLeft(name, static_cast<std::size_t>(room)) : "",
+                  date + " "};
+  const int width = 4 + textWidth(label.name) + textWidth(label.after);
+  for (int at = width; at < job.columnWidth; ++at) label.after += rule;
+  return label;
+}
+
+// Stores a part of the label, of UTF-8, in the printer's character set; it takes the positions of
+// its characters.
+void storeLabelPart(PrintJob& job, const PrintOption& option, const std::string& text) {
+  const std::string bytes = printerText(job, text);
+  for (char byte : bytes) storeByte(job, option, byte);
+  job.linePos += textWidth(text);
+}
+
+// Before the file about to start is named: a row for its label, where it gets one. A line the file
+// before left open is ended, and a label that would stand on a column's last row goes to the top
+// of the next, with the file's first line; a sheet this fills is the file before's.
+void makeRoomForLabel(PrintJob& job, const PrintOption& option) {
+  job.labelPending = fileGetsLabel(job);
+  if (!job.labelPending) return;
+  if (job.writePos > job.lineTable[job.lineIndex]) endLine(job);
+  if (job.lineIndex < job.slots && job.linesPerColumn > 1 &&
+      job.lineIndex % job.linesPerColumn == job.linesPerColumn - 1)
+    startNewColumn(job);
+  if (job.lineIndex == job.slots) printSheet(job, option);
+  job.linePos = 0;
+}
+
+// The row that names a file where it starts, before its first line.
+void storeFileLabel(PrintJob& job, const PrintOption& option) {
+  if (!job.labelPending || job.stopRequested == StopState::DuringOutput) return;
+  job.labelPending = false;
+  const LabelText label = labelText(job);
+  const bool pages = job.dialect.looks == LookCodes::TerminalSequences;
+  storeLabelPart(job, option, label.before);
+  if (pages) storeLook(job, option, {.bold = true});
+  storeLabelPart(job, option, label.name);
+  if (pages) storeLook(job, option, {});
+  storeLabelPart(job, option, label.after);
+  endLine(job);
+  job.linePos = 0;
+  if (job.lineIndex == job.slots) printSheet(job, option);
+}
+
+// A numbered file starts on a row of its own: a line the file before left open without a line end
+// is ended, which may end the sheet.
+void endOpenLine(PrintJob& job, const PrintOption& option) {
   if (job.writePos > job.lineTable[job.lineIndex]) {
     endLine(job);
     job.linePos = 0;
     if (job.lineIndex == job.slots) printSheet(job, option);
   }
+}
+
+// A file's numbers start at 1.
+void startNumbering(PrintJob& job) {
   job.lineNumber.start(job.numberWidth);
   job.numberPending = true;
 }
@@ -738,11 +806,13 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
   }
   job.console.showProgress(job.filePath, job.sheetNumber + 1, job.sheetsSent);
   // Numbers start on a row of their own, which may end the sheet: the file starts after that.
-  if (job.numberWidth > 0) startNumbering(job, option);
+  if (job.numberWidth > 0) endOpenLine(job, option);
   if (job.fileStarts) {
     job.output.flush();
     job.fileStarts(job.filePath);
   }
+  storeFileLabel(job, option);
+  if (job.numberWidth > 0) startNumbering(job);
   job.look = {};  // every file starts in the printer's own look
   auto input = std::make_unique<InputFile>(in);
   readText(*input, job, option);
@@ -756,13 +826,6 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
 }
 
 }  // namespace
-
-std::string formatStamp(const DateTime& when) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", when.month, when.day, when.year % 100,
-                when.hour, when.minute, when.second);
-  return text;
-}
 
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option) {
   if (byte >= 0x80 && job.dialect.text == TextEncoding::Utf8) {
@@ -817,14 +880,15 @@ bool printFile(PrintJob& job, const PrintOption& option) {
     reportFileTrouble(job, cantOpenAlert(errno, job.filePath));
     return job.stopRequested != StopState::Clear;
   }
-  if (printSettings.sheetHeadings) {
+  if (printSettings.sheetHeadings || job.shape.footerRows > 0 || job.labelsFiles) {
     std::optional<DateTime> filed = fileWriteTime(in);
     if (!filed) {
       std::fclose(in);
       reportFileTrouble(job, "Can't read the date of file " + messageName(job.filePath));
       return job.stopRequested != StopState::Clear;
     }
-    setHeading(job, formatStamp(*filed), job.printedStamp);
+    makeRoomForLabel(job, option);
+    nameFile(job, *filed);
   }
   bool stopped = printOpenFile(job, option, in);
   std::fclose(in);
@@ -859,15 +923,28 @@ void prepareListing(PrintJob& job, std::int64_t mostLines) {
     job.wrapMark = job.dialect.text == TextEncoding::Utf8 ? "\u21AA" : "\xAF";
 }
 
-bool printStandardInput(PrintJob& job, const PrintOption& option) {
+void prepareHeadings(PrintJob& job, std::size_t fileCount) {
+  const DateText printed = dateText(job.printedAt, printSettings.dateFormat);
+  job.printedDate = printerText(job, printed.date);
+  job.printedTime = printerText(job, printed.time);
+  const bool labels = printSettings.fileLabels == LabelsOn ||
+                      (printSettings.fileLabels == LabelsAuto && job.dialect.labelsFiles);
+  job.labelsFiles = labels && fileCount > 1;
+}
+
+bool countsSheets(const PrintJob& job) {
+  return (job.shape.headingRows > 0 && formatCountsSheets(job.headingFormat)) ||
+         (job.shape.footerRows > 0 && formatCountsSheets(job.footerFormat));
+}
+
+bool printStandardInput(PrintJob& job, const PrintOption& option, std::FILE* in) {
   // A title given for the run names it everywhere: in the headings, the outline and the messages.
   job.filePath = printSettings.title[0] != '\0' ? printSettings.title
                  : job.origin.title.empty()     ? StandardInputName
                                                 : job.origin.title;
-  const std::string filed =
-      job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
-  setHeading(job, filed, job.printedStamp);
-  return printOpenFile(job, option, stdin);
+  makeRoomForLabel(job, option);
+  nameFile(job, job.origin.filed ? localDateTime(*job.origin.filed) : job.printedAt);
+  return printOpenFile(job, option, in);
 }
 
 }  // namespace vellip

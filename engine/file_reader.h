@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace vellip {
 
-struct DateTime;
 struct TextLeftOut;
 struct PrintJob;
 struct PrintOption;
@@ -34,9 +34,9 @@ bool printFile(PrintJob& job, const PrintOption& option);
 // The name standard input goes by in headings and messages.
 inline constexpr const char* StandardInputName = "(standard input)";
 
-// Reads standard input as printFile reads a file; its date is the date of printing, unless the
-// job's origin names it and its dates.
-bool printStandardInput(PrintJob& job, const PrintOption& option);
+// Reads standard input (or the copy of it in `in`) as printFile reads a file; its date is the
+// date of printing, unless the job's origin names it and its dates.
+bool printStandardInput(PrintJob& job, const PrintOption& option, std::FILE* in = stdin);
 
 // Stores one printing byte under the column width rule.
 void storeChar(unsigned char byte, PrintJob& job, const PrintOption& option);
@@ -49,7 +49,10 @@ std::int64_t lineCount(const std::string& path);
 // as `mostLines` needs, at least 4. Neither when the column is too narrow to hold text beside them.
 void prepareListing(PrintJob& job, std::int64_t mostLines);
 
-// A date and time as MM/DD/YY HH:MM:SS.
-std::string formatStamp(const DateTime& when);
+// Sets up the date of printing (printedAt) as the headings write it, and whether the run's
+// `fileCount` files get labels.
+void prepareHeadings(PrintJob& job, std::size_t fileCount);
+// Whether the run's heading or footer writes the count of sheets.
+bool countsSheets(const PrintJob& job);
 
 }  // namespace vellip

@@ -13,7 +13,8 @@ namespace {
 // The shape of the sheets a run of the option composes: the current geometry's, with the
 // settings' headings, as the print job takes it.
 SheetPlan runShape(const PrintOption& option) {
-  return sheetPlanOf(sheetGeometry, option, printSettings.sheetHeadings != 0);
+  return sheetPlanOf(sheetGeometry, option, printSettings.sheetHeadings != 0,
+                     printSettings.footerFormat[0] != '\0');
 }
 
 }  // namespace
@@ -38,6 +39,7 @@ SheetShape sheetShape(const PrintOption& option) {
       }
     }
   }
+  if (plan.footerRows > 0) shape.blocks.push_back({plan.rows() - 1, 1, 0, plan.width()});
   return shape;
 }
 
@@ -50,7 +52,10 @@ PrinterDialect rawPrinterDialect(const PrintOption& option) {
 }
 
 PrinterDialect pagePrinterDialect() {
-  return {.text = TextEncoding::Utf8, .looks = LookCodes::TerminalSequences, .fitsHeading = true};
+  return {.text = TextEncoding::Utf8,
+          .looks = LookCodes::TerminalSequences,
+          .fitsHeading = true,
+          .labelsFiles = true};
 }
 
 }  // namespace vellip

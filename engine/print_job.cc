@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "engine/heading_format.h"
 #include "records/print_option.h"
 #include "records/print_settings.h"
 #include "records/sheet_geometry.h"
+#include "text/utf8.h"
+#include "text/visible_text.h"
 
 namespace vellip {
 
@@ -56,18 +59,35 @@ PrintJob::PrintJob(const SheetGeometry& geometry, char* store, ByteSink& out, Pr
     : writePos(store),
       output(out),
       dialect(printerDialect),
+      shape(sheetPlanOf(geometry, currentOption(), printSettings.sheetHeadings != 0,
+                        printSettings.footerFormat[0] != '\0')),
       columns(geometry.columns),
-      linesPerColumn(geometry.linesPerColumn),
+      linesPerColumn(shape.linesPerColumn),
       columnWidth(geometry.columnWidth),
-      shape(sheetPlanOf(geometry, currentOption(), printSettings.sheetHeadings != 0)),
-      slots(geometry.columns * geometry.linesPerColumn),
+      slots(geometry.columns * shape.linesPerColumn),
       charStore(store),
       storeEnd(store + charStoreSize(geometry, printerDialect.text) - ReadAhead),
       lineTable(static_cast<std::size_t>(slots) + 1, static_cast<char*>(EmptyLine)),
       lineLengths(lineTable.size()),
       console(printConsole),
       pollCountdown(printConsole.pollRate().bytes) {
+  const std::string title = printSettings.title;
+  headingFormat =
+      printerText(*this, printSettings.headingFormat[0] != '\0'
+                             ? std::string(printSettings.headingFormat)
+                             : defaultHeadingFormat(!title.empty(), printSettings.sheetCount != 0));
+  footerFormat = printerText(*this, printSettings.footerFormat);
+  titleText = title.empty() ? "" : printerName(*this, title);
   resetStore(*this);
+}
+
+std::string printerText(const PrintJob& job, std::string_view text) {
+  return job.dialect.text == TextEncoding::Utf8 ? std::string(text) : utf8ToCp437(text);
+}
+
+std::string printerName(const PrintJob& job, std::string_view name) {
+  const std::string visible = visibleText(name);
+  return job.dialect.text == TextEncoding::Utf8 ? nameAsUtf8(visible) : utf8ToCp437(visible);
 }
 
 void resetStore(PrintJob& job) {

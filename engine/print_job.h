@@ -16,6 +16,7 @@
 #include "engine/print_console.h"
 #include "engine/printer_dialect.h"
 #include "platform/byte_sink.h"
+#include "platform/clock.h"
 #include "records/sheet_geometry.h"
 #include "text/terminal_looks.h"
 #include "text/utf8.h"
@@ -126,14 +127,32 @@ struct PrintJob {
   PrintJob(const SheetGeometry& geometry, char* charStore, ByteSink& output, PrintConsole& console,
            const PrinterDialect& dialect = {});
 
-  char* writePos;                    // where the next byte is stored
-  int lineIndex = 0;                 // slot of the current line, 0 to columns x linesPerColumn
-  std::int32_t linePos = 0;          // printing positions taken on the current line or overprint pass
-  std::int32_t sheetNumber = 0;      // the last sheet composed; 0 before the first
-  std::int32_t sheetsSent = 0;       // of those, the ones the range and sides let through
-  std::string printedStamp;          // MM/DD/YY HH:MM:SS of the start of the run
-  std::string headingText;           // the current file's heading without its sheet number
-  std::size_t headingNameBytes = 0;  // of the file's name at its start
+  char* writePos;                // where the next byte is stored
+  int lineIndex = 0;             // slot of the current line, 0 to columns x linesPerColumn
+  std::int32_t linePos = 0;      // printing positions taken on the current line or overprint pass
+  std::int32_t sheetNumber = 0;  // the last sheet composed; 0 before the first
+  std::int32_t sheetsSent = 0;   // of those, the ones the range and sides let through
+  DateTime printedAt{};          // the start of the run
+  // The formats of the heading and the footer, in the printer's character set; an empty footer is
+  // none.
+  std::string headingFormat, footerFormat;
+  // The current file as the headings and its label name it, in the printer's character set.
+  struct FileNaming {
+    std::string name, baseName, date, time;
+    std::string labelDate;  // the date and time in UTF-8, for its label
+  } file;
+  std::string printedDate, printedTime;  // of printedAt, in the printer's character set
+  std::string titleText;                 // the run's title, in the printer's character set
+  // The count of sheets: with `counting`, a first pass that composes nothing and only counts; the
+  // sheets of the run, or of each file in turn when files start on a new sheet (`countsPerFile`),
+  // the sheet number then counting from the file's first.
+  bool counting = false;
+  bool countsPerFile = false;
+  std::vector<std::int32_t> sheetCounts;
+  std::size_t fileIndex = 0;          // of the current file among the run's files
+  std::int32_t sheetsBeforeFile = 0;  // the sheets composed before the current file started
+  bool labelsFiles = false;           // a file that starts on a sheet gets a row naming it
+  bool labelPending = false;          // the file about to be read has room made for its label
   // Told of each file (as typed and found) as its text is about to be read, once everything
   // before it has gone to the output.
   std::function<void(const std::string& path)> fileStarts;
@@ -150,8 +169,8 @@ struct PrintJob {
 
   // The sheet format, fixed for the run, and the shape of its sheets for the current option and
   // settings.
-  int columns, linesPerColumn, columnWidth;
   const SheetPlan shape;
+  int columns, linesPerColumn, columnWidth;
   int slots;  // columns x linesPerColumn: the sheet is full when lineIndex reaches it
   // CharStore: of charStoreSize; LineTable: one slot per line of the sheet and one for the line
   // that follows a full sheet.
@@ -196,6 +215,12 @@ struct PrintJob {
   int pollCountdown;
   SteadyTime nextLook{};
 };
+
+// Text of UTF-8 in the printer's character set.
+std::string printerText(const PrintJob& job, std::string_view text);
+// A name as the printer shows it: its control bytes would reach the printer as codes, and its
+// controls of bidirectional text would hide themselves, so it shows them instead.
+std::string printerName(const PrintJob& job, std::string_view name);
 
 // Empties the store for the next sheet; sheetNumber is kept.
 void resetStore(PrintJob& job);

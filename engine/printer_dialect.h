@@ -21,6 +21,10 @@ struct PrinterDialect {
   // Whether a heading wider than the sheet loses the left of its path, so that the name, the dates
   // and the sheet number show: on pages; a printer's carriage is usually wider than the sheet.
   bool fitsHeading = false;
+  // Whether a file gets a row of its own where it starts when the settings leave it to the printer
+  // (file labels auto): on pages, which draw the rule and the bold name; a printer's own bytes
+  // stay as they were.
+  bool labelsFiles = false;
 };
 
 }  // namespace vellip

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/byte_scan.h"
+#include "engine/heading_format.h"
 #include "engine/print_job.h"
 #include "records/control_codes.h"
 #include "records/print_option.h"
@@ -55,31 +56,69 @@ int paperWidth(const PrintJob& job, std::string_view text, int backspaces) {
   return positions - 2 * backspaces;
 }
 
+// The positions the parts of a heading take, placed on a row of `room`.
+PartPlaces placeHeading(const PrintJob& job, const FilledHeading& heading, int room) {
+  const int widths[3] = {paperWidth(job, heading.parts[0], 0), paperWidth(job, heading.parts[1], 0),
+                         paperWidth(job, heading.parts[2], 0)};
+  return placeParts(widths, room);
+}
+
 // The heading within `room` positions: the path loses characters from its left, "..." standing
 // for them, until it fits or only its last slash and the file's name are left.
-std::string fittedHeading(const PrintJob& job, const std::string& heading, int room) {
-  const std::string_view path(heading.data(), std::min(job.headingNameBytes, heading.size()));
+void fitHeading(const PrintJob& job, FilledHeading& heading, int room) {
+  if (heading.namePart < 0) return;
+  std::string& part = heading.parts[heading.namePart];
+  const std::string before = part.substr(0, heading.nameStart);
+  const std::string path = part.substr(heading.nameStart, heading.nameBytes);
+  const std::string rest = part.substr(heading.nameStart + heading.nameBytes);
   const std::size_t slash = path.rfind('/');
-  if (paperWidth(job, heading, 0) <= room || slash == std::string_view::npos) return heading;
-  const std::string_view rest = std::string_view(heading).substr(path.size());
+  if (placeHeading(job, heading, room).end <= room || slash == std::string::npos) return;
   std::string_view kept = path;
-  std::string shortened;
   do {
     int step =
         job.dialect.text == TextEncoding::Utf8 ? utf8SequenceLength(static_cast<unsigned char>(kept[0])) : 1;
     kept.remove_prefix(std::min<std::size_t>(static_cast<std::size_t>(std::max(step, 1)), kept.size()));
-    shortened = "...";
-    shortened.append(kept).append(rest);
-  } while (kept.size() > path.size() - slash && paperWidth(job, shortened, 0) > room);
-  return shortened;
+    part = before + "...";
+    part.append(kept).append(rest);
+  } while (kept.size() > path.size() - slash && placeHeading(job, heading, room).end > room);
+}
+
+// The sheet number and the count as the heading writes them: of the run, or of the current file
+// when each file's sheets are counted.
+HeadingValues headingValues(const PrintJob& job) {
+  HeadingValues values{.name = job.file.name,
+                       .baseName = job.file.baseName,
+                       .fileDate = job.file.date,
+                       .fileTime = job.file.time,
+                       .printDate = job.printedDate,
+                       .printTime = job.printedTime,
+                       .title = job.titleText,
+                       .sheet = job.sheetNumber - (job.countsPerFile ? job.sheetsBeforeFile : 0)};
+  if (!job.sheetCounts.empty())
+    values.count = job.sheetCounts[std::min(job.fileIndex, job.sheetCounts.size() - 1)];
+  return values;
+}
+
+// A row of the format's parts across the sheet, in place: the heading's, which its blanks fill to
+// the sheet's edge so that its underline does, and the footer's.
+void sendHeadingRow(PrintJob& job, const std::string& format, bool filled) {
+  FilledHeading heading = fillHeading(format, headingValues(job));
+  const int room = job.shape.headingWidth;
+  if (job.dialect.fitsHeading) fitHeading(job, heading, room);
+  const PartPlaces places = placeHeading(job, heading, room);
+  int at = 0;
+  for (int part = 0; part < 3; ++part) {
+    if (heading.parts[part].empty()) continue;
+    job.output.putBlanks(places.starts[part] - at);
+    job.output.put(heading.parts[part]);
+    at = places.starts[part] + paperWidth(job, heading.parts[part], 0);
+  }
+  if (filled) job.output.putBlanks(room - at);
 }
 
 void sendHeading(PrintJob& job, const PrintOption& option) {
-  std::string heading = job.headingText + std::to_string(job.sheetNumber);
-  if (job.dialect.fitsHeading) heading = fittedHeading(job, heading, job.shape.headingWidth);
   job.output.put(controlCodeBytes(option.underscoreOnCodes));
-  job.output.putBlanks(job.shape.headingWidth - paperWidth(job, heading, 0));
-  job.output.put(heading.data(), heading.size());
+  sendHeadingRow(job, job.headingFormat, true);
   job.output.put(controlCodeBytes(option.underscoreOffCodes));
   job.output.put("\r\n", 2);
 }
@@ -302,14 +341,19 @@ char* nextOverprintPass(char* pass, const char* limit, int& length, int& backspa
 }
 
 void printSheet(PrintJob& job, const PrintOption& option) {
-  const Gutter divider = gutter(job);
   ++job.sheetNumber;
+  if (job.counting) return resetStore(job);
+  const Gutter divider = gutter(job);
   showSheetProgress(job.console, "Printing sheet %-5ld", job.sheetNumber);
   if (sheetWanted(job)) {
     if (printSettings.pauseBetweenSheets && job.console.pausesForPrinter()) pauseForPrinter(job.console);
     if (job.shape.headingRows > 0) sendHeading(job, option);
     if (!job.storeHoldsPasses) measureLines(job);
     sendColumns(job, divider);
+    if (job.shape.footerRows > 0 && job.stopRequested != StopState::DuringOutput) {
+      sendHeadingRow(job, job.footerFormat, false);
+      job.output.put("\r\n", 2);
+    }
     job.output.put('\f');
     ++job.sheetsSent;
     if (job.console.sendsEverySheet()) job.output.flush();

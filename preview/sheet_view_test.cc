@@ -291,10 +291,40 @@ TEST_F(SheetView, CharactersOfEveryScriptShowAsThePageHoldsThem) {
                                                      key("F2")});
 }
 
+// The view counts the sheets as the run does, and shows the footer and the labels of the page
+// printer.
+TEST_F(SheetView, ShowsTheSheetCountTheFooterAndTheLabels) {
+  useFormat({.sheetWidth = 79, .sheetLength = 4, .gutterWidth = 1});
+  printSettings.sheetHeadings = 1;
+  printSettings.sheetCount = 1;
+  std::strcpy(printSettings.footerFormat, "%N");
+  // Three rows a column: the second file's label would stand on the last row of the first sheet,
+  // so it starts the second, and the first sheet is the first file's.
+  view({"1\n2\n3\n4\n", "5\n"}, {check([] {
+                                   EXPECT_NE(row(1).find("/f0, filed "), std::string::npos) << row(1);
+                                   EXPECT_EQ(rowPart(1, 67, 12), "sheet 1 of 2");
+                                   EXPECT_EQ(rowPart(2, 0, 4), "\u2500\u2500\u2500 ");
+                                   EXPECT_NE(row(2).find("/f0  "), std::string::npos) << row(2);
+                                   EXPECT_EQ(rowPart(2, 40, 2), "|3");
+                                   EXPECT_EQ(rowPart(3, 0, 2), "1 ");
+                                   EXPECT_EQ(rowPart(4, 41, 4), "    ");  // the row the label left
+                                   EXPECT_EQ(rowPart(5, 0, 3), "f0 ");
+                                 }),
+                                 key("F6"), check([] {
+                                   EXPECT_NE(row(1).find("/f1, filed "), std::string::npos) << row(1);
+                                   EXPECT_EQ(rowPart(1, 67, 12), "sheet 2 of 2");
+                                   EXPECT_NE(row(2).find("/f1  "), std::string::npos) << row(2);
+                                   EXPECT_EQ(rowPart(3, 0, 2), "5 ");
+                                   EXPECT_EQ(rowPart(5, 0, 3), "f1 ");
+                                 }),
+                                 key("F2")});
+}
+
 // A file that is not UTF-8 shows as the PDF draws it: Latin-1 prose as Windows-1252, code page 437
 // box art as its boxes.
 TEST_F(SheetView, TextThatIsNotUtf8ShowsAsThePageHoldsIt) {
   useFormat({.sheetWidth = 61, .sheetLength = 4, .gutterWidth = 1});
+  printSettings.fileLabels = LabelsOff;  // the files' rows alone
   view({"Caf\xE9 \x93na\xEFve\x94 \xFC"
         "ber Stra\xDF"
         "e\n",
@@ -559,7 +589,7 @@ TEST_F(SheetView, ARunThatNowSendsFewerSheetsShowsItsLastOne) {
 TEST_F(SheetView, AFileThatIsGoneShowsTheAlertOfAPrintRun) {
   std::vector<std::string> files = {dir / "gone", dir.write("here", "here\n")};
   ScriptedScreen screen({check([] { EXPECT_NE(row(24).find("Hey! Can't find file "), std::string::npos); }),
-                         key("Enter"), check([] { EXPECT_EQ(rowPart(1, 0, 5), "here "); }), key("F2")});
+                         key("Enter"), check([] { EXPECT_EQ(rowPart(2, 0, 5), "here "); }), key("F2")});
   viewSheets(files);
   EXPECT_TRUE(screen.backend.finished());
 
@@ -621,6 +651,7 @@ TEST_F(ViewFromTheForm, ShowsEachFileThePatternMatchesOnce) {
   dir.write("a*b", "star\n");
   dir.write("axb", "cross\n");
   std::snprintf(printSettings.fileLines[0], sizeof printSettings.fileLines[0], "%s", (dir / "a*b").c_str());
+  printSettings.fileLabels = LabelsOff;  // the files' rows alone
   runSettingsForm({key("F3"), check([] {
                      EXPECT_EQ(trimmed(1), "star");
                      EXPECT_EQ(trimmed(2), "cross");

@@ -34,6 +34,9 @@ PrintSettings initialPrintSettings() {
   s.splitAt = AtWidth;
   s.tabWidth = 8;
   s.terminalLooks = 1;
+  s.sheetCount = 0;
+  s.dateFormat = UsDates;
+  s.fileLabels = LabelsAuto;
   return s;
 }
 
@@ -49,6 +52,8 @@ const std::array<const char*, 13> DividerChoices = {
 
 const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
 const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
+const std::array<const char*, 3> DateFormatChoices = {"US", "ISO", "Local"};
+const std::array<const char*, 3> FileLabelsChoices = {"Auto", "On", "Off"};
 
 unsigned char dividerCharacter(int columnDivider) {
   const std::string_view entry = DividerChoices[columnDivider];

@@ -34,6 +34,11 @@ enum SplitAt : std::int16_t { AtWidth = 0, AtWords = 1 };
 // Whether a continuation row of a split line begins with a mark: while line numbers are on,
 // always, or never.
 enum WrapMark : std::int16_t { MarkWithNumbers = 0, MarkAlways = 1, MarkNever = 2 };
+// How the headings write dates and times: MM/DD/YY HH:MM:SS, YYYY-MM-DD HH:MM:SS, or the locale's.
+enum DateFormat : std::int16_t { UsDates = 0, IsoDates = 1, LocalDates = 2 };
+// Whether a file that starts on a sheet has a row of its own naming it: where the page printer
+// draws (auto), always, or never.
+enum FileLabels : std::int16_t { LabelsAuto = 0, LabelsOn = 1, LabelsOff = 2 };
 
 constexpr int FileLineCount = 3;
 constexpr int FileLineLength = 72;       // cells of characters a file-list line holds
@@ -44,6 +49,9 @@ constexpr int FileLineBytes = FileLineLength * Utf8MostBytes;
 constexpr int OutputPathBytes = OutputPathLength * Utf8MostBytes;
 constexpr int TitleLength = 160;  // bytes of UTF-8 the title holds: 40 characters of 4
 constexpr int MinTabWidth = 1, MaxTabWidth = 16;
+// A heading's or a footer's format: as many characters as the listing page shows, 4 bytes each.
+constexpr int HeadingFormatLength = 57;
+constexpr int HeadingFormatBytes = HeadingFormatLength * Utf8MostBytes;
 
 // Yes/no fields hold 0 (No) or 1 (Yes).
 struct PrintSettings {
@@ -71,6 +79,11 @@ struct PrintSettings {
   std::int16_t terminalLooks;   // ESC [ ... m sequences set bold, underline, italic and colours
   char title[TitleLength + 1];  // UTF-8; when not empty, the name of every file in the headings
   std::int16_t contents;        // a contents sheet after the last sheet lists the files
+  std::int16_t sheetCount;      // the heading's sheet number reads "sheet N of M"
+  std::int16_t dateFormat;      // a DateFormat
+  std::int16_t fileLabels;      // a FileLabels
+  char headingFormat[HeadingFormatBytes + 1];  // UTF-8; empty: the heading of file, dates and sheet
+  char footerFormat[HeadingFormatBytes + 1];   // UTF-8; empty: no footer
 };
 
 // The one record of the program, holding the initial values at start.
@@ -147,6 +160,8 @@ extern const std::array<const char*, 3> PrintSidesChoices;
 extern const std::array<const char*, 13> DividerChoices;
 extern const std::array<const char*, 2> SplitAtChoices;
 extern const std::array<const char*, 3> WrapMarkChoices;
+extern const std::array<const char*, 3> DateFormatChoices;
+extern const std::array<const char*, 3> FileLabelsChoices;
 
 // The byte the print run puts between columns for a divider choice: a blank for "(blank)".
 unsigned char dividerCharacter(int columnDivider);

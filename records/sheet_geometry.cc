@@ -40,15 +40,18 @@ SheetGeometry sheetGeometryOf(const PrintOption& option, char* message) {
   return g;
 }
 
-SheetPlan sheetPlanOf(const SheetGeometry& geometry, const PrintOption& option, bool headings) {
+SheetPlan sheetPlanOf(const SheetGeometry& geometry, const PrintOption& option, bool headings, bool footer) {
+  const int footerRows = footer && geometry.linesPerColumn > 1 ? 1 : 0;
+  const int halves = geometry.columns == 4 ? 2 : 1;
   return {.headingRows = headings ? 1 : 0,
           .headingWidth = low16(option.sheetWidth),
-          .halves = geometry.columns == 4 ? 2 : 1,
+          .halves = halves,
           .cellsPerRow = geometry.columns == 3 ? 3 : 2,
-          .linesPerColumn = geometry.linesPerColumn,
+          .linesPerColumn = geometry.linesPerColumn - footerRows,
           .columnWidth = geometry.columnWidth,
           .gutter = std::max(low16(option.gutterWidth), 1),
-          .gapRows = std::max(low16(option.verticalGap), 0)};
+          .gapRows = std::max(low16(option.verticalGap), 0) + (halves == 2 ? footerRows : 0),
+          .footerRows = footerRows};
 }
 
 bool sheetFormatPasses(const PrintOption& option, char* message) {

@@ -31,13 +31,16 @@ struct SheetPlan {
   int columnWidth;
   int gutter;   // positions between neighbouring columns: the option's gutter, the divider's one at least
   int gapRows;  // blank rows between the halves: the vertical gap, none when it is below 0
+  // 1 with a footer on the sheet's last row, 0 without: its row is the body's, every column one
+  // row shorter (with four columns the gap one row taller, so that the second half stays put).
+  int footerRows = 0;
 
   // The first cell of column k of a row, and the first row of a half.
   int columnStart(int k) const { return k * (columnWidth + gutter); }
   int halfTop(int half) const { return headingRows + half * (linesPerColumn + gapRows); }
   // The widest row, the heading's or the columns', and every row of a sheet.
   int width() const { return std::max(headingWidth, columnStart(cellsPerRow - 1) + columnWidth); }
-  int rows() const { return halfTop(halves) - gapRows; }
+  int rows() const { return halfTop(halves) - gapRows + footerRows; }
 };
 
 // An option's number as the geometry reads it, which reckons in signed 16-bit arithmetic: the
@@ -67,8 +70,10 @@ SheetGeometry sheetGeometryOf(const PrintOption& option, char* message);
 // the first complaint in `message` (empty on entry).
 bool sheetFormatPasses(const PrintOption& option, char* message);
 
-// The shape of the sheets of a geometry computed for `option`, with or without headings.
-SheetPlan sheetPlanOf(const SheetGeometry& geometry, const PrintOption& option, bool headings);
+// The shape of the sheets of a geometry computed for `option`, with or without headings, and with
+// a footer when asked and a column has a row to give it.
+SheetPlan sheetPlanOf(const SheetGeometry& geometry, const PrintOption& option, bool headings,
+                      bool footer = false);
 
 // Computes sheetGeometry from the current option. Each failing check puts its message into
 // `message` (at least MessageLength + 1 bytes), replacing the one before; the buffer is left

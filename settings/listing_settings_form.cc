@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/heading_format.h"
 #include "forms/form_editor.h"
 #include "forms/screen_output.h"
 #include "platform/spooler.h"
@@ -79,6 +80,38 @@ constexpr char TitleHelp[] =
     "A title to stand in the sheet headings instead\nof the names of the files.  Leave it empty to\n"
     "show the names.";
 
+constexpr char SheetCountHelp[] =
+    "Yes: the heading's sheet number reads \"sheet 3\nof 12\": of the run, or of each file when files\n"
+    "start on a new sheet.  A first pass counts them.";
+constexpr char DateFormatHelp[] =
+    "How the headings write dates: US is MM/DD/YY,\nISO is YYYY-MM-DD, Local is the way of this\n"
+    "machine's language settings.";
+constexpr char FileLabelsHelp[] =
+    "A row naming each file where it starts, when\nmore than one is printed.  Auto: on PDF and\n"
+    "PostScript pages, not on a printer's own codes.";
+
+// The heading's and the footer's fields, told by their help and by the message that refuses an
+// unknown one.
+void formatRoutine(std::int16_t reason, char* buffer, const char* format, const char* help) {
+  if (reason == Help) return sayHelp(buffer, help);
+  const std::vector<std::string> unknown = unknownHeadingFields(format);
+  if (unknown.empty() || (reason != Leave && reason != FinalCheck)) return;
+  say(buffer, "Unknown field " + unknown.front() + "; the fields are " + HeadingFieldsNamed + ".");
+}
+
+void headingRoutine(std::int16_t reason, char* buffer) {
+  formatRoutine(
+      reason, buffer, printSettings.headingFormat,
+      "Your own heading: %n name, %N base name, %d %t\nthe file's date and time, %D %T printing's,\n"
+      "%s sheet, %S count, %i title.  Empty: the usual.");
+}
+
+void footerRoutine(std::int16_t reason, char* buffer) {
+  formatRoutine(reason, buffer, printSettings.footerFormat,
+                "A footer on each sheet's last row, with the\nheading's fields (%n name, %s sheet, %S count\n"
+                "...).  Empty: no footer.");
+}
+
 void drawListingScreen() {
   drawBox(1, 1, 1, 22, 80);  // the frame of the print settings form
   const std::string title = std::string(ProgramName) + " - Listings";
@@ -129,6 +162,31 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .row = 7,
      .column = 2,
      .width = 3},
+    {.label = "Sheet count         ",
+     .kind = YesNoField,
+     .value = &printSettings.sheetCount,
+     .routine = helpOnly<SheetCountHelp>,
+     .row = 5,
+     .column = 42,
+     .width = 3},
+    {.label = "Date format         ",
+     .kind = ChoiceField,
+     .value = &printSettings.dateFormat,
+     .routine = helpOnly<DateFormatHelp>,
+     .row = 6,
+     .column = 42,
+     .width = 5,
+     .lastChoice = 2,
+     .choices = DateFormatChoices.data()},
+    {.label = "File labels         ",
+     .kind = ChoiceField,
+     .value = &printSettings.fileLabels,
+     .routine = helpOnly<FileLabelsHelp>,
+     .row = 7,
+     .column = 42,
+     .width = 4,
+     .lastChoice = 2,
+     .choices = FileLabelsChoices.data()},
     {.label = "Contents            ",
      .kind = YesNoField,
      .value = &printSettings.contents,
@@ -142,6 +200,18 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .row = 9,
      .column = 2,
      .width = 40},
+    {.label = "Heading             ",
+     .text = printSettings.headingFormat,
+     .routine = headingRoutine,
+     .row = 13,
+     .column = 2,
+     .width = HeadingFormatLength},
+    {.label = "Footer              ",
+     .text = printSettings.footerFormat,
+     .routine = footerRoutine,
+     .row = 14,
+     .column = 2,
+     .width = HeadingFormatLength},
     {.label = "Printer queue       ",
      .kind = ChoiceField,
      .value = &queueIndex,

@@ -1,5 +1,6 @@
 // The second page of the print settings: the listing settings (line numbers, the mark on split
-// lines, where long lines split, the tab width, terminal colours and a title) and the printer's
+// lines, where long lines split, the tab width, terminal colours, a title, the count of sheets,
+// the headings' dates, the files' labels, a heading and a footer of one's own) and the printer's
 // queue, reached with F4 from the print settings form. F10 takes the changes back to the form,
 // F2 leaves them as they were, F5 saves the settings as defaults (the queue is not stored).
 #pragma once
@@ -12,7 +13,7 @@
 
 namespace vellip {
 
-constexpr std::int16_t ListingSettingsFieldCount = 8;
+constexpr std::int16_t ListingSettingsFieldCount = 13;
 extern FormField ListingSettingsForm[ListingSettingsFieldCount];
 extern KeyBar ListingSettingsKeys;
 

@@ -75,6 +75,9 @@ TEST_F(ListingPage, F4ShowsThePageWhoseF10TakesTheChangesBack) {
        key("Tab"),
        key("Right"),
        key("Tab"),
+       key("Tab"),
+       key("Tab"),
+       key("Tab"),
        key("F1"),
        check([] { EXPECT_EQ(rowPart(19, 1, 48), "Yes: a contents sheet after the last sheet lists"); }),
        key("Right"),
@@ -108,6 +111,76 @@ TEST_F(ListingPage, F2LeavesTheSettingsAsTheyWereAndF5SavesThem) {
   printSettings = initialPrintSettings();
   readConfiguration(configurationFile);
   EXPECT_EQ(printSettings.lineNumbers, 1);  // saved in the listing block
+}
+
+// The headings' fields stand in the right-hand column and as two rows across the page, the right-hand
+// column before the title in the order of Tab and the rows after it; a heading with a field that does not exist is refused as F10 leaves.
+TEST_F(ListingPage, TheHeadingsFieldsAreEditedAndAnUnknownFieldIsRefused) {
+  auto tabs = [](int count) {
+    Script keys;
+    for (int i = 0; i < count; ++i) keys.push_back(key("Tab"));
+    return keys;
+  };
+  Script script = {key("F4"), check([] {
+                     EXPECT_EQ(rowPart(5, 41, 23), "Sheet count         No ");
+                     EXPECT_EQ(rowPart(6, 41, 25), "Date format         US   ");
+                     EXPECT_EQ(rowPart(7, 41, 24), "File labels         Auto");
+                     EXPECT_EQ(rowPart(13, 1, 20), "Heading             ");
+                     EXPECT_EQ(rowPart(14, 1, 20), "Footer              ");
+                     EXPECT_EQ(rowPart(13, 20, 60), std::string(HeadingFormatLength, ' ') + "  \u2502");
+                   })};
+  for (Script part :
+       {tabs(5),
+        Script{key("Right"),
+               key("F1"),
+               check([] {
+                 EXPECT_EQ(rowPart(5, 61, 3), "Yes");
+                 EXPECT_EQ(rowPart(19, 1, 42), "Yes: the heading's sheet number reads \"she");
+               }),
+               key("Tab"),
+               key("Right"),
+               key("Right"),
+               key("F1"),
+               check([] {
+                 EXPECT_EQ(rowPart(6, 61, 5), "Local");
+                 EXPECT_EQ(rowPart(19, 1, 45), "How the headings write dates: US is MM/DD/YY,");
+               }),
+               key("Tab"),
+               key("Left"),
+               key("F1"),
+               check([] {
+                 EXPECT_EQ(rowPart(7, 61, 4), "Off ");
+                 EXPECT_EQ(rowPart(21, 1, 47), "PostScript pages, not on a printer's own codes.");
+               }),
+               key("Tab"),
+               key("Tab"),
+               key("Tab"),
+               text("%N %q"),
+               key("F1"),
+               check([] { EXPECT_EQ(rowPart(19, 1, 45), "Your own heading: %n name, %N base name, %d %"); }),
+               key("Tab"),
+               check([] {
+                 EXPECT_EQ(row(24).substr(0, 70),
+                           "Hey! Unknown field %q; the fields are %n %N %d %t %D %T %s %S %i %%.  ");
+               }),
+               text("%i\u00e9 %%"),
+               key("F10"),
+               check([] {
+                 EXPECT_EQ(rowPart(24, 0, 23), "Hey! Unknown field %q; ");  // the page again, on the heading
+               }),
+               key("C-Y"),
+               text("%N p. %s of %S"),
+               key("F10"),
+               check([] {
+                 EXPECT_EQ(printSettings.sheetCount, 1);
+                 EXPECT_EQ(printSettings.dateFormat, LocalDates);
+                 EXPECT_EQ(printSettings.fileLabels, LabelsOff);
+                 EXPECT_STREQ(printSettings.headingFormat, "%N p. %s of %S");
+                 EXPECT_STREQ(printSettings.footerFormat, "%i\u00e9 %%");
+               }),
+               key("F2")}})
+    script.insert(script.end(), part.begin(), part.end());
+  run(std::move(script));
 }
 
 // The queues the page offers, as a machine with two would list them.

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/heading_format.h"
 #include "records/configuration_file.h"
 #include "records/configuration_places.h"
 #include "records/print_option.h"
@@ -26,6 +28,18 @@ constexpr const char* SidesWords[] = {"both", "odd", "even"};
 constexpr const char* EncodingWords[] = {"auto", "utf-8", "cp437", "latin1"};
 constexpr const char* DuplexWords[] = {"long", "short", "off"};
 constexpr const char* FormatWords[] = {"raw", "pdf", "ps"};
+constexpr const char* DateFormatWords[] = {"us", "iso", "local"};
+constexpr const char* FileLabelsWords[] = {"auto", "on", "off"};
+
+// A heading's or footer's format takes only the known fields.
+std::optional<ValueProblem> checkHeadingFormat(const char* value) {
+  const std::vector<std::string> unknown = unknownHeadingFields(value);
+  if (unknown.empty()) return std::nullopt;
+  std::string named;
+  for (const std::string& field : unknown) named += (named.empty() ? "" : " ") + field;
+  return ValueProblem{ValueProblem::Takes,
+                      "takes the fields " + std::string(HeadingFieldsNamed) + ", not " + named};
+}
 
 template <std::int16_t PrintSettings::*Field>
 void storeNumber(std::int32_t value) {
@@ -145,6 +159,44 @@ const RunSetting Table[] = {
      .help = "the name in the headings, for standard input or\n"
              "instead of every file's name; the title of the\n"
              "document and of the spooler's job"},
+    {.name = "heading",
+     .kind = SettingKind::Text,
+     .value = "FORMAT",
+     .high = HeadingFormatBytes,
+     .text = printSettings.headingFormat,
+     .check = checkHeadingFormat,
+     .help = "the heading's text instead of the file, dates and\n"
+             "sheet: %n the name as typed, %N its base name, %d %t\n"
+             "the file's date and time, %D %T those of printing,\n"
+             "%s the sheet, %S the count, %i the title, %% a '%';\n"
+             "a tab between the left, centre and right parts"},
+    {.name = "footer",
+     .kind = SettingKind::Text,
+     .value = "FORMAT",
+     .high = HeadingFormatBytes,
+     .text = printSettings.footerFormat,
+     .check = checkHeadingFormat,
+     .help = "a footer of the same fields on the sheet's last row,\n"
+             "which the columns give up (default none)"},
+    {.name = "sheet-count",
+     .kind = SettingKind::YesNo,
+     .words = YesNoWords,
+     .store = storeYes<&PrintSettings::sheetCount>,
+     .help = "the heading reads \"sheet N of M\": of the run, or of\n"
+             "each file when files start on a new sheet"},
+    {.name = "date-format",
+     .kind = SettingKind::Word,
+     .words = DateFormatWords,
+     .store = storeNumber<&PrintSettings::dateFormat>,
+     .help = "the headings' dates: MM/DD/YY (the default),\n"
+             "YYYY-MM-DD, or the locale's"},
+    {.name = "file-labels",
+     .kind = SettingKind::Word,
+     .words = FileLabelsWords,
+     .store = storeNumber<&PrintSettings::fileLabels>,
+     .help = "a row naming each file where it starts, when a run\n"
+             "has more than one: on pages (auto, the default),\n"
+             "always or never"},
     {.name = "sgr",
      .kind = SettingKind::YesNo,
      .words = YesNoWords,
@@ -341,6 +393,7 @@ SettingValue readSettingValue(const RunSetting& setting, const char* value) {
     case SettingKind::Text:
       if (setting.high > 0 && std::strlen(value) > static_cast<std::size_t>(setting.high))
         return {.problem = ValueProblem{ValueProblem::TooLong, {}}};
+      if (setting.check != nullptr) return {.problem = setting.check(value)};
       return {};
   }
   return {};

@@ -27,26 +27,6 @@ enum class SettingKind : std::uint8_t {
 // only on the batch mode's command line.
 enum class SettingReach : std::uint8_t { Everywhere, BatchOnly };
 
-struct RunSetting {
-  const char* name;  // --NAME and vellip-NAME
-  SettingKind kind;
-  SettingReach reach = SettingReach::Everywhere;
-  char shortName = 0;                           // -o for --output, or none
-  const char* value = nullptr;                  // Number, Text, Option: the value's name in --help ("N")
-  std::span<const char* const> words = {};      // Word, YesNo: the words, numbered from 0 in this order
-  std::int32_t low = 0, high = 0;               // Number: its range; Text: the most bytes it holds
-  void (*store)(std::int32_t value) = nullptr;  // takes a word's number, a number, an option's
-  char* text = nullptr;                         // Text: the field it is copied into
-  // The lines of --help, '\n' between them; null: told on the line of the row before.
-  const char* help = nullptr;
-};
-
-// Every row, in the order --help shows them.
-extern const std::span<const RunSetting> RunSettings;
-
-// The row of that name, or null.
-const RunSetting* findRunSetting(std::string_view name);
-
 // What is wrong with a value given to a setting; the batch mode and the filter word it.
 struct ValueProblem {
   enum Kind {
@@ -58,6 +38,28 @@ struct ValueProblem {
   } kind;
   std::string text;
 };
+
+struct RunSetting {
+  const char* name;  // --NAME and vellip-NAME
+  SettingKind kind;
+  SettingReach reach = SettingReach::Everywhere;
+  char shortName = 0;                           // -o for --output, or none
+  const char* value = nullptr;                  // Number, Text, Option: the value's name in --help ("N")
+  std::span<const char* const> words = {};      // Word, YesNo: the words, numbered from 0 in this order
+  std::int32_t low = 0, high = 0;               // Number: its range; Text: the most bytes it holds
+  void (*store)(std::int32_t value) = nullptr;  // takes a word's number, a number, an option's
+  char* text = nullptr;                         // Text: the field it is copied into
+  // Text: what is wrong with a value it does not take, or nothing; null: it takes any.
+  std::optional<ValueProblem> (*check)(const char* value) = nullptr;
+  // The lines of --help, '\n' between them; null: told on the line of the row before.
+  const char* help = nullptr;
+};
+
+// Every row, in the order --help shows them.
+extern const std::span<const RunSetting> RunSettings;
+
+// The row of that name, or null.
+const RunSetting* findRunSetting(std::string_view name);
 
 // A setting's value as a number: the number of its word (a YesNo without a value: yes), the number,
 // or the printing option's number (Flag: 1); or what is wrong with it.
