@@ -96,8 +96,8 @@ ContentsFields contentsFields(const std::vector<ContentsEntry>& entries) {
 std::string contentsRow(const ContentsEntry& entry, ContentsFields fields, int width, TextEncoding text) {
   const std::string gap(FieldGap, ' ');
   const std::string right = gap + rightAligned(sizeText(entry), fields.size) + gap +
-                            rightAligned(entry.date, fields.date) +
-                            gap + rightAligned(std::to_string(entry.sheet), fields.sheet);
+                            rightAligned(entry.date, fields.date) + gap +
+                            rightAligned(std::to_string(entry.sheet), fields.sheet);
   const int room = width - static_cast<int>(right.size());
   if (room < 1) return right.substr(right.size() - static_cast<std::size_t>(std::max(width, 0)));
   const std::string visible = visibleText(entry.name);

@@ -113,8 +113,9 @@ TEST_F(ListingPage, F2LeavesTheSettingsAsTheyWereAndF5SavesThem) {
   EXPECT_EQ(printSettings.lineNumbers, 1);  // saved in the listing block
 }
 
-// The headings' fields stand in the right-hand column and as two rows across the page, the right-hand
-// column before the title in the order of Tab and the rows after it; a heading with a field that does not exist is refused as F10 leaves.
+// The headings' fields stand in the right-hand column and as two rows across the page, the column
+// before the title in the order of Tab and the rows after it; a heading with a field that does not
+// exist is refused as F10 leaves.
 TEST_F(ListingPage, TheHeadingsFieldsAreEditedAndAnUnknownFieldIsRefused) {
   auto tabs = [](int count) {
     Script keys;
