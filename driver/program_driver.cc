@@ -202,7 +202,7 @@ int runProgram(int argc, const char* const* argv) {
       return 0;
     }
     if (*arg == "--version") {
-      std::printf("%s\n", ProgramName);
+      std::fputs(versionText(), stdout);
       return 0;
     }
     // The printer's queue, as the batch mode takes it: -P QUEUE, -PQUEUE, --printer[=]QUEUE.
