@@ -1,6 +1,8 @@
 // The shell's completion of vellip's command line, run by bash itself: the script (completions/vellip)
 // is sourced, COMP_WORDS and COMP_CWORD set as bash sets them, and COMPREPLY read back, with the real
-// binary on the PATH and a stand-in lpstat that lists two queues.
+// binary on the PATH and a stand-in lpstat that lists two queues. zsh's (completions/_vellip) runs
+// in zsh with words and CURRENT set and stand-ins for compadd and _files that print what they are
+// given: zsh itself picks among them by what is typed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,16 +36,33 @@ class Completion : public ::testing::Test {
   // come in the order of the directory).
   std::vector<std::string> complete(const std::vector<std::string>& words,
                                     std::vector<std::string> env = {}) {
-    std::vector<std::string> args{
-        "-c",
-        "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _vellip; "
-        "printf '%s\\n' \"${COMPREPLY[@]}\"",
-        "bash", std::string(VELLIP_SOURCE_DIR) + "/completions/vellip"};
+    return run("/bin/bash",
+               {"-c",
+                "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _vellip; "
+                "printf '%s\\n' \"${COMPREPLY[@]}\"",
+                "bash", std::string(VELLIP_SOURCE_DIR) + "/completions/vellip"},
+               words, std::move(env));
+  }
+
+  // What zsh's completion offers for the words, sorted; "(files)" where it completes file names.
+  std::vector<std::string> completeInZsh(const std::vector<std::string>& words) {
+    return run("/usr/bin/zsh",
+               {"-f", "-c",
+                "compadd() { local -a got; while (($#)); do case $1 in -a) shift; got+=(\"${(@P)1}\");; "
+                "-S|-M) shift;; *) got+=(\"$1\");; esac; shift; done; print -rl -- $got; }; "
+                "_files() { print -r -- '(files)'; }; compset() { :; }; "
+                "script=$1; shift; words=(\"$@\"); CURRENT=$#; source $script",
+                "zsh", std::string(VELLIP_SOURCE_DIR) + "/completions/_vellip"},
+               words, {});
+  }
+
+  std::vector<std::string> run(const std::string& shell, std::vector<std::string> args,
+                               const std::vector<std::string>& words, std::vector<std::string> env) {
     args.insert(args.end(), words.begin(), words.end());
     env.push_back("PATH=" + dir / "bin" + ":" + std::filesystem::path(VELLIP_BINARY).parent_path().string() +
                   ":/usr/bin:/bin");
     const testing::ProgramResult run =
-        testing::runProgram("/bin/bash", {.args = args, .env = env, .directory = dir / "work"});
+        testing::runProgram(shell, {.args = args, .env = env, .directory = dir / "work"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::vector<std::string> reply;
@@ -113,6 +132,33 @@ TEST_F(Completion, EveryRowOfTheSettingsIsCompleted) {
   const Reply all = complete({"vellip", "--"});
   EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), expected);
   EXPECT_EQ(complete({"vellip", "-"}).size(), expected.size() + 3) << "with -o, -P and -h";
+}
+
+TEST_F(Completion, ZshOffersTheSameWords) {
+  const Reply names{"FX, 2 columns",        "FX, 2 long columns", "FX, 2 pages/sheet",
+                    "FX, 3 narrow columns", "FX, 4 pages/sheet",  "LJ, 2 pages/sheet"};
+  const Reply tabWidths{"1", "10", "11", "12", "13", "14", "15", "16",
+                        "2", "3",  "4",  "5",  "6",  "7",  "8",  "9"};
+  struct Case {
+    std::vector<std::string> words;
+    Reply reply;
+  } cases[] = {
+      {{"vellip", "--option=l"}, names},
+      {{"vellip", "--split=w"}, {"no", "width", "words", "yes"}},
+      {{"vellip", "--tab-width", "1"}, tabWidths},
+      {{"vellip", "--split", "wi"}, {"(files)"}},
+      {{"vellip", "-P", ""}, {"lab", "office"}},
+      {{"vellip", "-o", "n"}, {"(files)"}},
+      {{"vellip", "--title", "n"}, {}},
+      {{"vellip", "--", "--op"}, {"(files)"}},
+      {{"vellip", "no"}, {"(files)"}},
+  };
+  for (const Case& c : cases) {
+    std::string typed;
+    for (const std::string& word : c.words) typed += " [" + word + "]";
+    EXPECT_EQ(completeInZsh(c.words), c.reply) << typed;
+  }
+  EXPECT_EQ(completeInZsh({"vellip", "-"}), complete({"vellip", "-"}));
 }
 
 // The stored options' names are offered, each quoted so that the shell reads it back as it is.

@@ -4,8 +4,8 @@
 //   --split=	yesno	width	words	yes	no
 //   --option=	option	FX, 2 pages/sheet	FX, 4 pages/sheet	...
 // What a value is: flag (none), file, queue (a printer's), text (anything, none offered), words
-// (one of those that follow), yesno (one of them, or none given: --split alone), option (a
-// printing option's name, which the script quotes).
+// (one of those that follow), yesno (one of them, or none given: the line of --split alone
+// stands before it), option (a printing option's name, which the script quotes).
 #pragma once
 
 #include <string>
