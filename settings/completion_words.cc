@@ -1,8 +1,9 @@
 // The words a shell completes, from the table of run settings.
 #include "settings/completion_words.h"
 
-#include <span>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/print_option.h"
