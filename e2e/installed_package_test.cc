@@ -56,6 +56,12 @@ TEST_F(InstalledPackage, TheProgramPrintsItsManualOpensAndItsOptionsComplete) {
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_TRUE(version.out.starts_with("VELLIP 3.1\nLicense GPL-2.0-or-later")) << version.out;
 
+  // Nothing it loads is looked for in the build.
+  for (const char* program : {"/usr/bin/vellip", "/usr/lib/cups/filter/vellip-filter"}) {
+    const std::string dynamic = tool("readelf", {"-d", root + program});
+    EXPECT_EQ(dynamic.find(VELLIP_SOURCE_DIR), std::string::npos) << program << ":\n" << dynamic;
+  }
+
   auto run = vellip({"--print", "--quiet", "-o", "x.pdf", "notes.txt"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string text = tool("pdftotext", {"-layout", dir / "x.pdf", "-"});
