@@ -387,7 +387,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     return ExitPrinted;
   }
   if (command.request == Request::Version) {
-    std::puts(ProgramName);
+    std::fputs(versionText(), stdout);
     return ExitPrinted;
   }
   const std::string warning = loadStoredValues(command.configFile);  // the options given apply over it
@@ -511,6 +511,16 @@ head) ends the run quietly, as SIGPIPE ends other tools.
 )help";
 
 }  // namespace
+
+const char* versionText() {
+  static const std::string text = std::string(ProgramName) +
+                                  "\n"
+                                  "License GPL-2.0-or-later: GNU GPL version 2 or later "
+                                  "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+                                  "This is free software: you are free to change and redistribute it.\n"
+                                  "There is NO WARRANTY, to the extent permitted by law.\n";
+  return text.c_str();
+}
 
 const std::string& helpText() {
   static const std::string text =

@@ -28,4 +28,7 @@ bool isBatchOption(std::string_view argument);
 // The text of "vellip --help", its option lines from the table of run settings.
 const std::string& helpText();
 
+// The text of "vellip --version": the program's name and version, and its licence.
+const char* versionText();
+
 }  // namespace vellip

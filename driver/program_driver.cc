@@ -24,7 +24,9 @@
 #include "records/configuration_places.h"
 #include "records/print_option.h"
 #include "records/print_settings.h"
+#include "settings/completion_words.h"
 #include "settings/print_settings_form.h"
+#include "settings/run_settings.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 
@@ -186,6 +188,13 @@ int runProgram(int argc, const char* const* argv) {
   openClosedStandardDescriptors();  // so that no file opened later is taken for one of them
   ignoreOutputSignals();            // a write past the limit or to a reader gone fails, as to a full disk
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The words the shells complete (completions/), the stored options' names among them: an
+  // argument of the scripts alone, not in --help.
+  if (args.size() == 1 && args[0] == "--completion-words") {
+    loadStoredValues();  // a warning about the stored values is for a run to tell
+    std::fputs(("--print\tflag\n" + completionWords()).c_str(), stdout);
+    return 0;
+  }
   auto endOfOptions = std::find(args.begin(), args.end(), "--");
   auto print = std::find(args.begin(), endOfOptions, "--print");
   if (print != endOfOptions) {
@@ -202,7 +211,7 @@ int runProgram(int argc, const char* const* argv) {
       return 0;
     }
     if (*arg == "--version") {
-      std::printf("%s\n", ProgramName);
+      std::fputs(versionText(), stdout);
       return 0;
     }
     // The printer's queue, as the batch mode takes it: -P QUEUE, -PQUEUE, --printer[=]QUEUE.

@@ -142,7 +142,8 @@ TEST(CommandLine, RefusesArgumentsLongerThanTheirFieldsAndChangesNothing) {
 TEST(Program, VersionAndUsageErrors) {
   auto version = runVellip({.args = {"--version"}});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "VELLIP 3.1\n");
+  EXPECT_EQ(version.out, versionText());
+  EXPECT_TRUE(version.out.starts_with("VELLIP 3.1\nLicense GPL-2.0-or-later: ")) << version.out;
 
   auto longList = runVellip({.args = {std::string(73, 'f')}});
   EXPECT_EQ(longList.status, 2);
@@ -166,7 +167,7 @@ TEST(Program, VersionAndUsageErrors) {
                                                {"--printer", "office", "--version"}}) {
     auto queue = runVellip({.args = args});
     EXPECT_EQ(queue.status, 0) << args[0] << ": " << queue.err;
-    EXPECT_EQ(queue.out, "VELLIP 3.1\n");
+    EXPECT_EQ(queue.out, versionText());
   }
   auto noQueue = runVellip({.args = {"a.txt", "-P"}});
   EXPECT_EQ(noQueue.status, 2);

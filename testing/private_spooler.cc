@@ -390,9 +390,11 @@ std::string PrivateSpooler::installFilter(const ServerFilter& filter) {
   for (const fs::directory_entry& entry : fs::directory_iterator(system, error))
     if (entry.path().filename() != "filter")
       fs::create_symlink(entry.path(), bin / entry.path().filename(), error);
-  for (const fs::directory_entry& entry : fs::directory_iterator(system / "filter", error))
-    fs::create_symlink(entry.path(), bin / "filter" / entry.path().filename(), error);
+  // The test's filter stands in for one of that name installed on the machine (its package's).
   const fs::path program = fs::path(filter.program).filename();
+  for (const fs::directory_entry& entry : fs::directory_iterator(system / "filter", error))
+    if (entry.path().filename() != program)
+      fs::create_symlink(entry.path(), bin / "filter" / entry.path().filename(), error);
   fs::copy_file(filter.program, bin / "filter" / program, error);
   if (error) return "the filter directory: " + error.message();
   for (const fs::path& path : {bin, bin / "filter", bin / "filter" / program}) chmod(path.c_str(), 0755);
