@@ -1,7 +1,7 @@
 // The PDF document, written by our own code: fonts found by fontconfig, their glyphs and advances
 // from HarfBuzz, each embedded as a CID-keyed TrueType font of the glyphs used (hb-subset) with
-// the map back to the text; content streams of one text object per run of columns, deflated page
-// by page and written as each page ends.
+// the map back to the text; content streams of one text object per run of columns, each page's
+// built as the page is drawn, deflated on a pool of threads and written in order once it is.
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb-subset.h>
 #include <harfbuzz/hb.h>
@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/work_pool.h"
 #include "render/document.h"
 #include "render/font_faces.h"
 #include "render/font_match.h"
@@ -260,6 +262,23 @@ std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entri
   return cmap;
 }
 
+// A page handed to the pool: its content and where it goes, then its stream.
+struct Sheet {
+  std::string ops;
+  int contents, page;
+  double width, height;
+  std::string stream;  // the content in the page's own coordinates (from its top left), deflated
+};
+
+void deflateSheet(Sheet& sheet) {
+  thread_local Compressor compressor;
+  std::string flip = "1 0 0 -1 0 ";
+  appendNumber(flip, sheet.height);
+  flip += " cm\n";
+  sheet.ops.insert(0, flip);
+  compressor.compress(sheet.ops, sheet.stream);
+}
+
 class PdfDocument final : public Document, private FontFaces<Face> {
  public:
   PdfDocument(ByteSink& output, const FontMetrics& metrics, std::vector<Face> faces, double width,
@@ -308,6 +327,11 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   void writeBoxFonts();
   std::uint64_t writePageList();
   int writeOutline();
+  void writeSheets(std::size_t kept);
+
+  // Sheets in hand for each thread of the pool: enough to keep them busy, few enough to keep
+  // memory flat.
+  static constexpr std::size_t SheetsPerThread = 4;
 
   PdfFile file_;
   PageContent content_;
@@ -325,6 +349,9 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   std::vector<std::pair<std::string, int>> outline_;
   std::string title_, date_, creator_;
   bool abandoned_ = false;
+  std::deque<Sheet> sheets_;                  // handed to the pool, not yet written
+  std::vector<std::string> spareOps_;         // of sheets written, kept for their room
+  WorkPool pool_{WorkPool::threadsWanted()};  // ends before the sheets its threads build
 };
 
 // The face of a font file; nothing when it cannot be read.
@@ -456,32 +483,47 @@ void PdfDocument::fillRectangle(double x, double y, double width, double height)
   ops += "re f\n";
 }
 
+// The page goes to the pool with the numbers of its objects, taken in the order of the pages; the
+// sheets done are written.
 void PdfDocument::endPage() {
   if (abandoned_ || file_.failed()) return;
-  // The page's own coordinates, from its top left, now that its size is known.
-  std::string& ops = content_.ops();
-  std::string flip = "1 0 0 -1 0 ";
-  appendNumber(flip, pageHeight_);
-  flip += " cm\n";
-  ops.insert(0, flip);
-  compressor_.compress(ops, compressed_);
   int contents = file_.reserve(), page = file_.reserve();
-  file_.writeStream(contents, "/Filter /FlateDecode", compressed_);
-  std::string dictionary = "<< /Type /Page /Parent ";
-  appendInteger(dictionary, pages_);
-  dictionary += " 0 R /MediaBox [0 0 ";
-  appendNumber(dictionary, pageWidth_);
-  dictionary += ' ';
-  appendNumber(dictionary, pageHeight_);
-  dictionary += "] /Contents ";
-  appendInteger(dictionary, contents);
-  dictionary += " 0 R /Resources ";
-  appendInteger(dictionary, resources_);
-  dictionary += " 0 R >>";
-  file_.write(page, dictionary);
+  Sheet& sheet = sheets_.emplace_back(Sheet{{}, contents, page, pageWidth_, pageHeight_, {}});
+  if (!spareOps_.empty()) {
+    sheet.ops = std::move(spareOps_.back());
+    spareOps_.pop_back();
+  }
+  std::swap(sheet.ops, content_.ops());
+  content_.clear();
+  pool_.give([&sheet] { deflateSheet(sheet); });
   pageObjects_.push_back(page);
   pageHeights_.push_back(pageHeight_);
-  content_.clear();
+  writeSheets(pool_.threads() == 1 ? 0 : SheetsPerThread * pool_.threads() - 1);
+}
+
+// The sheets whose streams are done, in order, and then the oldest as they are done until no more
+// than `kept` are in hand.
+void PdfDocument::writeSheets(std::size_t kept) {
+  while (pool_.inHand() > kept || pool_.oldestDone()) {
+    pool_.takeOldest();
+    Sheet& sheet = sheets_.front();
+    file_.writeStream(sheet.contents, "/Filter /FlateDecode", sheet.stream);
+    std::string dictionary = "<< /Type /Page /Parent ";
+    appendInteger(dictionary, pages_);
+    dictionary += " 0 R /MediaBox [0 0 ";
+    appendNumber(dictionary, sheet.width);
+    dictionary += ' ';
+    appendNumber(dictionary, sheet.height);
+    dictionary += "] /Contents ";
+    appendInteger(dictionary, sheet.contents);
+    dictionary += " 0 R /Resources ";
+    appendInteger(dictionary, resources_);
+    dictionary += " 0 R >>";
+    file_.write(sheet.page, dictionary);
+    sheet.ops.clear();
+    spareOps_.push_back(std::move(sheet.ops));
+    sheets_.pop_front();
+  }
 }
 
 // The face's glyphs, the only ones kept of the font file; glyph ids stay those of the file, so
@@ -695,6 +737,7 @@ int PdfDocument::writeOutline() {
 bool PdfDocument::finish(std::string& error) {
   if (abandoned_) return true;
   if (pageObjects_.empty()) endPage();
+  writeSheets(0);
   std::string fonts;
   for (Face& face : faces_) {
     if (face.object == 0) continue;
