@@ -54,10 +54,10 @@ struct Face {
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
   double upem = 1000;
-  std::string key;  // of a fallback, to find it again
-  int weight = -1;  // of a fallback offered for more characters; -1 for the others
-  int object = 0;   // its font dictionary, once a page shows it
-  std::string resource;
+  std::string key;        // of a fallback, to find it again
+  int weight = -1;        // of a fallback offered for more characters; -1 for the others
+  int object = 0;         // its font dictionary, numbered at the end
+  std::string resource;   // once a page shows it
   bool identity = false;  // CFF outlines, whose CIDs are their glyph ids
   std::vector<GlyphState> states;
   std::vector<std::string> texts;
@@ -292,6 +292,7 @@ class PdfDocument final : public Document, private FontFaces<Face> {
     pages_ = file_.reserve();
     resources_ = file_.reserve();
     info_ = file_.reserve();
+    firstPage_ = info_ + 1;
     setPageSize(width, height);
   }
 
@@ -311,7 +312,7 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   void fillRectangle(double x, double y, double width, double height) override;
   void setColour(const Rgb& colour) override { colour_ = colour; }
   void addOutlineEntry(const std::string& title, int page) override {
-    outline_.emplace_back(visibleText(title), page);
+    outline_.push_back({visibleText(title), page});
   }
   void setTitle(const std::string& title) override { title_ = visibleText(title); }
   void endPage() override;
@@ -328,6 +329,8 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   std::uint64_t writePageList();
   int writeOutline();
   void writeSheets(std::size_t kept);
+  // The page object of a page (1 for the first).
+  int pageObject(int page) const { return firstPage_ + 2 * page - 1; }
 
   // Sheets in hand for each thread of the pool: enough to keep them busy, few enough to keep
   // memory flat.
@@ -339,14 +342,20 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   std::string compressed_;
   std::map<unsigned, unsigned> boxCodes_;  // a box glyph's code in the box fonts
   std::vector<unsigned> boxGlyphs_;        // by code
-  std::vector<int> boxObjects_;            // a box font of 256 codes each
+  std::vector<int> boxObjects_;            // a box font of 256 codes each, numbered at the end
   double pageWidth_ = 0, pageHeight_ = 0;
   Rgb colour_{0, 0, 0};
   int catalog_, pages_, resources_, info_;  // reserved at the start, written at the end
   int encoding_ = 0;                        // the CID fonts' codes, written with the first of them
-  std::vector<int> pageObjects_;
-  std::vector<double> pageHeights_;  // where each page's top is, for the outline
-  std::vector<std::pair<std::string, int>> outline_;
+  // The pages' objects come first, two a page (its content, then itself) from `firstPage_` on: the
+  // fonts' are numbered after them, so that a page's number is worked out, not kept.
+  int firstPage_ = 0, pageCount_ = 0;
+  struct OutlineEntry {
+    std::string title;
+    int page;
+    double top = 0;  // of its page, once the page has ended
+  };
+  std::vector<OutlineEntry> outline_;
   std::string title_, date_, creator_;
   bool abandoned_ = false;
   std::deque<Sheet> sheets_;                  // handed to the pool, not yet written
@@ -371,19 +380,13 @@ bool openFace(FcPattern* pattern, Face& face) {
 }
 
 const std::string& PdfDocument::resourceOf(Face& face) {
-  if (face.object == 0) {
-    face.object = file_.reserve();
-    face.resource = "/F" + std::to_string(&face - faces_.data());
-  }
+  if (face.resource.empty()) face.resource = "/F" + std::to_string(&face - faces_.data());
   return face.resource;
 }
 
 unsigned PdfDocument::boxCode(unsigned index) {
   auto [at, added] = boxCodes_.try_emplace(index, static_cast<unsigned>(boxGlyphs_.size()));
-  if (added) {
-    boxGlyphs_.push_back(index);
-    if (at->second % 256 == 0) boxObjects_.push_back(file_.reserve());
-  }
+  if (added) boxGlyphs_.push_back(index);
   return at->second;
 }
 
@@ -496,8 +499,9 @@ void PdfDocument::endPage() {
   std::swap(sheet.ops, content_.ops());
   content_.clear();
   pool_.give([&sheet] { deflateSheet(sheet); });
-  pageObjects_.push_back(page);
-  pageHeights_.push_back(pageHeight_);
+  ++pageCount_;
+  for (auto entry = outline_.rbegin(); entry != outline_.rend() && entry->page == pageCount_; ++entry)
+    entry->top = pageHeight_;
   writeSheets(pool_.threads() == 1 ? 0 : SheetsPerThread * pool_.threads() - 1);
 }
 
@@ -647,6 +651,7 @@ void PdfDocument::writeFont(Face& face) {
 
 // The boxes, 256 to a Type 3 font: a frame of one cell or two, each code mapped to its character.
 void PdfDocument::writeBoxFonts() {
+  for (std::size_t first = 0; first < boxGlyphs_.size(); first += 256) boxObjects_.push_back(file_.reserve());
   for (std::size_t k = 0; k < boxObjects_.size(); ++k) {
     std::size_t first = k * 256, last = std::min(boxGlyphs_.size(), first + 256);
     std::string procs, differences, widths;
@@ -692,15 +697,15 @@ std::uint64_t PdfDocument::writePageList() {
   file_.begin(pages_);
   std::string piece = "<< /Type /Pages /Kids [";
   std::uint64_t hash = fnv({});
-  for (int page : pageObjects_) {
+  for (int page = 0; page < pageCount_; ++page) {
     const std::size_t from = piece.size();
-    appendInteger(piece, page);
+    appendInteger(piece, pageObject(page + 1));
     piece += " 0 R ";
     hash = fnv(std::string_view(piece).substr(from), hash);
     if (piece.size() >= PieceSize) file_.append(std::exchange(piece, {}));
   }
   piece += "] /Count ";
-  appendInteger(piece, static_cast<long long>(pageObjects_.size()));
+  appendInteger(piece, pageCount_);
   piece += " >>";
   file_.append(piece);
   file_.end();
@@ -708,9 +713,9 @@ std::uint64_t PdfDocument::writePageList() {
 }
 
 int PdfDocument::writeOutline() {
-  std::vector<std::pair<std::string, int>> entries;
-  for (auto& [title, page] : outline_) {
-    if (page >= 1 && static_cast<std::size_t>(page) <= pageObjects_.size()) entries.emplace_back(title, page);
+  std::vector<OutlineEntry> entries;
+  for (const OutlineEntry& entry : outline_) {
+    if (entry.page >= 1 && entry.page <= pageCount_) entries.push_back(entry);
   }
   if (entries.empty()) return 0;
   int root = file_.reserve();
@@ -718,13 +723,12 @@ int PdfDocument::writeOutline() {
   for (std::size_t i = 0; i < entries.size(); ++i) numbers.push_back(file_.reserve());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string item = "<< /Title ";
-    appendTextString(item, entries[i].first);
+    appendTextString(item, entries[i].title);
     item += " /Parent " + std::to_string(root) + " 0 R";
     if (i > 0) item += " /Prev " + std::to_string(numbers[i - 1]) + " 0 R";
     if (i + 1 < entries.size()) item += " /Next " + std::to_string(numbers[i + 1]) + " 0 R";
-    std::size_t page = static_cast<std::size_t>(entries[i].second - 1);
-    item += " /Dest [" + std::to_string(pageObjects_[page]) + " 0 R /XYZ 0 ";
-    appendNumber(item, pageHeights_[page]);
+    item += " /Dest [" + std::to_string(pageObject(entries[i].page)) + " 0 R /XYZ 0 ";
+    appendNumber(item, entries[i].top);
     item += " 0] >>";
     file_.write(numbers[i], item);
   }
@@ -736,11 +740,12 @@ int PdfDocument::writeOutline() {
 
 bool PdfDocument::finish(std::string& error) {
   if (abandoned_) return true;
-  if (pageObjects_.empty()) endPage();
+  if (pageCount_ == 0) endPage();
   writeSheets(0);
   std::string fonts;
   for (Face& face : faces_) {
-    if (face.object == 0) continue;
+    if (face.resource.empty()) continue;
+    face.object = file_.reserve();
     writeFont(face);
     fonts += face.resource + " " + std::to_string(face.object) + " 0 R ";
   }
