@@ -8,6 +8,9 @@ namespace vellip {
 namespace {
 
 std::atomic<unsigned> startedThreads{0};
+// The pieces waiting for each thread woken: a wake-up for every piece took a tenth of the giving
+// thread's time.
+constexpr std::size_t Batch = 4;
 
 }  // namespace
 
@@ -43,9 +46,10 @@ void WorkPool::give(std::function<void()> work) {
     for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back([this] { serve(); });
     startedThreads += threads_;
   }
-  // A thread doing a piece takes the next when it is done: another is woken only for more pieces
-  // than the busy threads will take, so that the threads a run needs are the ones it keeps busy.
-  if (pieces_.size() - unstarted_ > busy_) given_.notify_one();
+  // A thread doing a piece takes the next when it is done: another is woken only for a batch more
+  // than the busy threads will take, so that a run keeps busy the threads it needs, woken a few
+  // pieces at a time. A caller that waits for the oldest wakes one itself.
+  if (pieces_.size() - unstarted_ >= Batch * (busy_ + 1)) given_.notify_one();
 }
 
 std::size_t WorkPool::inHand() const {
@@ -68,6 +72,7 @@ bool WorkPool::takeOldest() {
     work();
     return true;
   }
+  if (!pieces_.front().done) given_.notify_one();
   done_.wait(lock, [this] { return pieces_.front().done; });
   pieces_.pop_front();
   --unstarted_;

@@ -2,7 +2,7 @@
 // puts compressed blocks into a file in order: the caller gives each piece, then takes the oldest
 // once it is done. The threads start with the second piece in hand, so that a run of one piece
 // starts none; a pool of one thread starts none at all, and the caller does each piece itself as
-// it takes it.
+// it takes it. An idle thread is woken for a few pieces at a time, or when the caller waits.
 #pragma once
 
 #include <condition_variable>
