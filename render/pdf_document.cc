@@ -270,6 +270,8 @@ struct Sheet {
   std::string stream;  // the content in the page's own coordinates (from its top left), deflated
 };
 
+// On a thread of the pool (or the drawing one): the page's content, behind the turn to its own
+// coordinates now that its height is known, deflated with the thread's own compressor.
 void deflateSheet(Sheet& sheet) {
   thread_local Compressor compressor;
   std::string flip = "1 0 0 -1 0 ";
