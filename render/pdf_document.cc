@@ -1,7 +1,7 @@
 // The PDF document, written by our own code: fonts found by fontconfig, their glyphs and advances
 // from HarfBuzz, each embedded as a CID-keyed TrueType font of the glyphs used (hb-subset) with
-// the map back to the text; content streams of one text object per run of columns, deflated page
-// by page and written as each page ends.
+// the map back to the text; content streams of one text object per run of columns, each page's
+// built as the page is drawn, deflated on a pool of threads and written in order once it is.
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb-subset.h>
 #include <harfbuzz/hb.h>
@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/work_pool.h"
 #include "render/document.h"
 #include "render/font_faces.h"
 #include "render/font_match.h"
@@ -53,10 +55,10 @@ struct Face {
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
   double upem = 1000;
-  std::string key;  // of a fallback, to find it again
-  int weight = -1;  // of a fallback offered for more characters; -1 for the others
-  int object = 0;   // its font dictionary, once a page shows it
-  std::string resource;
+  std::string key;        // of a fallback, to find it again
+  int weight = -1;        // of a fallback offered for more characters; -1 for the others
+  int object = 0;         // its font dictionary, numbered at the end
+  std::string resource;   // once a page shows it
   bool identity = false;  // CFF outlines, whose CIDs are their glyph ids
   std::vector<GlyphState> states;
   std::vector<std::string> texts;
@@ -261,6 +263,26 @@ std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entri
   return cmap;
 }
 
+// A page handed to the pool: its content and where it goes, then its stream.
+struct Sheet {
+  std::string ops;
+  int contents, page;
+  double width, height;
+  std::string stream;          // the content in the page's own coordinates (from its top left), deflated
+  PdfPageStructure structure;  // its elements and links, written with it
+};
+
+// On a thread of the pool (or the drawing one): the page's content, behind the turn to its own
+// coordinates now that its height is known, deflated with the thread's own compressor.
+void deflateSheet(Sheet& sheet) {
+  thread_local Compressor compressor;
+  std::string flip = "1 0 0 -1 0 ";
+  appendNumber(flip, sheet.height);
+  flip += " cm\n";
+  sheet.ops.insert(0, flip);
+  compressor.compress(sheet.ops, sheet.stream);
+}
+
 class PdfDocument final : public Document, private FontFaces<Face> {
  public:
   PdfDocument(ByteSink& output, const FontMetrics& metrics, std::vector<Face> faces, double width,
@@ -293,7 +315,7 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   void fillRectangle(double x, double y, double width, double height) override;
   void setColour(const Rgb& colour) override { colour_ = colour; }
   void addOutlineEntry(const std::string& title, int page) override {
-    outline_.emplace_back(visibleText(title), page);
+    outline_.push_back({visibleText(title), page});
   }
   void setTitle(const std::string& title) override { title_ = visibleText(title); }
   // The structure's hooks: marked content goes into the page's content as it is drawn.
@@ -320,6 +342,13 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   void writeBoxFonts();
   std::uint64_t writePageList();
   int writeOutline();
+  void writeSheets(std::size_t kept);
+  // The page object of a page (1 for the first).
+  int pageObject(int page) const { return pageObjects_[static_cast<std::size_t>(page - 1)]; }
+
+  // Sheets in hand for each thread of the pool: enough to keep them busy, few enough to keep
+  // memory flat.
+  static constexpr std::size_t SheetsPerThread = 4;
 
   PdfFile file_;
   PageContent content_;
@@ -327,18 +356,28 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   std::string compressed_;
   std::map<unsigned, unsigned> boxCodes_;  // a box glyph's code in the box fonts
   std::vector<unsigned> boxGlyphs_;        // by code
-  std::vector<int> boxObjects_;            // a box font of 256 codes each
+  std::vector<int> boxObjects_;            // a box font of 256 codes each, numbered at the end
   double pageWidth_ = 0, pageHeight_ = 0;
   Rgb colour_{0, 0, 0};
   int catalog_, pages_, resources_, info_;  // reserved at the start, written at the end
   int encoding_ = 0;                        // the CID fonts' codes, written with the first of them
+  // The pages' objects and heights, which the structure's links and the end of the file need.
   std::vector<int> pageObjects_;
-  std::vector<double> pageHeights_;  // where each page's top is, for the outline
-  std::vector<std::pair<std::string, int>> outline_;
+  std::vector<double> pageHeights_;
+  int pageCount_ = 0;
+  struct OutlineEntry {
+    std::string title;
+    int page;
+    double top = 0;  // of its page, once the page has ended
+  };
+  std::vector<OutlineEntry> outline_;
   std::string title_, date_, creator_;
   bool abandoned_ = false;
   PdfStructure structure_;
   std::string language_ = "en";
+  std::deque<Sheet> sheets_;                  // handed to the pool, not yet written
+  std::vector<std::string> spareOps_;         // of sheets written, kept for their room
+  WorkPool pool_{WorkPool::threadsWanted()};  // ends before the sheets its threads build
 };
 
 // The face of a font file; nothing when it cannot be read.
@@ -358,19 +397,13 @@ bool openFace(FcPattern* pattern, Face& face) {
 }
 
 const std::string& PdfDocument::resourceOf(Face& face) {
-  if (face.object == 0) {
-    face.object = file_.reserve();
-    face.resource = "/F" + std::to_string(&face - faces_.data());
-  }
+  if (face.resource.empty()) face.resource = "/F" + std::to_string(&face - faces_.data());
   return face.resource;
 }
 
 unsigned PdfDocument::boxCode(unsigned index) {
   auto [at, added] = boxCodes_.try_emplace(index, static_cast<unsigned>(boxGlyphs_.size()));
-  if (added) {
-    boxGlyphs_.push_back(index);
-    if (at->second % 256 == 0) boxObjects_.push_back(file_.reserve());
-  }
+  if (added) boxGlyphs_.push_back(index);
   return at->second;
 }
 
@@ -470,34 +503,55 @@ void PdfDocument::fillRectangle(double x, double y, double width, double height)
   ops += "re f\n";
 }
 
+// The page goes to the pool with the numbers of its objects, taken in the order of the pages; the
+// sheets done are written.
 void PdfDocument::endPage() {
   if (abandoned_ || file_.failed()) return;
-  // The page's own coordinates, from its top left, now that its size is known.
-  std::string& ops = content_.ops();
-  std::string flip = "1 0 0 -1 0 ";
-  appendNumber(flip, pageHeight_);
-  flip += " cm\n";
-  ops.insert(0, flip);
-  compressor_.compress(ops, compressed_);
   int contents = file_.reserve(), page = file_.reserve();
-  file_.writeStream(contents, "/Filter /FlateDecode", compressed_);
-  std::string dictionary = "<< /Type /Page /Parent ";
-  appendInteger(dictionary, pages_);
-  dictionary += " 0 R /MediaBox [0 0 ";
-  appendNumber(dictionary, pageWidth_);
-  dictionary += ' ';
-  appendNumber(dictionary, pageHeight_);
-  dictionary += "] /Contents ";
-  appendInteger(dictionary, contents);
-  dictionary += " 0 R /Resources ";
-  appendInteger(dictionary, resources_);
-  dictionary += " 0 R";
-  dictionary += structure_.endPage(file_, page, pageObjects_, pageHeights_);  // the page's elements
-  dictionary += " >>";
-  file_.write(page, dictionary);
+  PdfPageStructure structure = structure_.endPage(file_, page, pageObjects_, pageHeights_);
   pageObjects_.push_back(page);
   pageHeights_.push_back(pageHeight_);
+  Sheet& sheet =
+      sheets_.emplace_back(Sheet{{}, contents, page, pageWidth_, pageHeight_, {}, std::move(structure)});
+  if (!spareOps_.empty()) {
+    sheet.ops = std::move(spareOps_.back());
+    spareOps_.pop_back();
+  }
+  std::swap(sheet.ops, content_.ops());
   content_.clear();
+  pool_.give([&sheet] { deflateSheet(sheet); });
+  ++pageCount_;
+  for (auto entry = outline_.rbegin(); entry != outline_.rend() && entry->page == pageCount_; ++entry)
+    entry->top = pageHeight_;
+  writeSheets(pool_.threads() == 1 ? 0 : SheetsPerThread * pool_.threads() - 1);
+}
+
+// The sheets whose streams are done, in order, and then the oldest as they are done until no more
+// than `kept` are in hand.
+void PdfDocument::writeSheets(std::size_t kept) {
+  while (pool_.inHand() > kept || pool_.oldestDone()) {
+    pool_.takeOldest();
+    Sheet& sheet = sheets_.front();
+    file_.writeStream(sheet.contents, "/Filter /FlateDecode", sheet.stream);
+    std::string dictionary = "<< /Type /Page /Parent ";
+    appendInteger(dictionary, pages_);
+    dictionary += " 0 R /MediaBox [0 0 ";
+    appendNumber(dictionary, sheet.width);
+    dictionary += ' ';
+    appendNumber(dictionary, sheet.height);
+    dictionary += "] /Contents ";
+    appendInteger(dictionary, sheet.contents);
+    dictionary += " 0 R /Resources ";
+    appendInteger(dictionary, resources_);
+    dictionary += " 0 R";
+    dictionary += sheet.structure.entries;
+    dictionary += " >>";
+    file_.write(sheet.page, dictionary);
+    for (const auto& [number, body] : sheet.structure.objects) file_.write(number, body);
+    sheet.ops.clear();
+    spareOps_.push_back(std::move(sheet.ops));
+    sheets_.pop_front();
+  }
 }
 
 // The face's glyphs, the only ones kept of the font file; glyph ids stay those of the file, so
@@ -621,6 +675,7 @@ void PdfDocument::writeFont(Face& face) {
 
 // The boxes, 256 to a Type 3 font: a frame of one cell or two, each code mapped to its character.
 void PdfDocument::writeBoxFonts() {
+  for (std::size_t first = 0; first < boxGlyphs_.size(); first += 256) boxObjects_.push_back(file_.reserve());
   for (std::size_t k = 0; k < boxObjects_.size(); ++k) {
     std::size_t first = k * 256, last = std::min(boxGlyphs_.size(), first + 256);
     std::string procs, differences, widths;
@@ -666,15 +721,15 @@ std::uint64_t PdfDocument::writePageList() {
   file_.begin(pages_);
   std::string piece = "<< /Type /Pages /Kids [";
   std::uint64_t hash = fnv({});
-  for (int page : pageObjects_) {
+  for (int page = 0; page < pageCount_; ++page) {
     const std::size_t from = piece.size();
-    appendInteger(piece, page);
+    appendInteger(piece, pageObject(page + 1));
     piece += " 0 R ";
     hash = fnv(std::string_view(piece).substr(from), hash);
     if (piece.size() >= PieceSize) file_.append(std::exchange(piece, {}));
   }
   piece += "] /Count ";
-  appendInteger(piece, static_cast<long long>(pageObjects_.size()));
+  appendInteger(piece, pageCount_);
   piece += " >>";
   file_.append(piece);
   file_.end();
@@ -682,9 +737,9 @@ std::uint64_t PdfDocument::writePageList() {
 }
 
 int PdfDocument::writeOutline() {
-  std::vector<std::pair<std::string, int>> entries;
-  for (auto& [title, page] : outline_) {
-    if (page >= 1 && static_cast<std::size_t>(page) <= pageObjects_.size()) entries.emplace_back(title, page);
+  std::vector<OutlineEntry> entries;
+  for (const OutlineEntry& entry : outline_) {
+    if (entry.page >= 1 && entry.page <= pageCount_) entries.push_back(entry);
   }
   if (entries.empty()) return 0;
   int root = file_.reserve();
@@ -692,13 +747,12 @@ int PdfDocument::writeOutline() {
   for (std::size_t i = 0; i < entries.size(); ++i) numbers.push_back(file_.reserve());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string item = "<< /Title ";
-    appendTextString(item, entries[i].first);
+    appendTextString(item, entries[i].title);
     item += " /Parent " + std::to_string(root) + " 0 R";
     if (i > 0) item += " /Prev " + std::to_string(numbers[i - 1]) + " 0 R";
     if (i + 1 < entries.size()) item += " /Next " + std::to_string(numbers[i + 1]) + " 0 R";
-    std::size_t page = static_cast<std::size_t>(entries[i].second - 1);
-    item += " /Dest [" + std::to_string(pageObjects_[page]) + " 0 R /XYZ 0 ";
-    appendNumber(item, pageHeights_[page]);
+    item += " /Dest [" + std::to_string(pageObject(entries[i].page)) + " 0 R /XYZ 0 ";
+    appendNumber(item, entries[i].top);
     item += " 0] >>";
     file_.write(numbers[i], item);
   }
@@ -710,10 +764,12 @@ int PdfDocument::writeOutline() {
 
 bool PdfDocument::finish(std::string& error) {
   if (abandoned_) return true;
-  if (pageObjects_.empty()) endPage();
+  if (pageCount_ == 0) endPage();
+  writeSheets(0);
   std::string fonts;
   for (Face& face : faces_) {
-    if (face.object == 0) continue;
+    if (face.resource.empty()) continue;
+    face.object = file_.reserve();
     writeFont(face);
     fonts += face.resource + " " + std::to_string(face.object) + " 0 R ";
   }
@@ -724,7 +780,7 @@ bool PdfDocument::finish(std::string& error) {
   const std::uint64_t pages = writePageList();
   int outline = writeOutline();
   std::vector<std::string> sections;
-  for (const auto& entry : outline_) sections.push_back(entry.first);
+  for (const OutlineEntry& entry : outline_) sections.push_back(entry.title);
   const std::string structure = structure_.finish(file_, sections, language_);
   file_.write(catalog_,
               "<< /Type /Catalog /Pages " + std::to_string(pages_) + " 0 R" +

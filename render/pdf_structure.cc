@@ -82,8 +82,9 @@ void PdfStructure::addParentKey(const std::vector<int>& elements, bool array) {
   parentElements_.insert(parentElements_.end(), elements.begin(), elements.end());
 }
 
-std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int>& pages,
-                                  const std::vector<double>& heights) {
+PdfPageStructure PdfStructure::endPage(PdfFile& file, int page, const std::vector<int>& pages,
+                                       const std::vector<double>& heights) {
+  PdfPageStructure written;
   const std::string pageRef = reference(page);
   std::vector<int> holders;  // the element that holds each MCID
   std::vector<int> annotations;
@@ -101,8 +102,8 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
       if (!kids.empty()) kids += ' ';
       appendInteger(kids, mcid);
     }
-    file.write(gathered.element,
-               gathered.body + (gathered.mcids.size() > 1 ? "[" + kids + "]" : kids) + " >>");
+    written.objects.emplace_back(
+        gathered.element, gathered.body + (gathered.mcids.size() > 1 ? "[" + kids + "]" : kids) + " >>");
     gathered = {};
   };
   for (std::size_t mcid = 0; mcid < marks_.size(); ++mcid) {
@@ -137,11 +138,11 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
     }
     // An entry that links: the entry holds a Link element, which holds its text and its annotation.
     const int linkElement = file.reserve(), annotation = file.reserve();
-    file.write(element, body + reference(linkElement) + " >>");
+    written.objects.emplace_back(element, body + reference(linkElement) + " >>");
     std::string linkBody = "<< /S /Link /P " + reference(element) + " /Pg " + pageRef + " /K [";
     appendInteger(linkBody, static_cast<long long>(mcid));
     linkBody += " << /Type /OBJR /Obj " + reference(annotation) + " /Pg " + pageRef + " >>] >>";
-    file.write(linkElement, linkBody);
+    written.objects.emplace_back(linkElement, linkBody);
     std::string annot = "<< /Type /Annot /Subtype /Link /Rect [";
     for (double n : {link->link.left, link->link.bottom, link->link.right, link->link.top}) {
       appendNumber(annot, n);
@@ -155,13 +156,14 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
     annot += " /StructParent ";
     appendInteger(annot, static_cast<long long>(parentKeys_.size()));
     annot += " >>";
-    file.write(annotation, annot);
+    written.objects.emplace_back(annotation, annot);
     addParentKey({linkElement}, false);
     annotations.push_back(annotation);
     holders.push_back(linkElement);
   }
   writeGathered();
-  std::string entries = " /StructParents ";
+  std::string& entries = written.entries;
+  entries = " /StructParents ";
   appendInteger(entries, static_cast<long long>(parentKeys_.size()));
   addParentKey(holders, true);
   if (!annotations.empty()) {
@@ -171,7 +173,7 @@ std::string PdfStructure::endPage(PdfFile& file, int page, const std::vector<int
   }
   marks_.clear();
   links_.clear();
-  return entries;
+  return written;
 }
 
 std::string PdfStructure::finish(PdfFile& file, const std::vector<std::string>& titles,

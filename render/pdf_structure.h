@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/document.h"
@@ -23,6 +24,13 @@ struct PdfLink {
   std::string description;  // what a reader says of it
 };
 
+// What a page's end gives: the page dictionary's entries for its elements and links, and the
+// objects of those, to be written with the page.
+struct PdfPageStructure {
+  std::string entries;
+  std::vector<std::pair<int, std::string>> objects;
+};
+
 class PdfStructure {
  public:
   // The operator that opens marked content of that role on the page being drawn, in the section
@@ -33,10 +41,10 @@ class PdfStructure {
   void link(const PdfLink& link) {
     links_.push_back({link, marks_.empty() ? -1 : static_cast<int>(marks_.size()) - 1});
   }
-  // Writes the page's elements and annotations, the page's object being `page` and the document's
-  // pages so far `pages` (with the height of each); answers the page dictionary's entries for them.
-  std::string endPage(PdfFile& file, int page, const std::vector<int>& pages,
-                      const std::vector<double>& heights);
+  // The page's elements and annotations, the page's object being `page` and the document's pages
+  // so far `pages` (with the height of each), and the page dictionary's entries for them.
+  PdfPageStructure endPage(PdfFile& file, int page, const std::vector<int>& pages,
+                           const std::vector<double>& heights);
   // Writes the elements that hold the others, with the sections' titles, and the number tree;
   // answers the catalog's entries (the tree, the marking, the language).
   std::string finish(PdfFile& file, const std::vector<std::string>& titles, const std::string& language);

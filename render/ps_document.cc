@@ -56,6 +56,9 @@ struct Face {
   bool outlinesOnly = false;              // CFF outlines, which a Type 42 font cannot hold: drawn as shapes
   std::map<std::string, unsigned> names;  // a glyph name and its glyph
   std::map<std::pair<unsigned, std::string>, unsigned> codes;  // a glyph and its text: instance << 8 | code
+  // Those of glyphs shown as one ASCII character, most of the text, by the character: its glyph
+  // plus 1 (0 before its first) and the code.
+  std::array<std::pair<unsigned, unsigned>, 128> asciiCodes{};
   std::vector<std::vector<std::string>> encodings;  // by instance, the names of its codes (empty: free)
   unsigned next = 0;                                // where the search for a free code goes on
 };
@@ -263,16 +266,23 @@ unsigned slot(Face& face, std::string_view text);
 
 // The glyph's code in one of the face's instances, by a name that tells its text.
 unsigned PostScriptDocument::code(Face& face, unsigned glyph, std::string_view text) {
-  auto [at, added] = face.codes.try_emplace({glyph, std::string(text)}, 0);
-  if (!added) return at->second;
-  std::string name = glyphName(glyph, text);
-  auto [named, fresh] = face.names.try_emplace(name, glyph);
-  if (!fresh && named->second != glyph) {
-    name += "." + std::to_string(glyph);  // the same text from another glyph
-    face.names.try_emplace(name, glyph);
+  std::pair<unsigned, unsigned>* ascii = nullptr;
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 128) {
+    ascii = &face.asciiCodes[static_cast<unsigned char>(text[0])];
+    if (ascii->first == glyph + 1) return ascii->second;
   }
-  at->second = slot(face, text);
-  face.encodings[at->second >> 8][at->second & 0xFF] = name;
+  auto [at, added] = face.codes.try_emplace({glyph, std::string(text)}, 0);
+  if (added) {
+    std::string name = glyphName(glyph, text);
+    auto [named, fresh] = face.names.try_emplace(name, glyph);
+    if (!fresh && named->second != glyph) {
+      name += "." + std::to_string(glyph);  // the same text from another glyph
+      face.names.try_emplace(name, glyph);
+    }
+    at->second = slot(face, text);
+    face.encodings[at->second >> 8][at->second & 0xFF] = name;
+  }
+  if (ascii != nullptr) *ascii = {glyph + 1, at->second};
   return at->second;
 }
 

@@ -1,0 +1,92 @@
+// Sheets drawn on the composing thread and deflated on a pool: the same bytes for any number of
+// threads, the sheets in their order, and no thread for a run of one sheet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/work_pool.h"
+#include "render/page_printer.h"
+#include "testing/pdf_tools.h"
+#include "testing/run_program.h"
+#include "testing/saved_variables.h"
+#include "testing/temp_dir.h"
+
+namespace vellip {
+namespace {
+
+using testing::readFile;
+using testing::tool;
+
+// Seventy sheets of every kind of cell (wide, from a fallback font, a box, bold, underlined,
+// slanted, coloured, overstruck), two columns a sheet, all of them and a range of them: the same
+// file for one thread and for many, which qpdf takes.
+TEST(SheetsOnAPool, TheBytesAreTheSameForAnyNumberOfThreads) {
+  testing::TempDir dir;
+  const std::string cells = readFile(std::string(VELLIP_SOURCE_DIR) + "/render/testdata/every_cell.txt");
+  std::string text;
+  for (int column = 1; column <= 140; ++column)
+    text += "column " + std::to_string(column) + "\n" + cells + "\f";
+  dir.write("every.txt", text);
+  struct Case {
+    std::vector<std::string> range;
+    std::string pages;
+  } cases[] = {{{}, "70"}, {{"--first=5", "--last=61"}, "57"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    std::string alone;
+    for (const std::string threads : {"1", "2", "3", "8"}) {
+      std::vector<std::string> args{"--print", "--sgr", "--overwrite", "-o", "every.pdf", "every.txt"};
+      args.insert(args.end() - 1, c.range.begin(), c.range.end());
+      auto run = testing::runVellip(
+          {.args = args,
+           .env = {"PAPERSIZE=a4", "SOURCE_DATE_EPOCH=1700000000", "VELLIP_THREADS=" + threads},
+           .directory = dir.path()});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string pdf = readFile(dir / "every.pdf");
+      if (threads == "1") {
+        alone = pdf;
+        tool("qpdf", {"--check", dir / "every.pdf"});
+        EXPECT_EQ(testing::rowWith(tool("pdfinfo", {dir / "every.pdf"}), "Pages:"),
+                  "Pages:           " + c.pages);
+        continue;
+      }
+      EXPECT_TRUE(pdf == alone) << threads << " threads";
+    }
+  }
+}
+
+std::string pdfOfPages(int pages) {
+  StringSink out;
+  std::string error;
+  PagePrinterSetup setup{DocumentFormat::Pdf, {595.28, 841.89}, PrinterLanguage::Escp,
+                         TextEncoding::Cp437, {20, 3},          1700000000};
+  auto printer = PagePrinter::open(out, setup, error);
+  EXPECT_TRUE(printer) << error;
+  if (!printer) return {};
+  for (int page = 1; page <= pages; ++page) printer->write("sheet " + std::to_string(page) + "\r\n\f");
+  EXPECT_TRUE(printer->close(error)) << error;
+  return out.bytes;
+}
+
+// Two thousand sheets of a line each, far more than the pool holds at once, come out in their
+// order; a document of one sheet starts no thread, one of two starts the pool's.
+TEST(SheetsOnAPool, ManyTinySheetsKeepTheirOrderAndOneSheetStartsNoThread) {
+  testing::SavedVariables saved{"VELLIP_THREADS"};
+  setenv("VELLIP_THREADS", "8", 1);
+  testing::TempDir dir;
+  const std::string path = dir.write("tiny.pdf", pdfOfPages(2000));
+  tool("qpdf", {"--check", path});
+  std::string expected;
+  for (int page = 1; page <= 2000; ++page) expected += "sheet " + std::to_string(page) + "\n\n\f";
+  const std::string got = tool("pdftotext", {path, "-"});
+  EXPECT_TRUE(got == expected) << got.substr(0, 80);
+
+  const unsigned started = WorkPool::threadsStarted();
+  pdfOfPages(1);
+  EXPECT_EQ(WorkPool::threadsStarted(), started);
+  pdfOfPages(2);
+  EXPECT_EQ(WorkPool::threadsStarted(), started + 8);
+}
+
+}  // namespace
+}  // namespace vellip
