@@ -107,8 +107,11 @@ std::string contentsRow(const ContentsEntry& entry, ContentsFields fields, int w
 void printContents(PrintJob& job, const PrintOption& option, const std::vector<ContentsEntry>& entries) {
   job.output.flush();
   if (job.contentsStarts) job.contentsStarts();
-  // Its sheets are numbered on from the run's last, and a footer names the contents.
-  job.headingFormat = printerText(job, std::string("\t\t") + ContentsName + ", printed %D %T, sheet %s");
+  // Its sheets are numbered on from the run's last (and counted with the run's when the run is
+  // counted as one), and a footer names the contents.
+  const bool counted = !job.sheetCounts.empty() && !job.countsPerFile;
+  job.headingFormat = printerText(
+      job, std::string("\t\t") + ContentsName + ", printed %D %T, sheet %s" + (counted ? " of %S" : ""));
   job.sheetsBeforeFile = 0;
   job.file.name = job.file.baseName = printerText(job, ContentsName);
   job.composingContents = true;
@@ -120,6 +123,10 @@ void printContents(PrintJob& job, const PrintOption& option, const std::vector<C
   }
   if (job.stopRequested != StopState::DuringOutput && storeHoldsText(job)) printSheet(job, option);
   job.composingContents = false;
+}
+
+std::int32_t contentsSheets(const PrintJob& job, std::int32_t entries) {
+  return entries == 0 ? 0 : (entries + job.slots - 1) / job.slots;
 }
 
 }  // namespace vellip

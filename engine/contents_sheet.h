@@ -46,4 +46,7 @@ std::string contentsRow(const ContentsEntry& entry, ContentsFields fields, int w
 // Composes and sends the contents sheets of the entries, after telling the job's contentsStarts.
 void printContents(PrintJob& job, const PrintOption& option, const std::vector<ContentsEntry>& entries);
 
+// The sheets that the contents of `entries` files take, a row each from a sheet's start.
+std::int32_t contentsSheets(const PrintJob& job, std::int32_t entries);
+
 }  // namespace vellip

@@ -77,13 +77,15 @@ std::vector<std::string> sheetNumbers(const std::string& out) {
 }
 
 // Two files of three and four sheets of six lines: the count is of the run, or of each file when
-// files start on a new sheet; a range and one side send fewer sheets of the same count.
+// files start on a new sheet; a range and one side send fewer sheets of the same count; a
+// contents sheet is one more of the run's.
 TEST_F(Headings, TheSheetCountIsOfTheRunOrOfEachFile) {
   struct Case {
     StartFiles start;
     PrintSides sides;
     std::int32_t first;
     std::vector<std::string> expected;
+    std::int16_t contents = 0;
   } cases[] = {
       {Continuous, Both, 1, {"1 of 7", "2 of 7", "3 of 7", "4 of 7", "5 of 7", "6 of 7", "7 of 7"}},
       // The second file starts in the second column of sheet 4: a sheet more.
@@ -91,6 +93,13 @@ TEST_F(Headings, TheSheetCountIsOfTheRunOrOfEachFile) {
       {NewSheet, Both, 1, {"1 of 3", "2 of 3", "3 of 3", "1 of 4", "2 of 4", "3 of 4", "4 of 4"}},
       {Continuous, Odd, 1, {"1 of 7", "3 of 7", "5 of 7", "7 of 7"}},
       {Continuous, Both, 6, {"6 of 7", "7 of 7"}},
+      // The contents' sheet counts with the run's, and not with either file's.
+      {Continuous,
+       Both,
+       1,
+       {"1 of 8", "2 of 8", "3 of 8", "4 of 8", "5 of 8", "6 of 8", "7 of 8", "8 of 8"},
+       1},
+      {NewSheet, Both, 1, {"1 of 3", "2 of 3", "3 of 3", "1 of 4", "2 of 4", "3 of 4", "4 of 4"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start * 10 + c.sides);
@@ -100,6 +109,7 @@ TEST_F(Headings, TheSheetCountIsOfTheRunOrOfEachFile) {
     printSettings.startFiles = c.start;
     printSettings.printSides = c.sides;
     printSettings.firstSheet = c.first;
+    printSettings.contents = c.contents;
     const std::string out = print({lines(18), lines(24)});
     EXPECT_EQ(sheetNumbers(out), c.expected) << out;
   }

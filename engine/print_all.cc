@@ -63,8 +63,8 @@ class NullSink final : public ByteSink {
   bool close(std::string&) override { return true; }
 };
 
-// The sheets of the run, or of each file when files start on a new sheet: the run composed once
-// with nothing sent, in a job of the run's shape.
+// The sheets of the run (its contents' included), or of each file when files start on a new sheet:
+// the run composed once with nothing sent, in a job of the run's shape.
 std::vector<std::int32_t> countSheets(const PrintJob& run, const PrintOption& option,
                                       const std::vector<std::string>& files, bool standardInput,
                                       std::FILE* input) {
@@ -78,10 +78,13 @@ std::vector<std::int32_t> countSheets(const PrintJob& run, const PrintOption& op
   job.numberWidth = run.numberWidth;
   job.wrapMark = run.wrapMark;
   job.labelsFiles = run.labelsFiles;
+  // The contents' sheets count with the run's: a row for each file whose text is read.
+  std::int32_t entries = 0;
+  if (printSettings.contents) job.fileStarts = [&entries](const std::string&) { ++entries; };
   bool readingStandardInput = false;
   printFiles(files, job, option, standardInput, input, readingStandardInput);
   if (storeHoldsText(job)) printSheet(job, option);
-  if (!run.countsPerFile) return {job.sheetNumber};
+  if (!run.countsPerFile) return {job.sheetNumber + contentsSheets(job, entries)};
   return job.sheetCounts;
 }
 
