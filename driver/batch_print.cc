@@ -20,6 +20,7 @@
 #include "engine/file_reader.h"
 #include "engine/page_setup.h"
 #include "engine/print_console.h"
+#include "highlight/highlighter.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -159,6 +160,25 @@ std::pair<std::string, std::string> parseJobOption(const char* text) {
   return {std::string(text, equals), equals + 1};
 }
 
+// The languages that highlight, one a line: the name, then the file names it is chosen for.
+int listLanguages() {
+  std::string problem;
+  const HighlightModule* module = highlightModule(problem);
+  if (module == nullptr) {
+    reportError(highlightUnavailable(problem));
+    return ExitError;
+  }
+  const Languages languages(*module);
+  module->listLanguages(
+      languages.opened(),
+      [](void*, const char* name, const char* patterns) {
+        const std::string shown(name);
+        std::printf("%s%*s %s\n", name, std::max(0, 24 - textWidth(shown)), "", patterns);
+      },
+      nullptr);
+  return ExitPrinted;
+}
+
 // The ten options, one a line: number, name, printer language, columns, column width, lines per
 // column and the characters a sheet holds, the one a run would take marked with '*'.
 void listOptions() {
@@ -196,7 +216,7 @@ void setOutput(const char* path) {
   printSettings.sendTo = File;
 }
 
-enum class Request { Print, Help, Version, ListOptions };
+enum class Request { Print, Help, Version, ListOptions, ListLanguages };
 
 // The command line of the batch mode: the options that change the settings, kept in order to be
 // applied over the stored values, and those that say how the run goes.
@@ -248,6 +268,8 @@ void takeOption(const RunSetting& setting, const char* value, BatchCommand& comm
     ask(Request::Version);
   } else if (name == "list-options") {
     ask(Request::ListOptions);
+  } else if (name == "list-languages") {
+    ask(Request::ListLanguages);
   } else if (name == "no-clobber") {
     command.noClobber = true;
   } else if (name == "config") {
@@ -405,6 +427,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     listOptions();
     return ExitPrinted;
   }
+  if (command.request == Request::ListLanguages) return listLanguages();
   if (std::string problem = sourceDateEpochProblem(); !problem.empty()) return usageError(problem);
   if (command.files.empty()) return usageError("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
@@ -449,6 +472,7 @@ constexpr const char* HelpBefore = R"help(Usage: vellip [-P QUEUE] [FILES [OUTPU
        vellip [-P QUEUE] FILE FILE FILE...
        vellip --print [OPTION...] [FILE...]
        vellip --list-options [OPTION...]
+       vellip --list-languages
        vellip -h | --help | --version
 
 VELLIP prints plain text files compactly, in two or three columns per sheet, or

@@ -192,7 +192,7 @@ PagePrinterSetup pageSetup(const Destination& where, const std::vector<std::stri
       .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
       .shape = sheetShape(option),
       .creator = ProgramName,
-      .terminalLooks = printSettings.terminalLooks != 0,
+      .terminalLooks = printSettings.terminalLooks != 0 || dialect.highlight != HighlightStyle::Off,
       .title = documentTitle(files, choices)};
 }
 

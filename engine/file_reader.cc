@@ -15,6 +15,7 @@
 #include "engine/byte_scan.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "highlight/run_highlighter.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -288,7 +289,9 @@ void startNewColumn(PrintJob& job) {
 // It keeps count of the text it leaves out: the lines a zero byte cuts, the bytes after a Ctrl-Z.
 class InputFile {
  public:
-  explicit InputFile(std::FILE* in) : in_(in) { std::setvbuf(in, nullptr, _IONBF, 0); }
+  // `looks`: terminal sequences in the text set looks (the setting, or a file highlighted).
+  InputFile(std::FILE* in, bool looks) : in_(in), looks_(looks) { std::setvbuf(in, nullptr, _IONBF, 0); }
+  bool looks() const { return looks_; }
   // The next byte, or -1 at the end of the file.
   int next() {
     if (at_ == size_ && !refill()) return -1;
@@ -382,6 +385,7 @@ class InputFile {
   }
 
   std::FILE* in_;
+  bool looks_;
   unsigned char data_[InputBufferSize];
   std::size_t at_ = 0, size_ = 0;
   std::int64_t blockStart_ = 0;  // where the block stands in the file
@@ -534,7 +538,7 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
       storeZeros(in, in.offset() - 1, job, option);
       break;
     case Escape:
-      if (!printSettings.terminalLooks) {
+      if (!in.looks()) {
         storeChar(Escape, job, option);
         break;
       }
@@ -563,7 +567,7 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 // The bytes that are not ordinary, each one character of one position that is stored as it is: in
 // a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is ordinary.
 ByteSet plainBytes(const InputFile& in, const PrintJob& job) {
-  const std::uint32_t interpreted = InterpretedBytes | (printSettings.terminalLooks ? controlBit(Escape) : 0);
+  const std::uint32_t interpreted = InterpretedBytes | (in.looks() ? controlBit(Escape) : 0);
   return {interpreted, in.utf8() || in.latin1() || job.dialect.text == TextEncoding::Utf8};
 }
 // How many of the `count` bytes from `p` are ordinary.
@@ -730,8 +734,9 @@ void startNumbering(PrintJob& job, const PrintOption& option) {
   job.numberPending = true;
 }
 
-// Reads the open file into the store, then applies the Start files setting.
-bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
+// Reads the open file (standard input unless `ahead`, which the run's highlighter has read ahead)
+// into the store, then applies the Start files setting.
+bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in, bool ahead) {
   if (job.console.showsMessages()) {
     job.console.showPrompt((visibleText(job.filePath) + ":").c_str());
     job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
@@ -743,10 +748,15 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
   }
   if (job.numberWidth > 0) startNumbering(job, option);
   job.look = {};  // every file starts in the printer's own look
-  auto input = std::make_unique<InputFile>(in);
+  std::FILE* highlighted =
+      job.highlighter != nullptr ? job.highlighter->open(job.filePath, in, ahead) : nullptr;
+  auto input = std::make_unique<InputFile>(highlighted != nullptr ? highlighted : in,
+                                           printSettings.terminalLooks != 0 || highlighted != nullptr);
   readText(*input, job, option);
   *job.writePos = '\0';
-  if (input->failed()) reportFileTrouble(job, "Can't read all of file " + messageName(job.filePath));
+  const bool failed = input->failed() || (highlighted != nullptr && std::ferror(in) != 0);
+  if (highlighted != nullptr) std::fclose(highlighted);
+  if (failed) reportFileTrouble(job, "Can't read all of file " + messageName(job.filePath));
   if (const TextLeftOut leftOut = input->leftOut(job.filePath);
       job.stopRequested == StopState::Clear && (leftOut.endOfText >= 0 || leftOut.linesCut > 0))
     job.console.showTextLeftOut(leftOut);
@@ -825,7 +835,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
     }
     setHeading(job, formatStamp(*filed), job.printedStamp);
   }
-  bool stopped = printOpenFile(job, option, in);
+  bool stopped = printOpenFile(job, option, in, true);
   std::fclose(in);
   return stopped;
 }
@@ -866,7 +876,7 @@ bool printStandardInput(PrintJob& job, const PrintOption& option) {
   const std::string filed =
       job.origin.filed ? formatStamp(localDateTime(*job.origin.filed)) : job.printedStamp;
   setHeading(job, filed, job.printedStamp);
-  return printOpenFile(job, option, stdin);
+  return printOpenFile(job, option, stdin, false);
 }
 
 }  // namespace vellip

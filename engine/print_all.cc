@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "highlight/run_highlighter.h"
 #include "platform/clock.h"
 #include "records/control_codes.h"
 #include "records/print_option.h"
@@ -49,7 +51,15 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
   job.output.put(controlCodeBytes(option.setupCodes));
   job.printedStamp = formatStamp(job.origin.printed ? localDateTime(*job.origin.printed) : systemDateTime());
   prepareListing(job, printSettings.lineNumbers ? mostLines(files, standardInput) : 0);
+  std::optional<RunHighlighter> highlighter;
+  if (job.dialect.highlight != HighlightStyle::Off) {
+    highlighter.emplace(job.dialect.highlight, printSettings.language, files,
+                        standardInput ? StandardStreamName : "",
+                        [&job](const std::string& problem) { job.console.showAlert(problem.c_str()); });
+    job.highlighter = &*highlighter;
+  }
   printFiles(files, job, option, standardInput);
+  job.highlighter = nullptr;
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);
   job.output.put(controlCodeBytes(option.resetCodes));
   job.output.flush();

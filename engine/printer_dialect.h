@@ -2,6 +2,7 @@
 // chosen once, where the run is set up (engine/page_setup.h), and the engine asks it.
 #pragma once
 
+#include "highlight/highlight_style.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -21,6 +22,9 @@ struct PrinterDialect {
   // Whether a heading wider than the sheet loses the left of its path, so that the name, the dates
   // and the sheet number show: on pages; a printer's carriage is usually wider than the sheet.
   bool fitsHeading = false;
+  // How the files are highlighted: on pages mono unless the settings say otherwise, for a printer
+  // only when they ask.
+  HighlightStyle highlight = HighlightStyle::Off;
 };
 
 }  // namespace vellip

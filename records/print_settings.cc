@@ -34,6 +34,7 @@ PrintSettings initialPrintSettings() {
   s.splitAt = AtWidth;
   s.tabWidth = 8;
   s.terminalLooks = 1;
+  s.highlight = AutoHighlight;
   return s;
 }
 
@@ -49,6 +50,7 @@ const std::array<const char*, 13> DividerChoices = {
 
 const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
 const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
+const std::array<const char*, 4> HighlightChoices = {"Auto", "Mono", "Colour", "Off"};
 
 unsigned char dividerCharacter(int columnDivider) {
   const std::string_view entry = DividerChoices[columnDivider];

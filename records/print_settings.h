@@ -34,6 +34,14 @@ enum SplitAt : std::int16_t { AtWidth = 0, AtWords = 1 };
 // Whether a continuation row of a split line begins with a mark: while line numbers are on,
 // always, or never.
 enum WrapMark : std::int16_t { MarkWithNumbers = 0, MarkAlways = 1, MarkNever = 2 };
+// How source files are highlighted: mono on pages and not for a printer's own bytes, always in
+// black with bold and italic, in a theme's colours, or never.
+enum HighlightSetting : std::int16_t {
+  AutoHighlight = 0,
+  MonoHighlight = 1,
+  ColourHighlight = 2,
+  NoHighlight = 3
+};
 
 constexpr int FileLineCount = 3;
 constexpr int FileLineLength = 72;       // cells of characters a file-list line holds
@@ -44,6 +52,7 @@ constexpr int FileLineBytes = FileLineLength * Utf8MostBytes;
 constexpr int OutputPathBytes = OutputPathLength * Utf8MostBytes;
 constexpr int TitleLength = 160;  // bytes of UTF-8 the title holds: 40 characters of 4
 constexpr int MinTabWidth = 1, MaxTabWidth = 16;
+constexpr int LanguageLength = 40;  // bytes of a language's name
 
 // Yes/no fields hold 0 (No) or 1 (Yes).
 struct PrintSettings {
@@ -64,12 +73,14 @@ struct PrintSettings {
   std::int16_t overwrite;      // an existing output file may be replaced
   std::int16_t fileEncoding;   // a FileEncoding; the batch mode's --encoding
   // The listing settings, all off (today's output) but the tab width of 8.
-  std::int16_t lineNumbers;     // each line of a file starts with its number
-  std::int16_t wrapMark;        // a WrapMark
-  std::int16_t splitAt;         // a SplitAt, when long lines are split
-  std::int16_t tabWidth;        // MinTabWidth to MaxTabWidth
-  std::int16_t terminalLooks;   // ESC [ ... m sequences set bold, underline, italic and colours
-  char title[TitleLength + 1];  // UTF-8; when not empty, the name of every file in the headings
+  std::int16_t lineNumbers;           // each line of a file starts with its number
+  std::int16_t wrapMark;              // a WrapMark
+  std::int16_t splitAt;               // a SplitAt, when long lines are split
+  std::int16_t tabWidth;              // MinTabWidth to MaxTabWidth
+  std::int16_t terminalLooks;         // ESC [ ... m sequences set bold, underline, italic and colours
+  char title[TitleLength + 1];        // UTF-8; when not empty, the name of every file in the headings
+  std::int16_t highlight;             // a HighlightSetting
+  char language[LanguageLength + 1];  // every file's language by name, "none", or empty: each file's own
 };
 
 // The one record of the program, holding the initial values at start.
@@ -146,6 +157,7 @@ extern const std::array<const char*, 3> PrintSidesChoices;
 extern const std::array<const char*, 13> DividerChoices;
 extern const std::array<const char*, 2> SplitAtChoices;
 extern const std::array<const char*, 3> WrapMarkChoices;
+extern const std::array<const char*, 4> HighlightChoices;
 
 // The byte the print run puts between columns for a divider choice: a blank for "(blank)".
 unsigned char dividerCharacter(int columnDivider);

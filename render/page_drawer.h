@@ -53,6 +53,7 @@ class PageDrawer : public PageSink {
   void addCell(const Cell& cell, int index, int column, bool struck);
   void addGlyph(const GlyphRef& glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted);
   GlyphRef glyphOf(bool bold, char32_t c);
+  GlyphRef obliqueOf(bool bold, char32_t c);
   void addSpace(bool bold, double x, double y);
   void flushRun();
   void drawUncovered(const Page& page);
@@ -70,7 +71,10 @@ class PageDrawer : public PageSink {
   std::vector<std::vector<PlacedGlyph>> dividers_;  // the page's dividers, by font
   std::vector<Overstrike> overstrikes_;             // those of the cells being drawn
   GlyphRef ascii_[2][128];                          // by weight
-  std::vector<std::string> filesStarting_;          // on the next page
+  static constexpr int Unknown = -2;
+  GlyphRef obliqueAscii_[2][128];           // by weight, as they are looked up: font Unknown before
+  bool obliqueUsed_ = false;                // whether italic text has asked for an oblique glyph
+  std::vector<std::string> filesStarting_;  // on the next page
   int pagesDrawn_ = 0;
 };
 

@@ -69,6 +69,12 @@ constexpr char SplitAtHelp[] =
 constexpr char TerminalLooksHelp[] =
     "Yes: colour and bold codes of terminal output\n(git log --color, grep --color) print as their\n"
     "looks and take no room.  No: they print as text.";
+constexpr char HighlightHelp[] =
+    "Source files by their language: Mono draws\nkeywords bold, comments italic grey; Auto is\n"
+    "Mono on pages, Off for the printer's own bytes.";
+constexpr char LanguageHelp[] =
+    "The language of every file (vellip\n--list-languages names them), or none.  Empty:\n"
+    "by each file's name, else its first line's #!.";
 constexpr char QueueHelp[] =
     "The print queue 'Printer' sends to, among this\nmachine's queues.  (default): LPDEST, PRINTER,\n"
     "else the default printer.  -P QUEUE sets it.";
@@ -132,6 +138,22 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .row = 9,
      .column = 2,
      .width = 40},
+    {.label = "Highlighting  ",
+     .kind = ChoiceField,
+     .value = &printSettings.highlight,
+     .routine = helpOnly<HighlightHelp>,
+     .row = 3,
+     .column = 42,
+     .width = 6,
+     .lastChoice = 3,
+     .choices = HighlightChoices.data()},
+    {.label = "Language      ",
+     .text = printSettings.language,
+     .routine = helpOnly<LanguageHelp>,
+     .row = 4,
+     .column = 42,
+     .width = 20,
+     .room = LanguageLength},
     {.label = "Printer queue       ",
      .kind = ChoiceField,
      .value = &queueIndex,

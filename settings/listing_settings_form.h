@@ -12,7 +12,7 @@
 
 namespace vellip {
 
-constexpr std::int16_t ListingSettingsFieldCount = 7;
+constexpr std::int16_t ListingSettingsFieldCount = 9;
 extern FormField ListingSettingsForm[ListingSettingsFieldCount];
 extern KeyBar ListingSettingsKeys;
 

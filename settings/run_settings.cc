@@ -26,6 +26,7 @@ constexpr const char* SidesWords[] = {"both", "odd", "even"};
 constexpr const char* EncodingWords[] = {"auto", "utf-8", "cp437", "latin1"};
 constexpr const char* DuplexWords[] = {"long", "short", "off"};
 constexpr const char* FormatWords[] = {"raw", "pdf", "ps"};
+constexpr const char* HighlightWords[] = {"auto", "mono", "colour", "off"};
 
 template <std::int16_t PrintSettings::*Field>
 void storeNumber(std::int32_t value) {
@@ -152,6 +153,26 @@ const RunSetting Table[] = {
      .help = "read terminal colour sequences (ESC [ ... m) as bold,\n"
              "underline, italic and colours that take no position\n"
              "(the default), or print them as bytes"},
+    {.name = "highlight",
+     .kind = SettingKind::Word,
+     .words = HighlightWords,
+     .store = storeNumber<&PrintSettings::highlight>,
+     .help = "source files highlighted by their language: mono\n"
+             "(keywords bold, comments italic in grey), colour (a\n"
+             "theme for white paper), off; auto (the default) is\n"
+             "mono on pages and off for the printer's own bytes"},
+    {.name = "language",
+     .kind = SettingKind::Text,
+     .value = "NAME",
+     .high = LanguageLength,
+     .text = printSettings.language,
+     .help = "the language of every file and of standard input, by\n"
+             "its name in any case, or none (default: by each file's\n"
+             "name, else by its first line's #!)"},
+    {.name = "list-languages",
+     .kind = SettingKind::Flag,
+     .reach = BatchOnly,
+     .help = "list the languages that highlight, with their files"},
     {.name = "blank-lines",
      .kind = SettingKind::YesNo,
      .words = YesNoWords,
