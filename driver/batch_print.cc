@@ -3,6 +3,7 @@
 #include "driver/batch_print.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/print_run.h"
@@ -160,7 +162,8 @@ std::pair<std::string, std::string> parseJobOption(const char* text) {
   return {std::string(text, equals), equals + 1};
 }
 
-// The languages that highlight, one a line: the name, then the file names it is chosen for.
+// The languages that highlight, one a line in the order of their names: the name, then the file
+// names it is chosen for.
 int listLanguages() {
   std::string problem;
   const HighlightModule* module = highlightModule(problem);
@@ -168,14 +171,18 @@ int listLanguages() {
     reportError(highlightUnavailable(problem));
     return ExitError;
   }
-  const Languages languages(*module);
+  const Languages known(*module);
+  std::vector<std::pair<std::string, std::string>> languages;
   module->listLanguages(
-      languages.opened(),
-      [](void*, const char* name, const char* patterns) {
-        const std::string shown(name);
-        std::printf("%s%*s %s\n", name, std::max(0, 24 - textWidth(shown)), "", patterns);
+      known.opened(),
+      [](void* list, const char* name, const char* patterns) {
+        static_cast<decltype(languages)*>(list)->emplace_back(name, patterns);
       },
-      nullptr);
+      &languages);
+  std::sort(languages.begin(), languages.end(),
+            [](const auto& a, const auto& b) { return strcasecmp(a.first.c_str(), b.first.c_str()) < 0; });
+  for (const auto& [name, patterns] : languages)
+    std::printf("%s%*s %s\n", name.c_str(), std::max(0, 24 - textWidth(name)), "", patterns.c_str());
   return ExitPrinted;
 }
 

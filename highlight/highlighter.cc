@@ -18,6 +18,8 @@
 namespace vellip {
 namespace {
 
+// Where cmake --install puts the module, for the program and for the print server's filter.
+constexpr const char* InstalledModules = VELLIP_MODULE_DIR "/";
 constexpr std::size_t BlockSize = std::size_t{1} << 16;
 constexpr std::int8_t DarkGrey = 8;  // drawn at 40 % of white on paper
 constexpr const char* PlainLook = "\x1B[0m";
@@ -31,7 +33,7 @@ LoadedModule loadModule() {
   const std::string here = executableDirectory();
   LoadedModule loaded{.problem = std::string(HighlightModuleFile) + " is not installed"};
   for (const std::string& path :
-       {here + HighlightModuleFile, here + "../lib/vellip/" + HighlightModuleFile}) {
+       {here + HighlightModuleFile, std::string(InstalledModules) + HighlightModuleFile}) {
     if (access(path.c_str(), F_OK) != 0) continue;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -171,6 +173,13 @@ TextLook colourLook(const HighlightSpan& span) {
     }
   }
   return look;
+}
+
+std::string languageOfType(const std::string& mimeType) {
+  std::string problem;
+  const HighlightModule* module = highlightModule(problem);
+  if (module == nullptr) return {};
+  return Languages(*module).find(LanguageKey::MimeType, mimeType);
 }
 
 bool mayHighlight(const std::string& setting, const std::string& path, std::string_view firstBytes) {

@@ -17,8 +17,8 @@
 namespace vellip {
 
 // The module, loaded at the first call from beside the program (the build tree) or from
-// ../lib/vellip/ (the installed tree) and kept for the life of the program; null, with the reason
-// in `problem`, when it or the library it needs cannot be loaded.
+// lib/vellip/ under the prefix it was installed to, and kept for the life of the program; null, with the
+// reason in `problem`, when it or the library it needs cannot be loaded.
 const HighlightModule* highlightModule(std::string& problem);
 
 // What a highlighting run says, once, when the module cannot be loaded: the files print plain.
@@ -54,6 +54,10 @@ class Languages {
 // one its first line names after #! (#!/bin/sh, #!/usr/bin/env python3).
 std::string chooseLanguage(const Languages& languages, const std::string& setting, const std::string& path,
                            std::string_view firstLine);
+
+// The name of the language of files of a MIME type (text/x-csrc, text/x-python), the module loaded
+// for it; empty when none is known or the module cannot be loaded.
+std::string languageOfType(const std::string& mimeType);
 
 // Whether a file may be highlighted, told without the module: a language is set for the run (not
 // "none"), its name matches a language's patterns, or its first bytes are #!.
