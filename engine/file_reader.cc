@@ -289,8 +289,12 @@ void startNewColumn(PrintJob& job) {
 // It keeps count of the text it leaves out: the lines a zero byte cuts, the bytes after a Ctrl-Z.
 class InputFile {
  public:
-  // `looks`: terminal sequences in the text set looks (the setting, or a file highlighted).
-  InputFile(std::FILE* in, bool looks) : in_(in), looks_(looks) { std::setvbuf(in, nullptr, _IONBF, 0); }
+  // `looks`: terminal sequences in the text set looks (the setting, or a file highlighted). The
+  // text is read from `highlighted` when the file is highlighted, else from `in`.
+  InputFile(std::FILE* in, TextSource* highlighted, bool looks)
+      : in_(in), highlighted_(highlighted), looks_(looks) {
+    std::setvbuf(in, nullptr, _IONBF, 0);
+  }
   bool looks() const { return looks_; }
   // The next byte, or -1 at the end of the file.
   int next() {
@@ -308,7 +312,11 @@ class InputFile {
   bool refill() {
     blockStart_ += static_cast<std::int64_t>(size_);
     at_ = 0;
-    size_ = std::feof(in_) != 0 ? 0 : std::fread(data_, 1, InputBufferSize, in_);
+    if (highlighted_ != nullptr) {
+      size_ = highlighted_->read(reinterpret_cast<char*>(data_), InputBufferSize);
+    } else {
+      size_ = std::feof(in_) != 0 ? 0 : std::fread(data_, 1, InputBufferSize, in_);
+    }
     return size_ > 0;
   }
   bool failed() const { return std::ferror(in_) != 0; }
@@ -349,13 +357,14 @@ class InputFile {
     cutFrom_ = -1;
   }
   // The text ends at the Ctrl-Z just read: the bytes after it are counted, the rest of a file
-  // from its size, the rest of a pipe read to its end (a terminal's only as far as was typed). A
-  // stop signal while a pipe is read stops the run as it would the reading of text.
+  // from its size, the rest of a pipe (or of a highlighted text, whose size is not the file's) read
+  // to its end (a terminal's only as far as was typed). A stop signal while a pipe is read stops
+  // the run as it would the reading of text.
   void endOfText(PrintJob& job) {
     endOfText_ = offset() - 1;
     lineEnds(endOfText_);
     std::int64_t read = blockStart_ + static_cast<std::int64_t>(size_);
-    if (std::optional<std::int64_t> size = regularFileSize(in_)) {
+    if (std::optional<std::int64_t> size = highlighted_ ? std::nullopt : regularFileSize(in_)) {
       read = std::max(*size, read);
     } else if (!isTerminal(in_)) {
       while (refill()) {
@@ -385,6 +394,7 @@ class InputFile {
   }
 
   std::FILE* in_;
+  TextSource* highlighted_;
   bool looks_;
   unsigned char data_[InputBufferSize];
   std::size_t at_ = 0, size_ = 0;
@@ -748,15 +758,13 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in, bool
   }
   if (job.numberWidth > 0) startNumbering(job, option);
   job.look = {};  // every file starts in the printer's own look
-  std::FILE* highlighted =
+  const std::unique_ptr<TextSource> highlighted =
       job.highlighter != nullptr ? job.highlighter->open(job.filePath, in, ahead) : nullptr;
-  auto input = std::make_unique<InputFile>(highlighted != nullptr ? highlighted : in,
-                                           printSettings.terminalLooks != 0 || highlighted != nullptr);
+  auto input =
+      std::make_unique<InputFile>(in, highlighted.get(), printSettings.terminalLooks != 0 || highlighted);
   readText(*input, job, option);
   *job.writePos = '\0';
-  const bool failed = input->failed() || (highlighted != nullptr && std::ferror(in) != 0);
-  if (highlighted != nullptr) std::fclose(highlighted);
-  if (failed) reportFileTrouble(job, "Can't read all of file " + messageName(job.filePath));
+  if (input->failed()) reportFileTrouble(job, "Can't read all of file " + messageName(job.filePath));
   if (const TextLeftOut leftOut = input->leftOut(job.filePath);
       job.stopRequested == StopState::Clear && (leftOut.endOfText >= 0 || leftOut.linesCut > 0))
     job.console.showTextLeftOut(leftOut);

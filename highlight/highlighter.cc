@@ -319,18 +319,4 @@ std::size_t HighlightedText::read(char* into, std::size_t room) {
   return count;
 }
 
-std::FILE* openTextSource(std::unique_ptr<TextSource> source) {
-  cookie_io_functions_t functions{};
-  functions.read = [](void* cookie, char* into, std::size_t room) -> ssize_t {
-    return static_cast<ssize_t>(static_cast<TextSource*>(cookie)->read(into, room));
-  };
-  functions.close = [](void* cookie) {
-    delete static_cast<TextSource*>(cookie);
-    return 0;
-  };
-  std::FILE* stream = fopencookie(source.get(), "r", functions);
-  if (stream != nullptr) source.release();
-  return stream;
-}
-
 }  // namespace vellip

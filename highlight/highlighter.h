@@ -65,7 +65,7 @@ bool mayHighlight(const std::string& setting, const std::string& path, std::stri
 // The same for a file not yet open, its first bytes read only when its name says nothing.
 bool mayHighlightFile(const std::string& setting, const std::string& path);
 
-// Reads a file's text at once or in pieces, as fread would.
+// Reads a file's text in pieces, as fread would.
 class TextSource {
  public:
   virtual ~TextSource() = default;
@@ -104,9 +104,5 @@ class HighlightedText : public TextSource {
   TextLook look_;
   std::string_view line_;  // the line being highlighted
 };
-
-// A stream that reads from the source as a file (fopencookie), closed with fclose; it owns the
-// source.
-std::FILE* openTextSource(std::unique_ptr<TextSource> source);
 
 }  // namespace vellip

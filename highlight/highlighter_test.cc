@@ -29,12 +29,11 @@ std::string highlighted(const std::string& text, const std::string& path, const 
                         HighlightStyle style = HighlightStyle::Mono) {
   std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
   const Languages languages(module());
-  std::FILE* out = openTextSource(std::make_unique<HighlightedText>(
-      in, [&] { return &languages; }, setting, path, style));
+  HighlightedText out(
+      in, [&] { return &languages; }, setting, path, style);
   std::string read;
   char block[7];  // small reads, so that the lines are handed out in pieces
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, out)) > 0;) read.append(block, got);
-  std::fclose(out);
+  for (std::size_t got; (got = out.read(block, sizeof block)) > 0;) read.append(block, got);
   std::fclose(in);
   return read;
 }
@@ -147,12 +146,13 @@ TEST(Highlighter, TheRunsFilesAreHighlightedAheadAndTakenInOrder) {
                      [&](const std::string& what) { told.push_back(what); });
   auto readAll = [&](const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    std::FILE* text = run.open(path, in, true);
+    const std::unique_ptr<TextSource> text = run.open(path, in, true);
     std::string read;
     char block[65536];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, text != nullptr ? text : in)) > 0;)
-      read.append(block, got);
-    if (text != nullptr) std::fclose(text);
+    auto next = [&] {
+      return text ? text->read(block, sizeof block) : std::fread(block, 1, sizeof block, in);
+    };
+    for (std::size_t got; (got = next()) > 0;) read.append(block, got);
     std::fclose(in);
     return std::pair{text != nullptr, read};
   };

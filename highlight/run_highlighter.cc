@@ -163,17 +163,17 @@ std::shared_ptr<RunHighlighter::Work> RunHighlighter::take(const std::string& pa
   return nullptr;
 }
 
-std::FILE* RunHighlighter::open(const std::string& path, std::FILE* in, bool ahead) {
+std::unique_ptr<TextSource> RunHighlighter::open(const std::string& path, std::FILE* in, bool ahead) {
   if (loaded_ && module_ == nullptr) return nullptr;
   if (ahead) {
     if (std::shared_ptr<Work> work = take(path)) {
       if (!work->highlighted) return nullptr;
-      return openTextSource(std::make_unique<Ahead>(std::move(work), *this));
+      return std::make_unique<Ahead>(std::move(work), *this);
     }
     if (!mayHighlightFile(language_, path)) return nullptr;
   }
-  return openTextSource(std::make_unique<HighlightedText>(
-      in, [this] { return languagesHere(); }, language_, ahead ? path : "", style_));
+  return std::make_unique<HighlightedText>(
+      in, [this] { return languagesHere(); }, language_, ahead ? path : "", style_);
 }
 
 }  // namespace vellip

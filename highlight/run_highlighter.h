@@ -30,10 +30,10 @@ class RunHighlighter {
   RunHighlighter(const RunHighlighter&) = delete;
   RunHighlighter& operator=(const RunHighlighter&) = delete;
 
-  // The text of the next file of that name to read in place of `in`, the file the reader opened:
-  // a stream of its own to close, or null when the file is not highlighted and `in` is read as it
-  // is. Standard input (`ahead` false) is highlighted here, as it is read.
-  std::FILE* open(const std::string& path, std::FILE* in, bool ahead);
+  // The text of the next file of that name to read in place of `in`, the file the reader opened,
+  // or null when the file is not highlighted and `in` is read as it is. Standard input (`ahead`
+  // false) is highlighted here, as it is read.
+  std::unique_ptr<TextSource> open(const std::string& path, std::FILE* in, bool ahead);
 
  private:
   struct Work;
