@@ -387,7 +387,13 @@ LoadResult readFrom(const std::string& path, std::string& bytes) {
   if (!takeBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
     result.listingCut = true;
     const PrintSettings initial = initialPrintSettings();
-    for (const ListingSetting& s : ListingSettings) printSettings.*s.field = initial.*s.field;
+    for (const ListingSetting& s : ListingSettings) {
+      if (s.text != nullptr) {
+        s.text[0] = '\0';  // every text is empty at first
+      } else {
+        printSettings.*s.field = initial.*s.field;
+      }
+    }
   }
   result.valuesReplaced = repairValues();
   return result;

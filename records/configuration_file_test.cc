@@ -378,6 +378,7 @@ TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheB
 
   setListing(1, MarkAlways, AtWords, 2, 0);
   printSettings.columnDivider = 3;
+  std::strcpy(printSettings.language, "Go");
   dir.write("VELLIP.CFG", later.substr(0, 2714));  // the block ends after two of its values
   LoadResult cut = readConfiguration(path);
   EXPECT_TRUE(cut.listingCut);
@@ -385,6 +386,7 @@ TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheB
   EXPECT_EQ(printSettings.lineNumbers, initial.lineNumbers);
   EXPECT_EQ(printSettings.wrapMark, initial.wrapMark);
   EXPECT_EQ(printSettings.tabWidth, initial.tabWidth);
+  EXPECT_STREQ(printSettings.language, "");
   EXPECT_EQ(printSettings.columnDivider, initial.columnDivider);  // the layout's settings are read
   EXPECT_EQ(listingCutWarning(path),
             path + " ends within its listing settings; their built-in values are used.");

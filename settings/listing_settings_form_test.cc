@@ -91,6 +91,25 @@ TEST_F(ListingPage, F2LeavesTheSettingsAsTheyWereAndF5SavesThem) {
   EXPECT_EQ(printSettings.lineNumbers, 1);  // saved in the listing block
 }
 
+// Highlighting and Language stand in the right-hand column, after the title in the order of the
+// fields; each has its help, and F10 takes them.
+TEST_F(ListingPage, HighlightingAndLanguageStandBesideTheListingSettings) {
+  run({key("F4"), check([] {
+         EXPECT_EQ(rowPart(3, 41, 20), "Highlighting  Auto  ");
+         EXPECT_EQ(rowPart(4, 41, 14), "Language      ");
+         EXPECT_EQ(rowPart(3, 1, 23), "Line numbers        No ");  // the left column as it was
+       }),
+       key("S-Tab"), key("S-Tab"), key("S-Tab"), key("F1"),
+       check([] { EXPECT_EQ(rowPart(19, 1, 42), "Source files by their language: Mono draws"); }),
+       key("Right"), check([] { EXPECT_EQ(rowPart(3, 55, 6), "Mono  "); }), key("Tab"), text("Python"),
+       key("F1"), check([] { EXPECT_EQ(rowPart(19, 1, 34), "The language of every file (vellip"); }),
+       key("F10"), check([] {
+         EXPECT_EQ(printSettings.highlight, MonoHighlight);
+         EXPECT_STREQ(printSettings.language, "Python");
+       }),
+       key("F2")});
+}
+
 // The queues the page offers, as a machine with two would list them.
 std::vector<std::string> twoQueues() {
   return {"office", "lab"};
