@@ -152,6 +152,19 @@ TEST_F(HighlightedListing, WithoutTheModuleTheFilesPrintPlainWithOneMessage) {
   EXPECT_EQ(plainText.err, "");  // a run that highlights nothing never asks for it
 }
 
+// A Ctrl-Z ends a highlighted file's text as it ends a plain one's, told at its byte in the file.
+TEST_F(HighlightedListing, TextLeftOutIsToldAtTheFilesOwnBytes) {
+  dir.write("main.cc", std::string(Source) + "\x1A and more");
+  const std::string notice = "vellip: main.cc: its text ends at the Ctrl-Z at byte " +
+                             std::to_string(std::string(Source).size()) +
+                             "; the 9 bytes after it are not printed.\n";
+  EXPECT_EQ(print({"-o", "a.pdf"}).err, notice);
+  EXPECT_EQ(print({"-o", "a.prn", "--highlight=mono"}).err, notice);
+  dir.write("other.cc", "int x;\n");  // read ahead while main.cc is read
+  auto two = runVellip({.args = {"--print", "-o", "b.pdf", "main.cc", "other.cc"}, .directory = dir.path()});
+  EXPECT_EQ(two.err, notice);
+}
+
 TEST_F(HighlightedListing, TheLanguagesAreListedAndChosenByName) {
   auto list = runVellip({.args = {"--list-languages"}});
   ASSERT_EQ(list.status, 0) << list.err;

@@ -361,8 +361,9 @@ class InputFile {
   // to its end (a terminal's only as far as was typed). A stop signal while a pipe is read stops
   // the run as it would the reading of text.
   void endOfText(PrintJob& job) {
-    endOfText_ = offset() - 1;
-    lineEnds(endOfText_);
+    const std::int64_t at = offset() - 1;  // in what is read: a highlighted text's looks are not the file's
+    endOfText_ = at - (highlighted_ != nullptr ? highlighted_->looksRead() : 0);
+    lineEnds(at);
     std::int64_t read = blockStart_ + static_cast<std::int64_t>(size_);
     if (std::optional<std::int64_t> size = highlighted_ ? std::nullopt : regularFileSize(in_)) {
       read = std::max(*size, read);
@@ -375,7 +376,7 @@ class InputFile {
       }
       read = blockStart_;
     }
-    bytesAfterEnd_ = read - endOfText_ - 1;
+    bytesAfterEnd_ = read - at - 1;
   }
   TextLeftOut leftOut(const std::string& file) const {
     const bool bytesAfter = endOfText_ >= 0 && bytesAfterEnd_ > 0;

@@ -262,7 +262,9 @@ bool HighlightedText::nextLine(std::string_view& line) {
 
 void HighlightedText::putLook(const TextLook& look) {
   if (look == look_) return;
-  out_ += look == TextLook{} ? std::string(PlainLook) : lookSequence(look);
+  const std::string sequence = look == TextLook{} ? std::string(PlainLook) : lookSequence(look);
+  out_ += sequence;
+  looksRead_ += static_cast<std::int64_t>(sequence.size());
   look_ = look;
 }
 

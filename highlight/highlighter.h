@@ -71,6 +71,10 @@ class TextSource {
   virtual ~TextSource() = default;
   // Up to `room` bytes into `into`; 0 at the end.
   virtual std::size_t read(char* into, std::size_t room) = 0;
+  // The bytes of looks in the lines read so far, which the file does not hold: where a byte of a
+  // line without looks (such as one with a Ctrl-Z) stands in the file is where it stands in what
+  // was read, less these.
+  virtual std::int64_t looksRead() const = 0;
 };
 
 // A file's text with terminal looks around its tokens, read from `in` (left open). A file whose
@@ -85,6 +89,7 @@ class HighlightedText : public TextSource {
   // Whether any of it is highlighted: known from the start.
   bool highlighted() const { return file_ != nullptr; }
   std::size_t read(char* into, std::size_t room) override;
+  std::int64_t looksRead() const override { return looksRead_; }
 
  private:
   bool fill();
@@ -101,6 +106,7 @@ class HighlightedText : public TextSource {
   bool ended_ = false;
   std::string out_;
   std::size_t taken_ = 0;
+  std::int64_t looksRead_ = 0;
   TextLook look_;
   std::string_view line_;  // the line being highlighted
 };

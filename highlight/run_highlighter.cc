@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace vellip {
 namespace {
@@ -17,8 +19,8 @@ constexpr unsigned MostThreads = 4;
 struct RunHighlighter::Work {
   std::string path;
   bool decided = false, highlighted = false, done = false;
-  bool abandoned = false;  // the reader reads it no more, or never will
-  std::deque<std::string> chunks;
+  bool abandoned = false;                                   // the reader reads it no more, or never will
+  std::deque<std::pair<std::string, std::int64_t>> chunks;  // each with the looks read up to its end
 };
 
 // A file's text as its thread hands it on.
@@ -30,12 +32,13 @@ class RunHighlighter::Ahead : public TextSource {
     work_->abandoned = true;
     run_.changed_.notify_all();
   }
+  std::int64_t looksRead() const override { return looksRead_; }
   std::size_t read(char* into, std::size_t room) override {
     if (taken_ == chunk_.size()) {
       std::unique_lock lock(run_.mutex_);
       run_.changed_.wait(lock, [this] { return !work_->chunks.empty() || work_->done; });
       if (work_->chunks.empty()) return 0;
-      chunk_ = std::move(work_->chunks.front());
+      std::tie(chunk_, looksRead_) = std::move(work_->chunks.front());
       work_->chunks.pop_front();
       taken_ = 0;
       run_.changed_.notify_all();
@@ -51,6 +54,7 @@ class RunHighlighter::Ahead : public TextSource {
   RunHighlighter& run_;
   std::string chunk_;
   std::size_t taken_ = 0;
+  std::int64_t looksRead_ = 0;
 };
 
 RunHighlighter::RunHighlighter(HighlightStyle style, std::string language,
@@ -135,7 +139,7 @@ void RunHighlighter::highlightFiles() {
         changed_.notify_all();
         break;
       }
-      work->chunks.push_back(std::move(chunk));
+      work->chunks.emplace_back(std::move(chunk), text->looksRead());
       changed_.notify_all();
     }
     text.reset();
