@@ -18,7 +18,8 @@
 namespace vellip {
 namespace {
 
-// Where cmake --install puts the module, for the program and for the print server's filter.
+// Where cmake --install puts the module, for the print server's filter (the program, in bin/,
+// finds it in ../lib/vellip/ under whatever prefix it was installed to).
 constexpr const char* InstalledModules = VELLIP_MODULE_DIR "/";
 constexpr std::size_t BlockSize = std::size_t{1} << 16;
 constexpr std::int8_t DarkGrey = 8;  // drawn at 40 % of white on paper
@@ -32,8 +33,8 @@ struct LoadedModule {
 LoadedModule loadModule() {
   const std::string here = executableDirectory();
   LoadedModule loaded{.problem = std::string(HighlightModuleFile) + " is not installed"};
-  for (const std::string& path :
-       {here + HighlightModuleFile, std::string(InstalledModules) + HighlightModuleFile}) {
+  for (const std::string& path : {here + HighlightModuleFile, here + "../lib/vellip/" + HighlightModuleFile,
+                                  std::string(InstalledModules) + HighlightModuleFile}) {
     if (access(path.c_str(), F_OK) != 0) continue;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {

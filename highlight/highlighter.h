@@ -16,9 +16,9 @@
 
 namespace vellip {
 
-// The module, loaded at the first call from beside the program (the build tree) or from
-// lib/vellip/ under the prefix it was installed to, and kept for the life of the program; null,
-// with the reason in `problem`, when it or the library it needs cannot be loaded.
+// The module, loaded at the first call from beside the program (the build tree), from
+// ../lib/vellip/ beside it, or from lib/vellip/ under the prefix it was built for, and kept for the life of
+// the program; null, with the reason in `problem`, when it or the library it needs cannot be loaded.
 const HighlightModule* highlightModule(std::string& problem);
 
 // What a highlighting run says, once, when the module cannot be loaded: the files print plain.
