@@ -3,6 +3,7 @@
 #include "driver/batch_print.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/print_run.h"
@@ -20,6 +22,7 @@
 #include "engine/file_reader.h"
 #include "engine/page_setup.h"
 #include "engine/print_console.h"
+#include "highlight/highlighter.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/output.h"
@@ -159,6 +162,30 @@ std::pair<std::string, std::string> parseJobOption(const char* text) {
   return {std::string(text, equals), equals + 1};
 }
 
+// The languages that highlight, one a line in the order of their names: the name, then the file
+// names it is chosen for.
+int listLanguages() {
+  std::string problem;
+  const HighlightModule* module = highlightModule(problem);
+  if (module == nullptr) {
+    reportError(highlightUnavailable(problem));
+    return ExitError;
+  }
+  const Languages known(*module);
+  std::vector<std::pair<std::string, std::string>> languages;
+  module->listLanguages(
+      known.opened(),
+      [](void* list, const char* name, const char* patterns) {
+        static_cast<decltype(languages)*>(list)->emplace_back(name, patterns);
+      },
+      &languages);
+  std::sort(languages.begin(), languages.end(),
+            [](const auto& a, const auto& b) { return strcasecmp(a.first.c_str(), b.first.c_str()) < 0; });
+  for (const auto& [name, patterns] : languages)
+    std::printf("%s%*s %s\n", name.c_str(), std::max(0, 24 - textWidth(name)), "", patterns.c_str());
+  return ExitPrinted;
+}
+
 // The ten options, one a line: number, name, printer language, columns, column width, lines per
 // column and the characters a sheet holds, the one a run would take marked with '*'.
 void listOptions() {
@@ -196,7 +223,7 @@ void setOutput(const char* path) {
   printSettings.sendTo = File;
 }
 
-enum class Request { Print, Help, Version, ListOptions };
+enum class Request { Print, Help, Version, ListOptions, ListLanguages };
 
 // The command line of the batch mode: the options that change the settings, kept in order to be
 // applied over the stored values, and those that say how the run goes.
@@ -248,6 +275,8 @@ void takeOption(const RunSetting& setting, const char* value, BatchCommand& comm
     ask(Request::Version);
   } else if (name == "list-options") {
     ask(Request::ListOptions);
+  } else if (name == "list-languages") {
+    ask(Request::ListLanguages);
   } else if (name == "no-clobber") {
     command.noClobber = true;
   } else if (name == "config") {
@@ -405,6 +434,7 @@ int runBatchPrint(const std::vector<std::string>& arguments) {
     listOptions();
     return ExitPrinted;
   }
+  if (command.request == Request::ListLanguages) return listLanguages();
   if (std::string problem = sourceDateEpochProblem(); !problem.empty()) return usageError(problem);
   if (command.files.empty()) return usageError("Don't you want to print anything?");
   if (printSettings.firstSheet > printSettings.lastSheet) {
@@ -449,6 +479,7 @@ constexpr const char* HelpBefore = R"help(Usage: vellip [-P QUEUE] [FILES [OUTPU
        vellip [-P QUEUE] FILE FILE FILE...
        vellip --print [OPTION...] [FILE...]
        vellip --list-options [OPTION...]
+       vellip --list-languages
        vellip -h | --help | --version
 
 VELLIP prints plain text files compactly, in two or three columns per sheet, or

@@ -1,11 +1,13 @@
 // The print server's filter: its arguments, the job's options and its console.
 #include "driver/cups_filter.h"
 
+#include <strings.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "driver/print_run.h"
 #include "engine/file_reader.h"
 #include "engine/print_all.h"
+#include "highlight/highlighter.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -157,10 +160,31 @@ std::optional<std::int64_t> jobTime(const char* name, const JobOptions& options)
   return seconds;
 }
 
+// The server's own text filter highlights a job that asks prettyprint: so does this one, in mono and
+// in the language of the job's type (CONTENT_TYPE), unless the job or the queue says how
+// (vellip-highlight, vellip-language) or the stored settings do; without it the job prints plain.
+void takePrettyPrint(const JobOptions& options) {
+  for (const char* name :
+       {"vellip-highlight", "vellip-highlight-default", "vellip-language", "vellip-language-default"}) {
+    if (optionValue(options, name) != nullptr) return;
+  }
+  if (printSettings.highlight != AutoHighlight || printSettings.language[0] != '\0') return;
+  const char* pretty = optionValue(options, "prettyprint");
+  const bool asked = pretty != nullptr && strcasecmp(pretty, "false") != 0 && strcasecmp(pretty, "no") != 0 &&
+                     strcasecmp(pretty, "off") != 0;
+  printSettings.highlight = asked ? MonoHighlight : NoHighlight;
+  const char* type = std::getenv("CONTENT_TYPE");
+  if (!asked || type == nullptr) return;
+  const std::string language = languageOfType(type);
+  if (language.size() <= LanguageLength)
+    std::memcpy(printSettings.language, language.c_str(), language.size() + 1);
+}
+
 // The job's settings, paper and origin from its title and options.
 PrintRunChoices takeJob(const std::string& title, const std::string& optionText) {
   const JobOptions options = parseJobOptions(optionText);
   applyJobOptions(options);
+  takePrettyPrint(options);
   PrintRunChoices choices{.printer = {},
                           .standardStreams = true,
                           .format = OutputFormat::Pdf,

@@ -199,7 +199,7 @@ PagePrinterSetup pageSetup(const Destination& where, const std::vector<std::stri
       .documentTime = choices.origin.printed ? choices.origin.printed : sourceDateEpoch(),
       .shape = sheetShape(option),
       .creator = ProgramName,
-      .terminalLooks = printSettings.terminalLooks != 0,
+      .terminalLooks = printSettings.terminalLooks != 0 || dialect.highlight != HighlightStyle::Off,
       .title = documentTitle(files, choices),
       .documentLanguage =
           localeLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))};

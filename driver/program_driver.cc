@@ -203,7 +203,9 @@ int runProgram(int argc, const char* const* argv) {
     return runBatchPrint(batchArgs);
   }
   // The list of options stands alone, as --help does, with the options that choose what it lists.
-  if (std::find(args.begin(), endOfOptions, "--list-options") != endOfOptions) return runBatchPrint(args);
+  if (std::find(args.begin(), endOfOptions, "--list-options") != endOfOptions ||
+      std::find(args.begin(), endOfOptions, "--list-languages") != endOfOptions)
+    return runBatchPrint(args);
   std::vector<std::string> names;
   for (auto arg = args.begin(); arg != endOfOptions; ++arg) {
     if (*arg == "-h" || *arg == "--help") {

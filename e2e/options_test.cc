@@ -80,7 +80,7 @@ TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestartFromAnywhere) 
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.waitWhile("Saved in")) << tmux.screen();
     std::string file = readFile(userFile);
-    ASSERT_EQ(file.size(), 2720u);  // the layout's 2,702 bytes and the listing block
+    ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);  // the layout and the listing block
     EXPECT_EQ(at16(file, 0), 30);
     EXPECT_EQ(at16(file, OptionsFlag), 0);
     EXPECT_EQ(at16(file, SettingsFlag), 1);
@@ -98,7 +98,7 @@ TEST_F(StoredOptions, SavedDefaultsAndOptionsAreThereAfterARestartFromAnywhere) 
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.waitFor("Option Edited here")) << tmux.screen();
     file = readFile(userFile);
-    ASSERT_EQ(file.size(), 2720u);
+    ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
     EXPECT_EQ(at16(file, OptionsFlag), 1);
     EXPECT_EQ(at16(file, SettingsFlag), 1);
     EXPECT_EQ(file.substr(6, 12), std::string("Edited here\0", 12));

@@ -16,6 +16,7 @@
 #include "engine/heading_format.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "highlight/run_highlighter.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -289,7 +290,13 @@ void startNewColumn(PrintJob& job) {
 // It keeps count of the text it leaves out: the lines a zero byte cuts, the bytes after a Ctrl-Z.
 class InputFile {
  public:
-  explicit InputFile(std::FILE* in) : in_(in) { std::setvbuf(in, nullptr, _IONBF, 0); }
+  // `looks`: terminal sequences in the text set looks (the setting, or a file highlighted). The
+  // text is read from `highlighted` when the file is highlighted, else from `in`.
+  InputFile(std::FILE* in, TextSource* highlighted, bool looks)
+      : in_(in), highlighted_(highlighted), looks_(looks) {
+    std::setvbuf(in, nullptr, _IONBF, 0);
+  }
+  bool looks() const { return looks_; }
   // The next byte, or -1 at the end of the file.
   int next() {
     if (at_ == size_ && !refill()) return -1;
@@ -306,7 +313,11 @@ class InputFile {
   bool refill() {
     blockStart_ += static_cast<std::int64_t>(size_);
     at_ = 0;
-    size_ = std::feof(in_) != 0 ? 0 : std::fread(data_, 1, InputBufferSize, in_);
+    if (highlighted_ != nullptr) {
+      size_ = highlighted_->read(reinterpret_cast<char*>(data_), InputBufferSize);
+    } else {
+      size_ = std::feof(in_) != 0 ? 0 : std::fread(data_, 1, InputBufferSize, in_);
+    }
     return size_ > 0;
   }
   bool failed() const { return std::ferror(in_) != 0; }
@@ -347,13 +358,15 @@ class InputFile {
     cutFrom_ = -1;
   }
   // The text ends at the Ctrl-Z just read: the bytes after it are counted, the rest of a file
-  // from its size, the rest of a pipe read to its end (a terminal's only as far as was typed). A
-  // stop signal while a pipe is read stops the run as it would the reading of text.
+  // from its size, the rest of a pipe (or of a highlighted text, whose size is not the file's) read
+  // to its end (a terminal's only as far as was typed). A stop signal while a pipe is read stops
+  // the run as it would the reading of text.
   void endOfText(PrintJob& job) {
-    endOfText_ = offset() - 1;
-    lineEnds(endOfText_);
+    const std::int64_t at = offset() - 1;  // in what is read: a highlighted text's looks are not the file's
+    endOfText_ = at - (highlighted_ != nullptr ? highlighted_->looksRead() : 0);
+    lineEnds(at);
     std::int64_t read = blockStart_ + static_cast<std::int64_t>(size_);
-    if (std::optional<std::int64_t> size = regularFileSize(in_)) {
+    if (std::optional<std::int64_t> size = highlighted_ ? std::nullopt : regularFileSize(in_)) {
       read = std::max(*size, read);
     } else if (!isTerminal(in_)) {
       while (refill()) {
@@ -364,7 +377,7 @@ class InputFile {
       }
       read = blockStart_;
     }
-    bytesAfterEnd_ = read - endOfText_ - 1;
+    bytesAfterEnd_ = read - at - 1;
   }
   TextLeftOut leftOut(const std::string& file) const {
     const bool bytesAfter = endOfText_ >= 0 && bytesAfterEnd_ > 0;
@@ -383,6 +396,8 @@ class InputFile {
   }
 
   std::FILE* in_;
+  TextSource* highlighted_;
+  bool looks_;
   unsigned char data_[InputBufferSize];
   std::size_t at_ = 0, size_ = 0;
   std::int64_t blockStart_ = 0;  // where the block stands in the file
@@ -535,7 +550,7 @@ bool handleByte(int byte, InputFile& in, PrintJob& job, const PrintOption& optio
       storeZeros(in, in.offset() - 1, job, option);
       break;
     case Escape:
-      if (!printSettings.terminalLooks) {
+      if (!in.looks()) {
         storeChar(Escape, job, option);
         break;
       }
@@ -564,7 +579,7 @@ void storeZeroRun(InputFile& in, PrintJob& job, const PrintOption& option, std::
 // The bytes that are not ordinary, each one character of one position that is stored as it is: in
 // a UTF-8 or Latin-1 file, or for a printer that takes UTF-8, only ASCII is ordinary.
 ByteSet plainBytes(const InputFile& in, const PrintJob& job) {
-  const std::uint32_t interpreted = InterpretedBytes | (printSettings.terminalLooks ? controlBit(Escape) : 0);
+  const std::uint32_t interpreted = InterpretedBytes | (in.looks() ? controlBit(Escape) : 0);
   return {interpreted, in.utf8() || in.latin1() || job.dialect.text == TextEncoding::Utf8};
 }
 // How many of the `count` bytes from `p` are ordinary.
@@ -798,8 +813,9 @@ void startNumbering(PrintJob& job) {
   job.numberPending = true;
 }
 
-// Reads the open file into the store, then applies the Start files setting.
-bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
+// Reads the open file (standard input unless `ahead`, which the run's highlighter has read ahead)
+// into the store, then applies the Start files setting.
+bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in, bool ahead) {
   if (job.console.showsMessages()) {
     job.console.showPrompt((visibleText(job.filePath) + ":").c_str());
     job.console.showMessage(("Building " + std::to_string(job.sheetNumber + 1)).c_str());
@@ -814,7 +830,10 @@ bool printOpenFile(PrintJob& job, const PrintOption& option, std::FILE* in) {
   storeFileLabel(job, option);
   if (job.numberWidth > 0) startNumbering(job);
   job.look = {};  // every file starts in the printer's own look
-  auto input = std::make_unique<InputFile>(in);
+  const std::unique_ptr<TextSource> highlighted =
+      job.highlighter != nullptr ? job.highlighter->open(job.filePath, in, ahead) : nullptr;
+  auto input =
+      std::make_unique<InputFile>(in, highlighted.get(), printSettings.terminalLooks != 0 || highlighted);
   readText(*input, job, option);
   *job.writePos = '\0';
   if (input->failed()) reportFileTrouble(job, "Can't read all of file " + messageName(job.filePath));
@@ -890,7 +909,7 @@ bool printFile(PrintJob& job, const PrintOption& option) {
     makeRoomForLabel(job, option);
     nameFile(job, *filed);
   }
-  bool stopped = printOpenFile(job, option, in);
+  bool stopped = printOpenFile(job, option, in, true);
   std::fclose(in);
   return stopped;
 }
@@ -944,7 +963,7 @@ bool printStandardInput(PrintJob& job, const PrintOption& option, std::FILE* in)
                                                 : job.origin.title;
   makeRoomForLabel(job, option);
   nameFile(job, job.origin.filed ? localDateTime(*job.origin.filed) : job.printedAt);
-  return printOpenFile(job, option, in);
+  return printOpenFile(job, option, in, false);
 }
 
 }  // namespace vellip

@@ -47,15 +47,34 @@ PrinterLanguage optionLanguage(const PrintOption& option) {
   return printerLanguageOf(controlCodeBytes(option.resetCodes));
 }
 
+namespace {
+
+HighlightStyle highlightStyle(bool pages) {
+  switch (printSettings.highlight) {
+    case AutoHighlight:  // the page printer reads the looks only where terminal looks are read
+      return pages && printSettings.terminalLooks != 0 ? HighlightStyle::Mono : HighlightStyle::Off;
+    case MonoHighlight:
+      return HighlightStyle::Mono;
+    case ColourHighlight:
+      return HighlightStyle::Colour;
+    default:
+      return HighlightStyle::Off;
+  }
+}
+
+}  // namespace
+
 PrinterDialect rawPrinterDialect(const PrintOption& option) {
-  return {.looks = optionLanguage(option) == PrinterLanguage::Pcl ? LookCodes::Pcl : LookCodes::Escp};
+  return {.looks = optionLanguage(option) == PrinterLanguage::Pcl ? LookCodes::Pcl : LookCodes::Escp,
+          .highlight = highlightStyle(false)};
 }
 
 PrinterDialect pagePrinterDialect() {
   return {.text = TextEncoding::Utf8,
           .looks = LookCodes::TerminalSequences,
           .fitsHeading = true,
-          .labelsFiles = true};
+          .labelsFiles = true,
+          .highlight = highlightStyle(true)};
 }
 
 }  // namespace vellip

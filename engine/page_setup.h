@@ -19,9 +19,11 @@ SheetShape sheetShape(const PrintOption& option);
 // The printer's language, told by the bytes of the option's reset codes.
 PrinterLanguage optionLanguage(const PrintOption& option);
 
-// A printer of the option: code page 437, bold and underline in its language, headings as they are.
+// A printer of the option: code page 437, bold and underline in its language, headings as they are,
+// highlighting only when the settings ask for it.
 PrinterDialect rawPrinterDialect(const PrintOption& option);
-// The page printer: UTF-8, the looks as terminal sequences, headings fitted to the sheet.
+// The page printer: UTF-8, the looks as terminal sequences, headings fitted to the sheet, files
+// highlighted in mono unless the settings say otherwise (or terminal looks are not read).
 PrinterDialect pagePrinterDialect();
 
 }  // namespace vellip

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "engine/contents_sheet.h"
 #include "engine/file_reader.h"
 #include "engine/print_job.h"
 #include "engine/sheet_composer.h"
+#include "highlight/run_highlighter.h"
 #include "platform/byte_sink.h"
 #include "platform/clock.h"
 #include "records/control_codes.h"
@@ -147,7 +149,15 @@ void printAll(PrintJob& job, const PrintOption& option, const std::vector<std::s
       if (fileStarts) fileStarts(path);
     };
   }
+  std::optional<RunHighlighter> highlighter;
+  if (job.dialect.highlight != HighlightStyle::Off) {
+    highlighter.emplace(job.dialect.highlight, printSettings.language, files,
+                        standardInput ? StandardStreamName : "",
+                        [&job](const std::string& problem) { job.console.showAlert(problem.c_str()); });
+    job.highlighter = &*highlighter;
+  }
   printFiles(files, job, option, standardInput, input, readingStandardInput);
+  job.highlighter = nullptr;
   job.fileStarts = fileStarts;
   if (input != stdin) std::fclose(input);
   if (storeHoldsText(job) && job.stopRequested != StopState::DuringOutput) printSheet(job, option);

@@ -24,6 +24,7 @@
 namespace vellip {
 
 struct PrintOption;
+class RunHighlighter;
 
 // The print run's byte sink with a large buffer of its own in front, so that the many short
 // pieces of a row cost no more than copying them and the output goes out in large blocks.
@@ -163,9 +164,10 @@ struct PrintJob {
   JobOrigin origin;                // what standard input stands for
   OutputWriter output;
   StopState stopRequested = StopState::Clear;
-  bool stopSignalTaken = false;  // a stop signal has stopped the run; it counts only once
-  bool troubleReported = false;  // an alert told the user of a file that was not printed, say
-  const PrinterDialect dialect;  // of the printer the run sends to, fixed for the run
+  bool stopSignalTaken = false;           // a stop signal has stopped the run; it counts only once
+  bool troubleReported = false;           // an alert told the user of a file that was not printed, say
+  const PrinterDialect dialect;           // of the printer the run sends to, fixed for the run
+  RunHighlighter* highlighter = nullptr;  // the files' highlighting, when the run highlights
 
   // The sheet format, fixed for the run, and the shape of its sheets for the current option and
   // settings.

@@ -2,6 +2,7 @@
 // chosen once, where the run is set up (engine/page_setup.h), and the engine asks it.
 #pragma once
 
+#include "highlight/highlight_style.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -25,6 +26,9 @@ struct PrinterDialect {
   // (file labels auto): on pages, which draw the rule and the bold name; a printer's own bytes
   // stay as they were.
   bool labelsFiles = false;
+  // How the files are highlighted: on pages mono unless the settings say otherwise, for a printer
+  // only when they ask.
+  HighlightStyle highlight = HighlightStyle::Off;
 };
 
 }  // namespace vellip

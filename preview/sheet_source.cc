@@ -153,7 +153,7 @@ class SheetSource::Run : public ScreenlessConsole, public ByteSink, public PageS
     language_ = optionLanguage(option);
     encoding_ = dialect.text;
     limits_ = sheetCells(option);
-    terminalLooks_ = printSettings.terminalLooks != 0;
+    terminalLooks_ = printSettings.terminalLooks != 0 || dialect.highlight != HighlightStyle::Off;
     StreamInterpreter interpreter(language_, encoding_, limits_, *this, terminalLooks_);
     interpreter_ = &interpreter;
     PrintJob job(sheetGeometry, store.get(), *this, *this, dialect);

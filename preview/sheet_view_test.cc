@@ -164,6 +164,29 @@ TEST_F(SheetView, TerminalColoursShowInTheirColours) {
         key("F2")});
 }
 
+// A source file shows its highlighting as the pages draw it: keywords bold, the comment italic in
+// dark grey, the rest as any text; with highlighting off, all as any text.
+TEST_F(SheetView, HighlightingShowsAsTheTerminalsOwnLooks) {
+  useFormat({.sheetWidth = 41});               // columns of 20
+  std::strcpy(printSettings.language, "c++");  // the files have no name that tells
+  auto looks = [] {
+    const ScreenCell &keyword = textScreen().cell(1, 1), &name = textScreen().cell(1, 5),
+                     &comment = textScreen().cell(1, 8);
+    return std::vector<int>{keyword.bold,   colorAt(1, 1), name.bold,    colorAt(1, 5),
+                            comment.italic, comment.bold,  colorAt(1, 8)};
+  };
+  view({"int x; // c\n"}, {check([&] {
+                             EXPECT_EQ(row(1).substr(0, 11), "int x; // c");
+                             EXPECT_EQ(looks(), (std::vector<int>{1, 15, 0, 7, 1, 0, 8}));
+                           }),
+                           key("F2")});
+  printSettings.highlight = NoHighlight;
+  view({"int x; // c\n"}, {check([&] {
+                             EXPECT_EQ(looks(), (std::vector<int>{0, 7, 0, 7, 0, 0, 7}));
+                           }),
+                           key("F2")});
+}
+
 // A numbered listing as the pages show it: the number, and the arrow on a continuation row.
 TEST_F(SheetView, AListingShowsItsNumbersAndMarks) {
   useFormat({.sheetWidth = 25});  // columns of 12

@@ -68,16 +68,39 @@ std::int16_t get16(const std::uint8_t* at) {
   return static_cast<std::int16_t>(at[0] | at[1] << 8);
 }
 
-// The listing settings in block order, with their ranges.
+// The listing settings in block order: a 16-bit value in its range, or a text (its 16-bit byte
+// count, then its UTF-8 bytes, at most `room` of them).
 struct ListingSetting {
-  std::int16_t PrintSettings::*field;
-  std::int16_t smallest, largest;
+  std::int16_t PrintSettings::*field = nullptr;
+  std::int16_t smallest = 0, largest = 0;
+  char* text = nullptr;
+  std::size_t room = 0;
 };
-constexpr ListingSetting ListingSettings[] = {
-    {&PrintSettings::lineNumbers, 0, 1},         {&PrintSettings::wrapMark, MarkWithNumbers, MarkNever},
-    {&PrintSettings::splitAt, AtWidth, AtWords}, {&PrintSettings::tabWidth, MinTabWidth, MaxTabWidth},
+const ListingSetting ListingSettings[] = {
+    {&PrintSettings::lineNumbers, 0, 1},
+    {&PrintSettings::wrapMark, MarkWithNumbers, MarkNever},
+    {&PrintSettings::splitAt, AtWidth, AtWords},
+    {&PrintSettings::tabWidth, MinTabWidth, MaxTabWidth},
     {&PrintSettings::terminalLooks, 0, 1},
+    // version 2
+    {&PrintSettings::highlight, AutoHighlight, NoHighlight},
+    {.text = printSettings.language, .room = LanguageLength},
 };
+
+// Walks the fields of a block's `length` bytes from `fields`, as far as they are whole, each with
+// its bytes; answers where the last whole one ends.
+template <class Take>
+std::size_t walkListingFields(const std::uint8_t* fields, std::size_t length, Take take) {
+  std::size_t at = 0;
+  for (const ListingSetting& s : ListingSettings) {
+    if (at + 2 > length) break;
+    const std::size_t size = s.text == nullptr ? 2 : 2 + static_cast<std::uint16_t>(get16(&fields[at]));
+    if (at + size > length) break;
+    take(s, &fields[at]);
+    at += size;
+  }
+  return at;
+}
 
 // Whether the bytes hold a listing block after the layout (perhaps cut short).
 bool holdsListingBlock(std::span<const std::uint8_t> bytes) {
@@ -108,9 +131,17 @@ bool holdsCutListingBlock(std::span<const std::uint8_t> bytes) {
 bool takeListingBlock(std::span<const std::uint8_t> bytes) {
   const std::optional<std::size_t> length = listingLength(bytes);
   if (!length) return false;
-  const std::size_t at = ConfigurationFileSize + ListingHeaderSize;
-  for (std::size_t i = 0; i < std::size(ListingSettings) && 2 * i + 2 <= *length; ++i)
-    printSettings.*ListingSettings[i].field = get16(&bytes[at + 2 * i]);
+  walkListingFields(&bytes[ConfigurationFileSize + ListingHeaderSize], *length,
+                    [](const ListingSetting& s, const std::uint8_t* field) {
+                      if (s.text == nullptr) {
+                        printSettings.*s.field = get16(field);
+                        return;
+                      }
+                      const auto count = static_cast<std::uint16_t>(get16(field));
+                      const std::size_t kept = count <= s.room ? count : 0;  // one too long is not taken
+                      std::memcpy(s.text, field + 2, kept);
+                      s.text[kept] = '\0';
+                    });
   return true;
 }
 
@@ -122,8 +153,10 @@ void putListingBlock(std::string& bytes) {
   const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   std::string block = listingBlock(), after;
   if (const std::optional<std::size_t> length = listingLength(data)) {
-    const std::size_t at = ConfigurationFileSize + ListingHeaderSize, ours = block.size() - ListingHeaderSize;
-    if (*length > ours) block += bytes.substr(at + ours, *length - ours);
+    const std::size_t at = ConfigurationFileSize + ListingHeaderSize;
+    const std::size_t known =
+        walkListingFields(&data[at], *length, [](const ListingSetting&, const std::uint8_t*) {});
+    if (*length > known) block += bytes.substr(at + known, *length - known);  // a later version's fields
     auto header = reinterpret_cast<std::uint8_t*>(&block[ListingTagSize]);
     put16(&header[0], std::max(get16(&data[ConfigurationFileSize + 4]), ListingVersion));
     put16(&header[2], static_cast<std::int16_t>(block.size() - ListingHeaderSize));
@@ -170,6 +203,7 @@ bool repairValues() {
     }
   }
   for (const ListingSetting& s : ListingSettings) {
+    if (s.text != nullptr) continue;  // any text of its room stands
     std::int16_t& value = printSettings.*s.field;
     if (value < s.smallest || value > s.largest) {
       value = initial.*s.field;
@@ -299,10 +333,16 @@ std::string listingBlock() {
     put16(field, value);
     block.append(reinterpret_cast<const char*>(field), 2);
   };
+  std::string fields;
+  for (const ListingSetting& s : ListingSettings) {
+    const std::string_view text = s.text == nullptr ? "" : std::string_view(s.text, strnlen(s.text, s.room));
+    put16(field, s.text == nullptr ? printSettings.*s.field : static_cast<std::int16_t>(text.size()));
+    fields.append(reinterpret_cast<const char*>(field), 2);
+    fields += text;
+  }
   append(ListingVersion);
-  append(static_cast<std::int16_t>(2 * std::size(ListingSettings)));
-  for (const ListingSetting& s : ListingSettings) append(printSettings.*s.field);
-  return block;
+  append(static_cast<std::int16_t>(fields.size()));
+  return block + fields;
 }
 
 ConfigurationImage configurationImage(std::int16_t optionsFlag, std::int16_t settingsFlag) {
@@ -347,7 +387,13 @@ LoadResult readFrom(const std::string& path, std::string& bytes) {
   if (!takeBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
     result.listingCut = true;
     const PrintSettings initial = initialPrintSettings();
-    for (const ListingSetting& s : ListingSettings) printSettings.*s.field = initial.*s.field;
+    for (const ListingSetting& s : ListingSettings) {
+      if (s.text != nullptr) {
+        s.text[0] = '\0';  // every text is empty at first
+      } else {
+        printSettings.*s.field = initial.*s.field;
+      }
+    }
   }
   result.valuesReplaced = repairValues();
   return result;

@@ -302,16 +302,21 @@ void setListing(std::int16_t numbers, std::int16_t mark, std::int16_t split, std
   printSettings.terminalLooks = looks;
 }
 
+// Version 2 adds the highlighting and the language (a text: its byte count, then its bytes) after
+// the fields of version 1, which stand where they stood, so that a reader of version 1 takes them.
 TEST_F(ConfigurationFile, TheListingBlockFollowsTheLayoutAndIsReadBack) {
   setListing(1, MarkNever, AtWords, 4, 0);
+  printSettings.highlight = ColourHighlight;
+  std::strcpy(printSettings.language, "Objective-C++");
   saveSettingsRequest = 1;
   writeConfiguration(configurationPath());
   const std::string file = readFile(dir / "VELLIP.CFG");
-  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize);
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize + 13);
   EXPECT_EQ(file.substr(0, 2702), imageText(configurationImage(0, 1)));  // what a reader of the layout reads
   EXPECT_EQ(file.substr(2702, 4), "VLST");
-  const std::int16_t block[] = {ListingVersion, 10, 1, MarkNever, AtWords, 4, 0};
-  for (int k = 0; k < 7; ++k) EXPECT_EQ(at16(file, 2706 + 2 * k), block[k]) << k;
+  const std::int16_t block[] = {ListingVersion, 27, 1, MarkNever, AtWords, 4, 0, ColourHighlight, 13};
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(at16(file, 2706 + 2 * k), block[k]) << k;
+  EXPECT_EQ(file.substr(2724), "Objective-C++");
 
   printSettings = initialPrintSettings();
   LoadResult result = readConfiguration(dir / "VELLIP.CFG");
@@ -321,6 +326,8 @@ TEST_F(ConfigurationFile, TheListingBlockFollowsTheLayoutAndIsReadBack) {
   EXPECT_EQ(printSettings.splitAt, AtWords);
   EXPECT_EQ(printSettings.tabWidth, 4);
   EXPECT_EQ(printSettings.terminalLooks, 0);
+  EXPECT_EQ(printSettings.highlight, ColourHighlight);
+  EXPECT_STREQ(printSettings.language, "Objective-C++");
 
   // A save of the options alone keeps the block as it is.
   setListing(0, MarkAlways, AtWidth, 8, 1);
@@ -344,23 +351,34 @@ TEST_F(ConfigurationFile, AFileOfTheLayoutAloneLoadsAndGetsTheBlockWithItsSettin
 }
 
 TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheBuiltInValues) {
-  std::string later = imageText(configurationImage(1, 1)) + "VLST" + std::string("\x02\x00\x0e\x00", 4) +
-                      std::string("\x01\x00\x02\x00\x01\x00\x03\x00\x00\x00", 10) + "more";
+  std::string later = imageText(configurationImage(1, 1)) + "VLST" + std::string("\x03\x00\x15\x00", 4) +
+                      std::string("\x01\x00\x02\x00\x01\x00\x03\x00\x00\x00\x01\x00\x03\x00", 14) + "C++more";
   const std::string path = dir.write("VELLIP.CFG", later);
   EXPECT_FALSE(readConfiguration(path).listingCut);
   EXPECT_EQ(printSettings.wrapMark, MarkNever);
   EXPECT_EQ(printSettings.tabWidth, 3);
+  EXPECT_STREQ(printSettings.language, "C++");
   printSettings.tabWidth = 5;
+  std::strcpy(printSettings.language, "Go");
   saveSettingsRequest = 1;
   writeConfiguration(path);
   const std::string saved = readFile(path);
-  EXPECT_EQ(at16(saved, 2706), 2);   // the later version
-  EXPECT_EQ(at16(saved, 2708), 14);  // and its length
+  EXPECT_EQ(at16(saved, 2706), 3);   // the later version
+  EXPECT_EQ(at16(saved, 2708), 20);  // and its length, with the shorter language
   EXPECT_EQ(at16(saved, 2716), 5);
-  EXPECT_EQ(saved.substr(2720), "more");
+  EXPECT_EQ(saved.substr(2722), std::string("\x02\x00", 2) + "Gomore");
+
+  // A block of version 1 leaves the fields it does not hold as they were.
+  dir.write("VELLIP.CFG",
+            later.substr(0, 2706) + std::string("\x01\x00\x0a\x00", 4) + later.substr(2710, 10));
+  printSettings.highlight = MonoHighlight;
+  EXPECT_FALSE(readConfiguration(path).listingCut);
+  EXPECT_EQ(printSettings.highlight, MonoHighlight);
+  EXPECT_STREQ(printSettings.language, "Go");
 
   setListing(1, MarkAlways, AtWords, 2, 0);
   printSettings.columnDivider = 3;
+  std::strcpy(printSettings.language, "Go");
   dir.write("VELLIP.CFG", later.substr(0, 2714));  // the block ends after two of its values
   LoadResult cut = readConfiguration(path);
   EXPECT_TRUE(cut.listingCut);
@@ -368,6 +386,7 @@ TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheB
   EXPECT_EQ(printSettings.lineNumbers, initial.lineNumbers);
   EXPECT_EQ(printSettings.wrapMark, initial.wrapMark);
   EXPECT_EQ(printSettings.tabWidth, initial.tabWidth);
+  EXPECT_STREQ(printSettings.language, "");
   EXPECT_EQ(printSettings.columnDivider, initial.columnDivider);  // the layout's settings are read
   EXPECT_EQ(listingCutWarning(path),
             path + " ends within its listing settings; their built-in values are used.");
@@ -397,7 +416,8 @@ TEST_F(ConfigurationFile, ASaveOverADamagedListingBlockLoadsBackAsSaved) {
       {"a block and its tail: 64 KiB", "VLST" + std::string("\x01\x00\x0a\x00", 4) + fields + tail, tail},
       {"64 KiB that are no block", fields + tail, fields + tail},
       {"a block shorter than ours", "VLST" + std::string("\x01\x00\x02\x00\x01\x00", 6) + "rest", "rest"},
-      {"a later version, then a tail", "VLST" + std::string("\x03\x00\x0c\x00", 4) + fields + "LV" + tail,
+      {"a later version, then a tail",
+       "VLST" + std::string("\x03\x00\x10\x00", 4) + fields + std::string(4, '\0') + "LV" + tail,
        "LV" + tail},
   };
   for (const auto& c : cases) {

@@ -37,6 +37,7 @@ PrintSettings initialPrintSettings() {
   s.sheetCount = 0;
   s.dateFormat = UsDates;
   s.fileLabels = LabelsAuto;
+  s.highlight = AutoHighlight;
   return s;
 }
 
@@ -54,6 +55,7 @@ const std::array<const char*, 2> SplitAtChoices = {"Column width", "Words"};
 const std::array<const char*, 3> WrapMarkChoices = {"With numbers", "Always", "Never"};
 const std::array<const char*, 3> DateFormatChoices = {"US", "ISO", "Local"};
 const std::array<const char*, 3> FileLabelsChoices = {"Auto", "On", "Off"};
+const std::array<const char*, 4> HighlightChoices = {"Auto", "Mono", "Colour", "Off"};
 
 unsigned char dividerCharacter(int columnDivider) {
   const std::string_view entry = DividerChoices[columnDivider];

@@ -39,6 +39,14 @@ enum DateFormat : std::int16_t { UsDates = 0, IsoDates = 1, LocalDates = 2 };
 // Whether a file that starts on a sheet has a row of its own naming it: where the page printer
 // draws (auto), always, or never.
 enum FileLabels : std::int16_t { LabelsAuto = 0, LabelsOn = 1, LabelsOff = 2 };
+// How source files are highlighted: mono on pages and not for a printer's own bytes, always in
+// black with bold and italic, in a theme's colours, or never.
+enum HighlightSetting : std::int16_t {
+  AutoHighlight = 0,
+  MonoHighlight = 1,
+  ColourHighlight = 2,
+  NoHighlight = 3
+};
 
 constexpr int FileLineCount = 3;
 constexpr int FileLineLength = 72;       // cells of characters a file-list line holds
@@ -52,6 +60,7 @@ constexpr int MinTabWidth = 1, MaxTabWidth = 16;
 // A heading's or a footer's format: as many characters as the listing page shows, 4 bytes each.
 constexpr int HeadingFormatLength = 57;
 constexpr int HeadingFormatBytes = HeadingFormatLength * Utf8MostBytes;
+constexpr int LanguageLength = 40;  // bytes of a language's name
 
 // Yes/no fields hold 0 (No) or 1 (Yes).
 struct PrintSettings {
@@ -84,6 +93,8 @@ struct PrintSettings {
   std::int16_t fileLabels;      // a FileLabels
   char headingFormat[HeadingFormatBytes + 1];  // UTF-8; empty: the heading of file, dates and sheet
   char footerFormat[HeadingFormatBytes + 1];   // UTF-8; empty: no footer
+  std::int16_t highlight;                      // a HighlightSetting
+  char language[LanguageLength + 1];  // every file's language by name, "none", or empty: each file's own
 };
 
 // The one record of the program, holding the initial values at start.
@@ -162,6 +173,7 @@ extern const std::array<const char*, 2> SplitAtChoices;
 extern const std::array<const char*, 3> WrapMarkChoices;
 extern const std::array<const char*, 3> DateFormatChoices;
 extern const std::array<const char*, 3> FileLabelsChoices;
+extern const std::array<const char*, 4> HighlightChoices;
 
 // The byte the print run puts between columns for a divider choice: a blank for "(blank)".
 unsigned char dividerCharacter(int columnDivider);

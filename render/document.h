@@ -103,6 +103,9 @@ class Document {
   // The glyph for a character: from a fallback font when DejaVu Sans Mono lacks it, preferring an
   // outline font to a colour one; a box when no font has it.
   virtual GlyphRef glyph(FontWeight weight, char32_t c) = 0;
+  // The glyph for a character in DejaVu Sans Mono's oblique face of the weight; font -1 when that
+  // face cannot be found or lacks it (the upright glyph is slanted then).
+  virtual GlyphRef obliqueGlyph(FontWeight weight, char32_t c) = 0;
   // The glyph drawn as wide as `width` points: narrowed when it is wider, widened when it is a
   // little narrower, so that it fills its cells and reads as one word with its neighbours;
   // centred as it is when it is much narrower.

@@ -1,9 +1,9 @@
 // The faces a page writer draws with, and the glyph each character takes: DejaVu Sans Mono in its
-// two weights (faces and fonts 0 and 1), a fallback that fontconfig offers for a character they
-// lack (an outline font before a colour one), a box where no font has it, and fonts drawn narrower
-// or wider so that a glyph fills its cells. Both writers keep their own record of a face (`Face`:
-// HarfBuzz's face and font, its units per em, its key and the weight it is offered for, beside
-// what the writer embeds of it) and open one with their own `openFace(pattern, face)`.
+// two weights (faces and fonts 0 and 1) and, for italic text, its two oblique faces, a fallback that
+// fontconfig offers for a character they lack (an outline font before a colour one), a box where no font has
+// it, and fonts drawn narrower or wider so that a glyph fills its cells. Both writers keep their own record
+// of a face (`Face`: HarfBuzz's face and font, its units per em, its key and the weight it is offered for,
+// beside what the writer embeds of it) and open one with their own `openFace(pattern, face)`.
 #pragma once
 
 #include <harfbuzz/hb.h>
@@ -68,6 +68,18 @@ class FontFaces {
     if (*known == -1) *known = lookUp(w, c);
     if (*known == NoGlyph) return {boxFont(), static_cast<unsigned>(c) * 2, true};
     return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
+  }
+
+  // The glyph in DejaVu Sans Mono's oblique face of the weight, the face opened the first time;
+  // font -1 when it cannot be opened or lacks the character.
+  GlyphRef obliqueOf(FontWeight weight, char32_t c) {
+    const int w = weight == FontWeight::Bold ? 1 : 0;
+    if (obliqueFonts_[w] == Unopened) obliqueFonts_[w] = openOblique(w);
+    const int font = obliqueFonts_[w];
+    if (font < 0) return {-1, 0};
+    const unsigned index =
+        nominalGlyph(faces_[static_cast<std::size_t>(fonts_[static_cast<std::size_t>(font)].face)], c);
+    return index == 0 ? GlyphRef{-1, 0} : GlyphRef{font, index};
   }
 
   // The glyph in a font drawn as wide as `width` points.
@@ -144,6 +156,21 @@ class FontFaces {
     return font;
   }
 
+  // The font of an oblique face, never offered as a fallback; -1 when it cannot be opened.
+  int openOblique(int weight) {
+    FcPattern* match = matchFont(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, FC_SLANT_OBLIQUE);
+    Face face;
+    int font = -1;
+    if (match != nullptr && openFace(match, face)) {
+      face.weight = -1;
+      faces_.push_back(std::move(face));
+      fonts_.push_back({static_cast<int>(faces_.size()) - 1, 1});
+      font = static_cast<int>(fonts_.size()) - 1;
+    }
+    if (match != nullptr) FcPatternDestroy(match);
+    return font;
+  }
+
   int boxFont() {
     if (boxes_ < 0) {
       fonts_.push_back({-1, 1});
@@ -157,6 +184,8 @@ class FontFaces {
   std::unordered_map<char32_t, std::int32_t> farGlyphs_[2];
   std::size_t fallbacks_ = 0;
   int boxes_ = -1;
+  static constexpr int Unopened = -2;
+  int obliqueFonts_[2] = {Unopened, Unopened};  // by weight
 };
 
 }  // namespace vellip

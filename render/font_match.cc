@@ -11,11 +11,11 @@ constexpr const char* FontPackage = "fonts-dejavu-core";
 
 }  // namespace
 
-FcPattern* matchFont(int weight) {
+FcPattern* matchFont(int weight, int slant) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(FontFamily));
   FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_SLANT, slant);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
@@ -23,11 +23,13 @@ FcPattern* matchFont(int weight) {
   FcPatternDestroy(pattern);
   if (match == nullptr) return nullptr;
   FcChar8* family = nullptr;
-  int matchedWeight = 0;
+  int matchedWeight = 0, matchedSlant = FC_SLANT_ROMAN;
   bool right = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
                std::strcmp(reinterpret_cast<const char*>(family), FontFamily) == 0 &&
                FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight) == FcResultMatch &&
-               (weight < FC_WEIGHT_BOLD) == (matchedWeight < FC_WEIGHT_BOLD);
+               (weight < FC_WEIGHT_BOLD) == (matchedWeight < FC_WEIGHT_BOLD) &&
+               FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant) != FcResultTypeMismatch &&
+               (slant == FC_SLANT_ROMAN) == (matchedSlant == FC_SLANT_ROMAN);
   if (right) return match;
   FcPatternDestroy(match);
   return nullptr;

@@ -8,9 +8,10 @@
 
 namespace vellip {
 
-// The font of DejaVu Sans Mono in this weight (FC_WEIGHT_REGULAR or FC_WEIGHT_BOLD), or nothing
-// when fontconfig can only offer another family; the caller destroys it.
-FcPattern* matchFont(int weight);
+// The font of DejaVu Sans Mono in this weight (FC_WEIGHT_REGULAR or FC_WEIGHT_BOLD) and slant
+// (upright, or FC_SLANT_OBLIQUE), or nothing when fontconfig can only offer another family or
+// face; the caller destroys it.
+FcPattern* matchFont(int weight, int slant = FC_SLANT_ROMAN);
 // The message for a run that cannot find DejaVu Sans Mono: it names the package to install.
 std::string fontMissing();
 // A font fontconfig offers for a character that DejaVu Sans Mono lacks, in the weight asked for:

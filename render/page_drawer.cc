@@ -5,6 +5,7 @@
 #include <climits>
 #include <utility>
 
+#include "text/terminal_looks.h"
 #include "text/utf8.h"
 
 namespace vellip {
@@ -23,15 +24,10 @@ Fit fitGrid(double width, double height, double columns, double rows, double adv
           std::min(MostRowHeight, height / (rows * size))};
 }
 
-// The sixteen terminal colours as they read on white paper (white itself a light grey); black for
-// text without one.
+// A look's colour on white paper; black for text without one.
 Rgb paperColour(int colour) {
-  static constexpr Rgb Palette[16] = {
-      {0, 0, 0},      {0.75, 0, 0},       {0, 0.5, 0},     {0.6, 0.45, 0},  {0, 0, 0.75},    {0.65, 0, 0.65},
-      {0, 0.5, 0.55}, {0.55, 0.55, 0.55}, {0.4, 0.4, 0.4}, {1, 0.2, 0.2},   {0.1, 0.7, 0.1}, {0.8, 0.65, 0},
-      {0.2, 0.3, 1},  {0.85, 0.2, 0.85},  {0, 0.65, 0.7},  {0.7, 0.7, 0.7},
-  };
-  return colour < 0 ? Rgb{0, 0, 0} : Palette[colour];
+  const LookRgb shade = lookOnPaper(colour);
+  return {shade.red, shade.green, shade.blue};
 }
 
 }  // namespace
@@ -63,6 +59,7 @@ PageDrawer::PageDrawer(Document& document, const SheetLayout& layout, SheetShape
   baseline_ = (layout.rowHeight - (m.ascent + m.descent) * layout.fontSize) / 2 + m.ascent * layout.fontSize;
   underlineOffset_ = m.underlinePosition * layout.fontSize;
   underlineThickness_ = std::max(m.underlineThickness * layout.fontSize, 0.25);
+  for (auto& weight : obliqueAscii_) std::fill(std::begin(weight), std::end(weight), GlyphRef{Unknown, 0});
   for (char32_t c = 32; c < 128; ++c) {
     ascii_[0][c] = document.glyph(FontWeight::Regular, c);
     ascii_[1][c] = document.glyph(FontWeight::Bold, c);
@@ -185,9 +182,25 @@ GlyphRef PageDrawer::glyphOf(bool bold, char32_t c) {
   return ascii_[bold ? 1 : 0][c];
 }
 
-// A blank as a space: in the face of the run when it is DejaVu Sans Mono, so that runs are not cut
-// for it.
+// The oblique glyph of a character, those of ASCII looked up once; font -1 when there is none.
+GlyphRef PageDrawer::obliqueOf(bool bold, char32_t c) {
+  const FontWeight weight = bold ? FontWeight::Bold : FontWeight::Regular;
+  obliqueUsed_ = true;
+  if (c < 32 || c >= 128) return document_.obliqueGlyph(weight, c);
+  GlyphRef& known = obliqueAscii_[bold ? 1 : 0][c];
+  if (known.font == Unknown) known = document_.obliqueGlyph(weight, c);
+  return known;
+}
+
+// A blank as a space: in the face of the run when it is DejaVu Sans Mono, upright or oblique, so
+// that runs are not cut for it.
 void PageDrawer::addSpace(bool bold, double x, double y) {
+  if (obliqueUsed_ && !run_.empty() && !run_.slanted && run_.font > 1) {
+    for (bool weight : {false, true}) {
+      const GlyphRef space = obliqueOf(weight, U' ');
+      if (space.font == run_.font) return addGlyph(space, x, y, U' ', run_.colour, false);
+    }
+  }
   bool ownFace = !run_.empty() && run_.font <= 1;
   // A blank shows no colour: it takes the run's, so that the run goes on.
   addGlyph(glyphOf(ownFace ? run_.font == 1 : bold, U' '), x, y, U' ',
@@ -199,13 +212,19 @@ void PageDrawer::addSpace(bool bold, double x, double y) {
 // box of its cells.
 void PageDrawer::addCell(const Cell& cell, int index, int column, bool struck) {
   GlyphRef glyph = glyphOf(cell.bold, cell.character);
+  bool slanted = cell.italic;
+  if (slanted && glyph.font <= 1 && !glyph.box) {  // DejaVu Sans Mono's own oblique glyph
+    const GlyphRef oblique = obliqueOf(cell.bold, cell.character);
+    slanted = oblique.font < 0;
+    if (!slanted) glyph = oblique;
+  }
   if (glyph.box && cell.wide) ++glyph.index;
   double x = cellLeft(column), width = (cell.wide ? 2 : 1) * layout_.cellWidth;
   if (cell.wide || glyph.fromFallback()) {
     glyph = document_.fitted(glyph, width);
     x += (width - document_.advance(glyph)) / 2;
   }
-  addGlyph(glyph, x, baseline(index), struck ? 0 : cell.character, paperColour(cell.colour), cell.italic);
+  addGlyph(glyph, x, baseline(index), struck ? 0 : cell.character, paperColour(cell.colour), slanted);
 }
 
 // The cells `from` to `to` of a row as text: blanks as spaces up to the last glyph, each

@@ -58,6 +58,7 @@ class PageDrawer : public PageSink {
   void addCell(const Cell& cell, int index, int column, bool struck);
   void addGlyph(const GlyphRef& glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted);
   GlyphRef glyphOf(bool bold, char32_t c);
+  GlyphRef obliqueOf(bool bold, char32_t c);
   void addSpace(bool bold, double x, double y);
   void flushRun();
   // The structure's marks: one opens with the first text drawn after it is asked for, so that
@@ -89,6 +90,9 @@ class PageDrawer : public PageSink {
   };
   std::vector<FileStart> filesStarting_;  // on the next page
   std::size_t startsPassed_ = 0;          // of those, the ones the drawing has passed
+  static constexpr int Unknown = -2;
+  GlyphRef obliqueAscii_[2][128];  // by weight, as they are looked up: font Unknown before
+  bool obliqueUsed_ = false;       // whether italic text has asked for an oblique glyph
   int pagesDrawn_ = 0;
   // The structure: the outline entries so far, each a section; the one being drawn; the page where
   // each file starts, with its title; the contents' section and how many of its entries have been drawn.

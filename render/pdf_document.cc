@@ -308,6 +308,7 @@ class PdfDocument final : public Document, private FontFaces<Face> {
     horizontalScale_ = horizontalScale;
   }
   GlyphRef glyph(FontWeight weight, char32_t c) override { return glyphOf(weight, c); }
+  GlyphRef obliqueGlyph(FontWeight weight, char32_t c) override { return obliqueOf(weight, c); }
   GlyphRef fitted(GlyphRef glyph, double width) override { return fittedTo(glyph, width); }
   double advance(GlyphRef glyph) const override { return advanceOf(glyph); }
   void showText(const TextRun& run) override;

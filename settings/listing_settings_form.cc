@@ -73,6 +73,12 @@ constexpr char TerminalLooksHelp[] =
 constexpr char ContentsHelp[] =
     "Yes: a contents sheet after the last sheet lists\neach file with its size, its date and the sheet\n"
     "where it starts; in a PDF each entry links there.";
+constexpr char HighlightHelp[] =
+    "Source files by their language: Mono draws\nkeywords bold, comments italic grey; Auto is\n"
+    "Mono on pages, Off for the printer's own bytes.";
+constexpr char LanguageHelp[] =
+    "The language of every file (vellip\n--list-languages names them), or none.  Empty:\n"
+    "by each file's name, else its first line's #!.";
 constexpr char QueueHelp[] =
     "The print queue 'Printer' sends to, among this\nmachine's queues.  (default): LPDEST, PRINTER,\n"
     "else the default printer.  -P QUEUE sets it.";
@@ -162,14 +168,30 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .row = 7,
      .column = 2,
      .width = 3},
-    {.label = "Sheet count         ",
+    {.label = "Highlighting  ",
+     .kind = ChoiceField,
+     .value = &printSettings.highlight,
+     .routine = helpOnly<HighlightHelp>,
+     .row = 3,
+     .column = 42,
+     .width = 6,
+     .lastChoice = 3,
+     .choices = HighlightChoices.data()},
+    {.label = "Language      ",
+     .text = printSettings.language,
+     .routine = helpOnly<LanguageHelp>,
+     .row = 4,
+     .column = 42,
+     .width = 20,
+     .room = LanguageLength},
+    {.label = "Sheet count   ",
      .kind = YesNoField,
      .value = &printSettings.sheetCount,
      .routine = helpOnly<SheetCountHelp>,
      .row = 5,
      .column = 42,
      .width = 3},
-    {.label = "Date format         ",
+    {.label = "Date format   ",
      .kind = ChoiceField,
      .value = &printSettings.dateFormat,
      .routine = helpOnly<DateFormatHelp>,
@@ -178,7 +200,7 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .width = 5,
      .lastChoice = 2,
      .choices = DateFormatChoices.data()},
-    {.label = "File labels         ",
+    {.label = "File labels   ",
      .kind = ChoiceField,
      .value = &printSettings.fileLabels,
      .routine = helpOnly<FileLabelsHelp>,
@@ -187,7 +209,7 @@ FormField ListingSettingsForm[ListingSettingsFieldCount] = {
      .width = 4,
      .lastChoice = 2,
      .choices = FileLabelsChoices.data()},
-    {.label = "Contents            ",
+    {.label = "Contents      ",
      .kind = YesNoField,
      .value = &printSettings.contents,
      .routine = helpOnly<ContentsHelp>,

@@ -13,7 +13,7 @@
 
 namespace vellip {
 
-constexpr std::int16_t ListingSettingsFieldCount = 13;
+constexpr std::int16_t ListingSettingsFieldCount = 15;
 extern FormField ListingSettingsForm[ListingSettingsFieldCount];
 extern KeyBar ListingSettingsKeys;
 

@@ -57,7 +57,7 @@ TEST_F(ListingPage, F4ShowsThePageWhoseF10TakesTheChangesBack) {
          EXPECT_EQ(rowPart(5, 1, 32), "Split lines at      Column width");
          EXPECT_EQ(rowPart(6, 1, 22), "Tab width           8 ");
          EXPECT_EQ(rowPart(7, 1, 23), "Terminal colours    Yes");
-         EXPECT_EQ(rowPart(8, 41, 23), "Contents            No ");
+         EXPECT_EQ(rowPart(8, 41, 17), "Contents      No ");
          EXPECT_EQ(rowPart(9, 1, 20), "Title               ");
          EXPECT_EQ(rowPart(11, 1, 29), "Printer queue       (default)");
          EXPECT_EQ(row(25).substr(0, 54), "F1 Help F2 Back F5 SaveDefaults F10 Accept            ");
@@ -74,6 +74,8 @@ TEST_F(ListingPage, F4ShowsThePageWhoseF10TakesTheChangesBack) {
        text("4"),
        key("Tab"),
        key("Right"),
+       key("Tab"),
+       key("Tab"),
        key("Tab"),
        key("Tab"),
        key("Tab"),
@@ -123,19 +125,19 @@ TEST_F(ListingPage, TheHeadingsFieldsAreEditedAndAnUnknownFieldIsRefused) {
     return keys;
   };
   Script script = {key("F4"), check([] {
-                     EXPECT_EQ(rowPart(5, 41, 23), "Sheet count         No ");
-                     EXPECT_EQ(rowPart(6, 41, 25), "Date format         US   ");
-                     EXPECT_EQ(rowPart(7, 41, 24), "File labels         Auto");
+                     EXPECT_EQ(rowPart(5, 41, 17), "Sheet count   No ");
+                     EXPECT_EQ(rowPart(6, 41, 19), "Date format   US   ");
+                     EXPECT_EQ(rowPart(7, 41, 18), "File labels   Auto");
                      EXPECT_EQ(rowPart(13, 1, 20), "Heading             ");
                      EXPECT_EQ(rowPart(14, 1, 20), "Footer              ");
                      EXPECT_EQ(rowPart(13, 20, 60), std::string(HeadingFormatLength, ' ') + "  \u2502");
                    })};
   for (Script part :
-       {tabs(5),
+       {tabs(7),
         Script{key("Right"),
                key("F1"),
                check([] {
-                 EXPECT_EQ(rowPart(5, 61, 3), "Yes");
+                 EXPECT_EQ(rowPart(5, 55, 3), "Yes");
                  EXPECT_EQ(rowPart(19, 1, 42), "Yes: the heading's sheet number reads \"she");
                }),
                key("Tab"),
@@ -143,14 +145,14 @@ TEST_F(ListingPage, TheHeadingsFieldsAreEditedAndAnUnknownFieldIsRefused) {
                key("Right"),
                key("F1"),
                check([] {
-                 EXPECT_EQ(rowPart(6, 61, 5), "Local");
+                 EXPECT_EQ(rowPart(6, 55, 5), "Local");
                  EXPECT_EQ(rowPart(19, 1, 45), "How the headings write dates: US is MM/DD/YY,");
                }),
                key("Tab"),
                key("Left"),
                key("F1"),
                check([] {
-                 EXPECT_EQ(rowPart(7, 61, 4), "Off ");
+                 EXPECT_EQ(rowPart(7, 55, 4), "Off ");
                  EXPECT_EQ(rowPart(21, 1, 47), "PostScript pages, not on a printer's own codes.");
                }),
                key("Tab"),
@@ -182,6 +184,25 @@ TEST_F(ListingPage, TheHeadingsFieldsAreEditedAndAnUnknownFieldIsRefused) {
                key("F2")}})
     script.insert(script.end(), part.begin(), part.end());
   run(std::move(script));
+}
+
+// Highlighting and Language head the right-hand column, after the left one in the order of the
+// fields; each has its help, and F10 takes them.
+TEST_F(ListingPage, HighlightingAndLanguageStandBesideTheListingSettings) {
+  run({key("F4"), check([] {
+         EXPECT_EQ(rowPart(3, 41, 20), "Highlighting  Auto  ");
+         EXPECT_EQ(rowPart(4, 41, 14), "Language      ");
+         EXPECT_EQ(rowPart(3, 1, 23), "Line numbers        No ");  // the left column as it was
+       }),
+       key("Tab"), key("Tab"), key("Tab"), key("Tab"), key("Tab"), key("F1"),
+       check([] { EXPECT_EQ(rowPart(19, 1, 42), "Source files by their language: Mono draws"); }),
+       key("Right"), check([] { EXPECT_EQ(rowPart(3, 55, 6), "Mono  "); }), key("Tab"), text("Python"),
+       key("F1"), check([] { EXPECT_EQ(rowPart(19, 1, 34), "The language of every file (vellip"); }),
+       key("F10"), check([] {
+         EXPECT_EQ(printSettings.highlight, MonoHighlight);
+         EXPECT_STREQ(printSettings.language, "Python");
+       }),
+       key("F2")});
 }
 
 // The queues the page offers, as a machine with two would list them.

@@ -30,6 +30,7 @@ constexpr const char* DuplexWords[] = {"long", "short", "off"};
 constexpr const char* FormatWords[] = {"raw", "pdf", "ps"};
 constexpr const char* DateFormatWords[] = {"us", "iso", "local"};
 constexpr const char* FileLabelsWords[] = {"auto", "on", "off"};
+constexpr const char* HighlightWords[] = {"auto", "mono", "colour", "off"};
 
 // A heading's or footer's format takes only the known fields.
 std::optional<ValueProblem> checkHeadingFormat(const char* value) {
@@ -204,6 +205,26 @@ const RunSetting Table[] = {
      .help = "read terminal colour sequences (ESC [ ... m) as bold,\n"
              "underline, italic and colours that take no position\n"
              "(the default), or print them as bytes"},
+    {.name = "highlight",
+     .kind = SettingKind::Word,
+     .words = HighlightWords,
+     .store = storeNumber<&PrintSettings::highlight>,
+     .help = "source files highlighted by their language: mono\n"
+             "(keywords bold, comments italic in grey), colour (a\n"
+             "theme for white paper), off; auto (the default) is\n"
+             "mono on pages and off for the printer's own bytes"},
+    {.name = "language",
+     .kind = SettingKind::Text,
+     .value = "NAME",
+     .high = LanguageLength,
+     .text = printSettings.language,
+     .help = "the language of every file and of standard input, by\n"
+             "its name in any case, or none (default: by each file's\n"
+             "name, else by its first line's #!)"},
+    {.name = "list-languages",
+     .kind = SettingKind::Flag,
+     .reach = BatchOnly,
+     .help = "list the languages that highlight, with their files"},
     {.name = "blank-lines",
      .kind = SettingKind::YesNo,
      .words = YesNoWords,

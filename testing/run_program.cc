@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "highlight/highlight_module.h"
 #include "testing/temp_dir.h"
 
 namespace vellip::testing {
@@ -40,13 +41,14 @@ ProgramResult runProgram(const std::string& program, const ProgramRun& run) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
-// A copy of the binary in a directory of its own, so that no VELLIP.CFG left beside the build's
-// binary changes what the tests see.
+// A copy of the binary in a directory of its own, with the highlighting module beside it as in
+// the build tree, so that no VELLIP.CFG left beside the build's binary changes what the tests see.
 ProgramResult runVellip(const ProgramRun& run) {
   static const TempDir home;
   static const std::string program = [] {
     std::string copy = home / "vellip";
     std::filesystem::copy_file(VELLIP_BINARY, copy);
+    std::filesystem::copy_file(VELLIP_HIGHLIGHT_MODULE, home / HighlightModuleFile);
     return copy;
   }();
   return runProgram(program, run);

@@ -59,6 +59,15 @@ SequenceStep OperatingSystemCommand::take(unsigned char byte) {
   return SequenceStep::More;
 }
 
+LookRgb lookOnPaper(int colour) {
+  static constexpr LookRgb Palette[16] = {
+      {0, 0, 0},      {0.75, 0, 0},       {0, 0.5, 0},     {0.6, 0.45, 0},  {0, 0, 0.75},    {0.65, 0, 0.65},
+      {0, 0.5, 0.55}, {0.55, 0.55, 0.55}, {0.4, 0.4, 0.4}, {1, 0.2, 0.2},   {0.1, 0.7, 0.1}, {0.8, 0.65, 0},
+      {0.2, 0.3, 1},  {0.85, 0.2, 0.85},  {0, 0.65, 0.7},  {0.7, 0.7, 0.7},
+  };
+  return colour < 0 || colour > 15 ? LookRgb{0, 0, 0} : Palette[colour];
+}
+
 std::string lookSequence(const TextLook& look) {
   std::string codes = "\x1B[0";
   if (look.bold) codes += ";1";

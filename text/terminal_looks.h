@@ -57,6 +57,14 @@ class OperatingSystemCommand {
   bool afterEscape_ = false;
 };
 
+// A colour of a look as it is drawn on white paper, each part from 0 to 1.
+struct LookRgb {
+  double red, green, blue;
+};
+// The sixteen terminal colours as they read on white paper (white itself a light grey, bright
+// black a dark grey of 40 %); black for text without one (-1).
+LookRgb lookOnPaper(int colour);
+
 // The rendition that sets `look` whatever the look before it: ESC [ 0, then 1 bold, 3 italic,
 // 4 underline and the colour (30 to 37, 90 to 97) as the look has them, then m.
 std::string lookSequence(const TextLook& look);
