@@ -85,6 +85,12 @@ const ListingSetting ListingSettings[] = {
     // version 2
     {&PrintSettings::highlight, AutoHighlight, NoHighlight},
     {.text = printSettings.language, .room = LanguageLength},
+    {&PrintSettings::contents, 0, 1},
+    {&PrintSettings::sheetCount, 0, 1},
+    {&PrintSettings::dateFormat, UsDates, LocalDates},
+    {&PrintSettings::fileLabels, LabelsAuto, LabelsOff},
+    {.text = printSettings.headingFormat, .room = HeadingFormatBytes},
+    {.text = printSettings.footerFormat, .room = HeadingFormatBytes},
 };
 
 // Walks the fields of a block's `length` bytes from `fields`, as far as they are whole, each with

@@ -7,13 +7,14 @@
 // After those bytes, which a reader of that layout ignores, the listing block holds the listing
 // settings with the settings block's flag: the tag "VLST", a 16-bit version (ListingVersion) and
 // the 16-bit length of what follows, then lineNumbers, wrapMark, splitAt, tabWidth and
-// terminalLooks as 16-bit values (version 1); version 2 adds highlight as a 16-bit value and the
-// language as a text: its 16-bit byte count, then its UTF-8 bytes. A later version adds fields at
-// the end and a larger length; a reader takes the fields it knows and a save keeps the rest, with
-// the larger version. A save of
-// the settings puts the block right after the layout: over a whole block there, keeping the bytes
-// after it; in place of one cut short, whose fields cannot be told from what follows; or before
-// bytes of another kind, which stay after it.
+// terminalLooks as 16-bit values (version 1); version 2 adds highlight as a 16-bit value, the
+// language as a text (its 16-bit byte count, then its UTF-8 bytes), contents, sheetCount,
+// dateFormat and fileLabels as 16-bit values, and the heading's and the footer's formats as texts.
+// A later version adds fields at the end and a larger length; a reader takes the fields it knows
+// and a save keeps the rest, with the larger version. A save of the settings puts the block right
+// after the layout: over a whole block there, keeping the bytes after it; in place of one cut
+// short, whose fields cannot be told from what follows; or before bytes of another kind, which
+// stay after it.
 #pragma once
 
 #include <array>
@@ -29,8 +30,8 @@ inline constexpr const char* ConfigurationFileName = "VELLIP.CFG";
 constexpr std::size_t ConfigurationFileSize = 2702;
 using ConfigurationImage = std::array<std::uint8_t, ConfigurationFileSize>;
 constexpr std::int16_t ListingVersion = 2;
-// Of version 2 with the built-in values: tag, version, length, six values and an empty text.
-constexpr std::size_t ListingBlockSize = 22;
+// Of version 2 with the built-in values: tag, version, length, ten values and three empty texts.
+constexpr std::size_t ListingBlockSize = 34;
 
 // The file every save writes: set by the loader (the user's file, or the one in a directory
 // typed at the console question).

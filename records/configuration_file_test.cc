@@ -302,21 +302,32 @@ void setListing(std::int16_t numbers, std::int16_t mark, std::int16_t split, std
   printSettings.terminalLooks = looks;
 }
 
-// Version 2 adds the highlighting and the language (a text: its byte count, then its bytes) after
-// the fields of version 1, which stand where they stood, so that a reader of version 1 takes them.
+// Version 2 adds the highlighting, the language (a text: its byte count, then its bytes), the
+// contents, the sheet count, the date format, the files' labels and the heading's and footer's
+// formats after the fields of version 1, which stand where they stood, so that a reader of
+// version 1 takes them.
 TEST_F(ConfigurationFile, TheListingBlockFollowsTheLayoutAndIsReadBack) {
   setListing(1, MarkNever, AtWords, 4, 0);
   printSettings.highlight = ColourHighlight;
   std::strcpy(printSettings.language, "Objective-C++");
+  printSettings.contents = 1;
+  printSettings.sheetCount = 1;
+  printSettings.dateFormat = IsoDates;
+  printSettings.fileLabels = LabelsOff;
+  std::strcpy(printSettings.headingFormat, "%N %s");
   saveSettingsRequest = 1;
   writeConfiguration(configurationPath());
   const std::string file = readFile(dir / "VELLIP.CFG");
-  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize + 13);
+  ASSERT_EQ(file.size(), ConfigurationFileSize + ListingBlockSize + 13 + 5);
   EXPECT_EQ(file.substr(0, 2702), imageText(configurationImage(0, 1)));  // what a reader of the layout reads
   EXPECT_EQ(file.substr(2702, 4), "VLST");
-  const std::int16_t block[] = {ListingVersion, 27, 1, MarkNever, AtWords, 4, 0, ColourHighlight, 13};
+  const std::int16_t block[] = {ListingVersion, 44, 1, MarkNever, AtWords, 4, 0, ColourHighlight, 13};
   for (int k = 0; k < 9; ++k) EXPECT_EQ(at16(file, 2706 + 2 * k), block[k]) << k;
-  EXPECT_EQ(file.substr(2724), "Objective-C++");
+  EXPECT_EQ(file.substr(2724, 13), "Objective-C++");
+  const std::int16_t after[] = {1, 1, IsoDates, LabelsOff, 5};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(at16(file, 2737 + 2 * k), after[k]) << k;
+  EXPECT_EQ(file.substr(2747, 5), "%N %s");
+  EXPECT_EQ(at16(file, 2752), 0);  // no footer
 
   printSettings = initialPrintSettings();
   LoadResult result = readConfiguration(dir / "VELLIP.CFG");
@@ -328,6 +339,12 @@ TEST_F(ConfigurationFile, TheListingBlockFollowsTheLayoutAndIsReadBack) {
   EXPECT_EQ(printSettings.terminalLooks, 0);
   EXPECT_EQ(printSettings.highlight, ColourHighlight);
   EXPECT_STREQ(printSettings.language, "Objective-C++");
+  EXPECT_EQ(printSettings.contents, 1);
+  EXPECT_EQ(printSettings.sheetCount, 1);
+  EXPECT_EQ(printSettings.dateFormat, IsoDates);
+  EXPECT_EQ(printSettings.fileLabels, LabelsOff);
+  EXPECT_STREQ(printSettings.headingFormat, "%N %s");
+  EXPECT_STREQ(printSettings.footerFormat, "");
 
   // A save of the options alone keeps the block as it is.
   setListing(0, MarkAlways, AtWidth, 8, 1);
@@ -351,8 +368,10 @@ TEST_F(ConfigurationFile, AFileOfTheLayoutAloneLoadsAndGetsTheBlockWithItsSettin
 }
 
 TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheBuiltInValues) {
-  std::string later = imageText(configurationImage(1, 1)) + "VLST" + std::string("\x03\x00\x15\x00", 4) +
-                      std::string("\x01\x00\x02\x00\x01\x00\x03\x00\x00\x00\x01\x00\x03\x00", 14) + "C++more";
+  // Version 2's fields, then "more" of version 3.
+  std::string later = imageText(configurationImage(1, 1)) + "VLST" + std::string("\x03\x00\x21\x00", 4) +
+                      std::string("\x01\x00\x02\x00\x01\x00\x03\x00\x00\x00\x01\x00\x03\x00", 14) + "C++" +
+                      std::string(12, '\0') + "more";
   const std::string path = dir.write("VELLIP.CFG", later);
   EXPECT_FALSE(readConfiguration(path).listingCut);
   EXPECT_EQ(printSettings.wrapMark, MarkNever);
@@ -364,9 +383,9 @@ TEST_F(ConfigurationFile, ALaterVersionsFieldsAreKeptAndACutBlockFallsBackToTheB
   writeConfiguration(path);
   const std::string saved = readFile(path);
   EXPECT_EQ(at16(saved, 2706), 3);   // the later version
-  EXPECT_EQ(at16(saved, 2708), 20);  // and its length, with the shorter language
+  EXPECT_EQ(at16(saved, 2708), 32);  // and its length, with the shorter language
   EXPECT_EQ(at16(saved, 2716), 5);
-  EXPECT_EQ(saved.substr(2722), std::string("\x02\x00", 2) + "Gomore");
+  EXPECT_EQ(saved.substr(2722), std::string("\x02\x00", 2) + "Go" + std::string(12, '\0') + "more");
 
   // A block of version 1 leaves the fields it does not hold as they were.
   dir.write("VELLIP.CFG",
@@ -417,7 +436,7 @@ TEST_F(ConfigurationFile, ASaveOverADamagedListingBlockLoadsBackAsSaved) {
       {"64 KiB that are no block", fields + tail, fields + tail},
       {"a block shorter than ours", "VLST" + std::string("\x01\x00\x02\x00\x01\x00", 6) + "rest", "rest"},
       {"a later version, then a tail",
-       "VLST" + std::string("\x03\x00\x10\x00", 4) + fields + std::string(4, '\0') + "LV" + tail,
+       "VLST" + std::string("\x03\x00\x1c\x00", 4) + fields + std::string(16, '\0') + "LV" + tail,
        "LV" + tail},
   };
   for (const auto& c : cases) {
