@@ -270,6 +270,10 @@ struct Sheet {
   double width, height;
   std::string stream;          // the content in the page's own coordinates (from its top left), deflated
   PdfPageStructure structure;  // its elements and links, written with it
+  // The object stream that the small objects of this page and the next ones go into, opened by
+  // the first of them (0 for the others), closed by the last.
+  int objects = 0;
+  bool closesObjects = false;
 };
 
 // On a thread of the pool (or the drawing one): the page's content, behind the turn to its own
@@ -350,6 +354,8 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   // Sheets in hand for each thread of the pool: enough to keep them busy, few enough to keep
   // memory flat.
   static constexpr std::size_t SheetsPerThread = 4;
+  // The pages whose dictionaries, elements and links share an object stream.
+  static constexpr int PagesPerObjectStream = 32;
 
   PdfFile file_;
   PageContent content_;
@@ -508,12 +514,20 @@ void PdfDocument::fillRectangle(double x, double y, double width, double height)
 // sheets done are written.
 void PdfDocument::endPage() {
   if (abandoned_ || file_.failed()) return;
+  const int objects = pageCount_ % PagesPerObjectStream == 0 ? file_.reserve() : 0;
   int contents = file_.reserve(), page = file_.reserve();
   PdfPageStructure structure = structure_.endPage(file_, page, pageObjects_, pageHeights_);
   pageObjects_.push_back(page);
   pageHeights_.push_back(pageHeight_);
-  Sheet& sheet =
-      sheets_.emplace_back(Sheet{{}, contents, page, pageWidth_, pageHeight_, {}, std::move(structure)});
+  Sheet& sheet = sheets_.emplace_back(Sheet{{},
+                                            contents,
+                                            page,
+                                            pageWidth_,
+                                            pageHeight_,
+                                            {},
+                                            std::move(structure),
+                                            objects,
+                                            (pageCount_ + 1) % PagesPerObjectStream == 0});
   if (!spareOps_.empty()) {
     sheet.ops = std::move(spareOps_.back());
     spareOps_.pop_back();
@@ -533,6 +547,7 @@ void PdfDocument::writeSheets(std::size_t kept) {
   while (pool_.inHand() > kept || pool_.oldestDone()) {
     pool_.takeOldest();
     Sheet& sheet = sheets_.front();
+    if (sheet.objects != 0) file_.openObjects(sheet.objects);
     file_.writeStream(sheet.contents, "/Filter /FlateDecode", sheet.stream);
     std::string dictionary = "<< /Type /Page /Parent ";
     appendInteger(dictionary, pages_);
@@ -549,6 +564,7 @@ void PdfDocument::writeSheets(std::size_t kept) {
     dictionary += " >>";
     file_.write(sheet.page, dictionary);
     for (const auto& [number, body] : sheet.structure.objects) file_.write(number, body);
+    if (sheet.closesObjects) file_.closeObjects();
     sheet.ops.clear();
     spareOps_.push_back(std::move(sheet.ops));
     sheets_.pop_front();
@@ -767,6 +783,7 @@ bool PdfDocument::finish(std::string& error) {
   if (abandoned_) return true;
   if (pageCount_ == 0) endPage();
   writeSheets(0);
+  file_.closeObjects();
   std::string fonts;
   for (Face& face : faces_) {
     if (face.resource.empty()) continue;

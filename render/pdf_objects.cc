@@ -84,8 +84,8 @@ void Compressor::compress(std::string_view data, std::string& out) {
 }
 
 int PdfFile::reserve() {
-  offsets_.push_back(0);
-  return static_cast<int>(offsets_.size()) - 1;
+  places_.push_back(0);
+  return static_cast<int>(places_.size()) - 1;
 }
 
 void PdfFile::put(std::string_view bytes) {
@@ -99,9 +99,38 @@ void PdfFile::put(std::string_view bytes) {
 }
 
 void PdfFile::write(int number, std::string_view body) {
-  begin(number);
-  put(body);
-  end();
+  if (objects_ == 0) {
+    begin(number);
+    put(body);
+    end();
+    return;
+  }
+  places_[static_cast<std::size_t>(number)] = InStream | static_cast<std::uint64_t>(objects_) << 16 | held_++;
+  appendInteger(heldIndex_, number);
+  heldIndex_ += ' ';
+  appendInteger(heldIndex_, static_cast<long long>(heldBodies_.size()));
+  heldIndex_ += ' ';
+  heldBodies_ += body;
+  heldBodies_ += '\n';
+}
+
+void PdfFile::openObjects(int number) {
+  objects_ = number;
+  held_ = 0;
+  heldIndex_.clear();
+  heldBodies_.clear();
+}
+
+void PdfFile::closeObjects() {
+  if (objects_ == 0) return;
+  const int number = std::exchange(objects_, 0);
+  std::string entries = "/Type /ObjStm /N ";
+  appendInteger(entries, static_cast<long long>(held_));
+  entries += " /First ";
+  appendInteger(entries, static_cast<long long>(heldIndex_.size()));
+  entries += " /Filter /FlateDecode";
+  compressor_.compress(heldIndex_ + heldBodies_, deflated_);
+  writeStream(number, entries, deflated_);
 }
 
 void PdfFile::begin(int number) {
@@ -109,7 +138,7 @@ void PdfFile::begin(int number) {
   appendInteger(buffer_, number);
   buffer_ += " 0 obj\n";
   if (offset_ == 0) put({});
-  offsets_[static_cast<std::size_t>(number)] = offset_;
+  places_[static_cast<std::size_t>(number)] = offset_;
   put(buffer_);
 }
 
@@ -122,28 +151,25 @@ void PdfFile::writeStream(int number, std::string_view entries, std::string_view
   buffer_ += entries;
   buffer_ += " >>\nstream\n";
   if (offset_ == 0) put({});
-  offsets_[static_cast<std::size_t>(number)] = offset_;
+  places_[static_cast<std::size_t>(number)] = offset_;
   put(buffer_);
   put(data);
   put("\nendstream\nendobj\n");
 }
 
+// Each object's entry: its kind (0 free, 1 at an offset, 2 in an object stream) in a byte, the
+// offset or the object stream's number in five, the generation or the index in two.
 bool PdfFile::finish(int root, int info, std::string_view id) {
-  constexpr std::size_t PieceSize = 1 << 16;
-  std::uint64_t table = offset_;
-  std::string text = "xref\n0 ";
-  appendInteger(text, static_cast<long long>(offsets_.size()));
-  text += "\n0000000000 65535 f \n";
-  for (std::size_t i = 1; i < offsets_.size(); ++i) {
-    char entry[21] = "0000000000 00000 n \n";
-    for (std::uint64_t at = offsets_[i], d = 10; d-- > 0; at /= 10)
-      entry[d] = static_cast<char>('0' + at % 10);
-    text.append(entry, 20);
-    if (text.size() >= PieceSize) put(std::exchange(text, {}));  // never the whole table at once
-  }
-  text += "trailer\n<< /Size ";
-  appendInteger(text, static_cast<long long>(offsets_.size()));
-  text += " /Root ";
+  constexpr std::size_t PieceSize = 1 << 16, EntrySize = 8;
+  closeObjects();
+  const int self = reserve();
+  places_[static_cast<std::size_t>(self)] = offset_;
+  const std::uint64_t table = offset_;
+  std::string text;
+  appendInteger(text, self);
+  text += " 0 obj\n<< /Type /XRef /Size ";
+  appendInteger(text, static_cast<long long>(places_.size()));
+  text += " /W [1 5 2] /Root ";
   appendInteger(text, root);
   text += " 0 R /Info ";
   appendInteger(text, info);
@@ -151,7 +177,22 @@ bool PdfFile::finish(int root, int info, std::string_view id) {
   text += id;
   text += "> <";
   text += id;
-  text += ">] >>\nstartxref\n";
+  text += ">] /Length ";
+  appendInteger(text, static_cast<long long>(places_.size() * EntrySize));
+  text += " >>\nstream\n";
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    const std::uint64_t place = places_[i];
+    const bool inStream = (place & InStream) != 0;
+    const std::uint64_t field = inStream ? (place & ~InStream) >> 16 : place;
+    const std::uint64_t last = i == 0 ? 0xFFFF : inStream ? place & 0xFFFF : 0;
+    char entry[EntrySize] = {static_cast<char>(i == 0 ? 0 : inStream ? 2 : 1)};
+    for (int k = 5; k >= 1; --k) entry[k] = static_cast<char>(field >> (8 * (5 - k)) & 0xFF);
+    entry[6] = static_cast<char>(last >> 8);
+    entry[7] = static_cast<char>(last & 0xFF);
+    text.append(entry, EntrySize);
+    if (text.size() >= PieceSize) put(std::exchange(text, {}));  // never the whole table at once
+  }
+  text += "\nendstream\nendobj\nstartxref\n";
   appendInteger(text, static_cast<long long>(table));
   text += "\n%%EOF\n";
   put(text);

@@ -2,6 +2,9 @@
 // threads, the sheets in their order, and no thread for a run of one sheet.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/work_pool.h"
@@ -53,6 +56,40 @@ TEST(SheetsOnAPool, TheBytesAreTheSameForAnyNumberOfThreads) {
       EXPECT_TRUE(pdf == alone) << threads << " threads";
     }
   }
+}
+
+// The pages' dictionaries and elements are gathered 32 pages to an object stream: 70 pages (of
+// two columns each) in three, each page's dictionary among them, found through the cross-reference
+// stream.
+TEST(SheetsOnAPool, ThePagesSmallObjectsShareObjectStreams) {
+  testing::TempDir dir;
+  std::string text;
+  for (int column = 1; column <= 140; ++column) text += "column " + std::to_string(column) + "\f";
+  dir.write("pages.txt", text);
+  auto run = testing::runVellip({.args = {"--print", "-o", "pages.pdf", "pages.txt"},
+                                 .env = {"PAPERSIZE=a4", "SOURCE_DATE_EPOCH=1700000000"},
+                                 .directory = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  tool("qpdf", {"--check", dir / "pages.pdf"});
+  std::set<std::string> streams;
+  std::map<int, std::string> places;
+  std::istringstream xref(tool("qpdf", {"--show-xref", dir / "pages.pdf"}));
+  for (std::string line; std::getline(xref, line);) {
+    const std::size_t in = line.find("compressed; stream = ");
+    places[std::stoi(line)] =
+        in == std::string::npos ? "" : line.substr(in + 21, line.find(',', in) - in - 21);
+    if (in != std::string::npos) streams.insert(places[std::stoi(line)]);
+  }
+  EXPECT_EQ(streams.size(), 3u);
+  std::istringstream pages(tool("qpdf", {"--show-pages", dir / "pages.pdf"}));
+  int count = 0;
+  for (std::string line; std::getline(pages, line);) {
+    if (line.rfind("page ", 0) != 0) continue;
+    ++count;
+    const int object = std::stoi(line.substr(line.find(':') + 2));
+    EXPECT_NE(places[object], "") << line;
+  }
+  EXPECT_EQ(count, 70);
 }
 
 std::string pdfOfPages(int pages) {
