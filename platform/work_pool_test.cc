@@ -34,9 +34,11 @@ TEST(WorkPool, TheOldestPieceIsTakenFirstThoughALaterOneIsDoneBefore) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(done, (std::vector<int>{2, 1}));
   }
+  // The second piece's work has run, but its thread may not have marked it done yet: taking it
+  // waits for that.
   EXPECT_EQ(pool.inHand(), 1u);
-  EXPECT_TRUE(pool.oldestDone());
   EXPECT_TRUE(pool.takeOldest());
+  EXPECT_FALSE(pool.oldestDone());  // none in hand
   EXPECT_FALSE(pool.takeOldest());
 }
 
