@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <utility>
 
 #include "text/utf8.h"
@@ -67,6 +68,21 @@ PageDrawer::PageDrawer(Document& document, const SheetLayout& layout, SheetShape
     ascii_[0][c] = document.glyph(FontWeight::Regular, c);
     ascii_[1][c] = document.glyph(FontWeight::Bold, c);
   }
+}
+
+PageDrawer::PageDrawer(Document& document, const PageDrawer& from)
+    : document_(document),
+      layout_(from.layout_),
+      shape_(from.shape_),
+      baseline_(from.baseline_),
+      underlineOffset_(from.underlineOffset_),
+      underlineThickness_(from.underlineThickness_),
+      filesStarting_(from.filesStarting_),
+      pagesDrawn_(from.pagesDrawn_),
+      sections_(from.sections_),
+      section_(from.section_),
+      contentsSection_(from.contentsSection_) {
+  std::copy(&from.ascii_[0][0], &from.ascii_[0][0] + 2 * 128, &ascii_[0][0]);
 }
 
 void PageDrawer::markFileStart(const std::string& title, TextPlace place) {
@@ -308,6 +324,54 @@ void PageDrawer::pageDone(const Page& page) {
   if (document_.failed()) return;
   ++pagesDrawn_;
   startSections(pagesDrawn_);
+  drawSheet(page);
+  document_.endPage();
+}
+
+void PageDrawer::takePage(Page& page) {
+  if (!document_.drawsAside()) {
+    pageDone(page);
+    return;
+  }
+  if (document_.failed()) return;
+  ++pagesDrawn_;
+  startSections(pagesDrawn_);
+  if (contentsSection_ >= 0) {
+    drawSheet(page);
+    document_.endPage();
+    return;
+  }
+  lookUpGlyphs(page);
+  auto from = std::make_shared<const PageDrawer>(document_, *this);
+  passFileStarts({INT_MAX, INT_MAX});
+  filesStarting_.clear();
+  document_.handOver(page, [from](const Page& cells, Document& target) {
+    PageDrawer drawer(target, *from);
+    drawer.drawSheet(cells);
+  });
+}
+
+// Every glyph the page shows that the ASCII table does not hold, looked up and fitted as the
+// drawing will, so that the document decides its fonts and boxes in the pages' order.
+void PageDrawer::lookUpGlyphs(const Page& page) {
+  auto lookUp = [&](const Cell& cell) {
+    const char32_t c = cell.character;
+    if (isBlankCharacter(c) || (c >= 32 && c < 128 && !cell.wide)) return;
+    GlyphRef glyph = glyphOf(cell.bold, c);
+    if (glyph.box && cell.wide) ++glyph.index;
+    if (cell.wide || glyph.fromFallback())
+      glyph = document_.fitted(glyph, (cell.wide ? 2 : 1) * layout_.cellWidth);
+    document_.willShow(glyph);
+  };
+  for (int r = 0; r < page.rowCount(); ++r) {
+    const PageRow& row = page.row(r);
+    for (const Cell& cell : row.cells) lookUp(cell);
+    for (const Overstrike& o : row.overstrikes) lookUp(o.cell);
+  }
+}
+
+// The page's text, its dividers and its rules, without ending it.
+void PageDrawer::drawSheet(const Page& page) {
   // The heading belongs to the file whose text the page starts with, or to the contents.
   if (contentsSection_ >= 0) {
     passFileStarts({INT_MAX, INT_MAX});
@@ -339,7 +403,6 @@ void PageDrawer::pageDone(const Page& page) {
   drawDividers(page);
   for (int r = 0; r < page.rowCount(); ++r) drawUnderlines(page.row(r), r);
   document_.endMarked();
-  document_.endPage();
 }
 
 }  // namespace vellip

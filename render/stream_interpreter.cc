@@ -325,7 +325,7 @@ void StreamInterpreter::control(std::uint8_t byte) {
 }
 
 void StreamInterpreter::endPage() {
-  sink_.pageDone(page_);
+  sink_.takePage(page_);
   page_.clear();
   row_ = column_ = 0;
 }
