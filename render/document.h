@@ -140,11 +140,10 @@ class Document {
   // A glyph that a page handed over will show, fitted: what it takes of the document is decided
   // now, in the order of the pages.
   virtual void willShow(GlyphRef /*glyph*/) {}
-  // Takes a finished page of cells, leaving an empty one in its place, and draws it with `draw`
-  // on another thread, into a document that stands for one page of this one, whose glyphs and
-  // fitted glyphs are only those looked up here before; the page is ended there and written in
-  // its turn. Only where drawsAside.
-  virtual void handOver(Page& /*cells*/, std::function<void(const Page&, Document&)> /*draw*/) {}
+  // Copies a finished page of cells and draws it with `draw` on another thread, into a document
+  // that stands for one page of this one, whose glyphs and fitted glyphs are only those looked up
+  // here before; the page is ended there and written in its turn. Only where drawsAside.
+  virtual void handOver(const Page& /*cells*/, std::function<void(const Page&, Document&)> /*draw*/) {}
   // Ends the document; false with `error` set when anything could not be written. Nothing is
   // written before the first page has ended.
   virtual bool finish(std::string& error) = 0;

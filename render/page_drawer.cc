@@ -324,23 +324,17 @@ void PageDrawer::pageDone(const Page& page) {
   if (document_.failed()) return;
   ++pagesDrawn_;
   startSections(pagesDrawn_);
+  if (document_.drawsAside() && contentsSection_ < 0) {
+    handOver(page);
+    return;
+  }
   drawSheet(page);
   document_.endPage();
 }
 
-void PageDrawer::takePage(Page& page) {
-  if (!document_.drawsAside()) {
-    pageDone(page);
-    return;
-  }
-  if (document_.failed()) return;
-  ++pagesDrawn_;
-  startSections(pagesDrawn_);
-  if (contentsSection_ >= 0) {
-    drawSheet(page);
-    document_.endPage();
-    return;
-  }
+// The page goes to the document to be drawn aside, by a drawer that stands where this one does;
+// this one moves on past the files that start on it.
+void PageDrawer::handOver(const Page& page) {
   lookUpGlyphs(page);
   auto from = std::make_shared<const PageDrawer>(document_, *this);
   passFileStarts({INT_MAX, INT_MAX});

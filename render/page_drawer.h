@@ -47,10 +47,9 @@ class PageDrawer : public PageSink {
   PageDrawer(Document& document, const SheetLayout& layout, SheetShape shape);
   // A drawer of one page into `document`, where `from` stands before that page.
   PageDrawer(Document& document, const PageDrawer& from);
-  void pageDone(const Page& page) override;
   // Where the document draws aside, the page is handed over to it, after the glyphs it shows are
   // looked up here; the contents are drawn here.
-  void takePage(Page& page) override;
+  void pageDone(const Page& page) override;
   // A file starts on the next page drawn, at that place: an entry of the document's outline leads
   // there, and its section of the document's structure starts there.
   void markFileStart(const std::string& title, TextPlace place = {});
@@ -60,6 +59,7 @@ class PageDrawer : public PageSink {
 
  private:
   void drawSheet(const Page& page);
+  void handOver(const Page& page);
   void lookUpGlyphs(const Page& page);
   void drawCells(const PageRow& row, int index, int from, int to);
   void addCell(const Cell& cell, int index, int column, bool struck);

@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
@@ -308,7 +307,7 @@ class PdfPage final : public Document {
 // A page handed to the pool: its cells, drawn there when `draw` is set (else drawn already), and
 // its stream once deflated.
 struct Sheet {
-  Sheet(PdfDocument& document, PageLimits limits) : page(document, true), cells(limits) {}
+  explicit Sheet(PdfDocument& document) : page(document, true), cells(PageLimits{0, 0}) {}
   PdfPage page;
   Page cells;
   std::function<void(const Page&, Document&)> draw;
@@ -358,7 +357,7 @@ class PdfDocument final : public Document, private FontFaces<Face> {
     if (glyph.box) boxCode(glyph.index);
   }
   bool drawsAside() const override { return true; }
-  void handOver(Page& cells, std::function<void(const Page&, Document&)> draw) override;
+  void handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) override;
   void showText(const TextRun& run) override { here_.showText(run); }
   void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override {
     here_.fillGlyphs(font, glyphs);
@@ -391,7 +390,7 @@ class PdfDocument final : public Document, private FontFaces<Face> {
     auto at = boxCodes_.find(index);
     return at == boxCodes_.end() ? 0 : at->second;
   }
-  Sheet& newSheet(std::optional<PageLimits> limits);
+  Sheet& newSheet();
   void takeUsed(PdfPage& page);
   void writeFont(Face& face);
   void writeBoxFonts();
@@ -656,27 +655,26 @@ void PdfPage::clear() {
   colour_ = {0, 0, 0};
 }
 
-// A sheet for the next page, one written before where there is one; its cells an empty page of
-// those limits, for a page handed over.
-Sheet& PdfDocument::newSheet(std::optional<PageLimits> limits) {
+// A sheet for the next page, one written before where there is one.
+Sheet& PdfDocument::newSheet() {
   if (spareSheets_.empty()) {
-    sheets_.push_back(std::make_unique<Sheet>(*this, limits.value_or(PageLimits{0, 0})));
+    sheets_.push_back(std::make_unique<Sheet>(*this));
   } else {
     sheets_.push_back(std::move(spareSheets_.back()));
     spareSheets_.pop_back();
   }
   Sheet& sheet = *sheets_.back();
-  const PageLimits held = sheet.cells.limits();
-  if (limits && (held.columns != limits->columns || held.rows != limits->rows)) sheet.cells = Page(*limits);
   sheet.page.setPageSize(pageWidth_, pageHeight_);
   return sheet;
 }
 
 // The page goes to the pool to be drawn there; the sheets done are written.
-void PdfDocument::handOver(Page& cells, std::function<void(const Page&, Document&)> draw) {
+void PdfDocument::handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) {
   if (abandoned_ || file_.failed()) return;
-  Sheet& sheet = newSheet(cells.limits());
-  std::swap(sheet.cells, cells);
+  Sheet& sheet = newSheet();
+  // A copy: the interpreter's own page stays in its core's cache, where it writes it at random;
+  // the copy is written row by row.
+  sheet.cells = cells;
   sheet.draw = std::move(draw);
   pool_.give([&sheet] {
     sheet.draw(sheet.cells, sheet.page);
@@ -688,7 +686,7 @@ void PdfDocument::handOver(Page& cells, std::function<void(const Page&, Document
 // The page drawn here goes to the pool to be deflated; the sheets done are written.
 void PdfDocument::endPage() {
   if (abandoned_ || file_.failed()) return;
-  Sheet& sheet = newSheet(std::nullopt);
+  Sheet& sheet = newSheet();
   sheet.page.takeFrom(here_);
   sheet.draw = nullptr;
   pool_.give([&sheet] { sheet.page.deflate(sheet.stream); });
@@ -739,7 +737,6 @@ void PdfDocument::writeSheets(std::size_t kept) {
     file_.write(object, dictionary);
     for (const auto& [number, body] : structure.objects) file_.write(number, body);
     page.clear();
-    sheet.cells.clear();
     spareSheets_.push_back(std::move(sheets_.front()));
     sheets_.pop_front();
   }

@@ -325,7 +325,7 @@ void StreamInterpreter::control(std::uint8_t byte) {
 }
 
 void StreamInterpreter::endPage() {
-  sink_.takePage(page_);
+  sink_.pageDone(page_);
   page_.clear();
   row_ = column_ = 0;
 }

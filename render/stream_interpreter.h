@@ -24,8 +24,6 @@ class PageSink {
  public:
   virtual ~PageSink() = default;
   virtual void pageDone(const Page& page) = 0;
-  // The same page, which the sink may take, leaving another in its place (cleared after).
-  virtual void takePage(Page& page) { pageDone(page); }
 };
 
 // As a byte sink, the interpreter takes every write, and its close is the end of the stream.
