@@ -304,8 +304,8 @@ class PdfPage final : public Document {
   std::string resource_;
 };
 
-// A page handed to the pool: its cells, drawn there when `draw` is set (else drawn already), and
-// its stream once deflated.
+// A page handed to the pool: the copy of its cells and what draws them there (for a page drawn
+// already, neither), its drawing, and its stream once deflated.
 struct Sheet {
   explicit Sheet(PdfDocument& document) : page(document, true), cells(PageLimits{0, 0}) {}
   PdfPage page;
@@ -672,6 +672,13 @@ Sheet& PdfDocument::newSheet() {
 void PdfDocument::handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) {
   if (abandoned_ || file_.failed()) return;
   Sheet& sheet = newSheet();
+  if (pool_.threads() == 1) {
+    // No thread to draw it: drawn here at once, from the interpreter's own page.
+    draw(cells, sheet.page);
+    pool_.give([&sheet] { sheet.page.deflate(sheet.stream); });
+    writeSheets(0);
+    return;
+  }
   // A copy: the interpreter's own page stays in its core's cache, where it writes it at random;
   // the copy is written row by row.
   sheet.cells = cells;
@@ -680,7 +687,7 @@ void PdfDocument::handOver(const Page& cells, std::function<void(const Page&, Do
     sheet.draw(sheet.cells, sheet.page);
     sheet.page.deflate(sheet.stream);
   });
-  writeSheets(pool_.threads() == 1 ? 0 : SheetsPerThread * pool_.threads() - 1);
+  writeSheets(SheetsPerThread * pool_.threads() - 1);
 }
 
 // The page drawn here goes to the pool to be deflated; the sheets done are written.
@@ -688,7 +695,6 @@ void PdfDocument::endPage() {
   if (abandoned_ || file_.failed()) return;
   Sheet& sheet = newSheet();
   sheet.page.takeFrom(here_);
-  sheet.draw = nullptr;
   pool_.give([&sheet] { sheet.page.deflate(sheet.stream); });
   writeSheets(pool_.threads() == 1 ? 0 : SheetsPerThread * pool_.threads() - 1);
 }
