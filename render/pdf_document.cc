@@ -454,7 +454,7 @@ bool openFace(FcPattern* pattern, Face& face) {
   face.wideCodes = face.identity || glyphs > 0x8000;
   face.widths.resize(glyphs);
   for (unsigned g = 0; g < glyphs; ++g)
-    face.widths[g] = std::round(hb_font_get_glyph_h_advance(face.font, g) * 1000 * 1000 / face.upem) / 1000;
+    face.widths[g] = std::round(hb_font_get_glyph_h_advance(face.font, g) * 1000.0 * 1000 / face.upem) / 1000;
   face.characters.assign(glyphs, 0);
   hb_set_t* characters = hb_set_create();
   hb_face_collect_unicodes(face.face, characters);
