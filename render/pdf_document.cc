@@ -1,7 +1,7 @@
 // The PDF document, written by our own code: fonts found by fontconfig, their glyphs and advances
 // from HarfBuzz, each embedded as a CID-keyed TrueType font of the glyphs used (hb-subset) with
 // the map back to the text; content streams of one text object per run of columns, each page's
-// built as the page is drawn, deflated on a pool of threads and written in order once it is.
+// drawn from its cells, built and deflated on a pool of threads and written in order once it is.
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb-subset.h>
 #include <harfbuzz/hb.h>
@@ -195,7 +195,8 @@ std::string hex(std::uint64_t value, int digits) {
   return out;
 }
 
-// The codes of the CID fonts: a byte below 0x80, two from 0x8000 (0x8000 + the CID).
+// The codes of the CID fonts: a byte below 0x80, its own CID; two from 0x8000, whose CID is the code
+// (the font's CIDToGIDMap leads it to its glyph).
 constexpr const char* CodeSpace = "2 begincodespacerange\n<00> <7F>\n<8000> <FFFF>\nendcodespacerange\n";
 constexpr const char* ByteSpace = "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
 constexpr const char* TwoByteSpace = "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
@@ -289,8 +290,12 @@ class PdfPage final : public Document {
     unsigned glyph;
     std::string text;
   };
-  bool plain(int faceIndex, const Face& face, unsigned glyph, std::string_view text);
-  void use(int faceIndex, unsigned glyph);
+  bool plain(int faceIndex, const Face& face, std::vector<std::uint64_t>& used, unsigned glyph,
+             std::string_view text);
+  std::vector<std::uint64_t>& usedOf(int faceIndex, const Face& face);
+  static void use(std::vector<std::uint64_t>& used, unsigned glyph) {
+    if (glyph / 64 < used.size()) used[glyph / 64] |= std::uint64_t{1} << (glyph % 64);
+  }
   void showBoxes(const TextRun& run, double shear);
 
   PdfDocument& document_;
@@ -495,19 +500,21 @@ double PdfPage::advance(GlyphRef glyph) const {
   return document_.advanceOf(glyph);
 }
 
-void PdfPage::use(int faceIndex, unsigned glyph) {
+// The page's bits of the glyphs of a face that it shows, one for each of the face's glyphs.
+std::vector<std::uint64_t>& PdfPage::usedOf(int faceIndex, const Face& face) {
   if (used_.size() <= static_cast<std::size_t>(faceIndex))
     used_.resize(static_cast<std::size_t>(faceIndex) + 1);
   std::vector<std::uint64_t>& bits = used_[static_cast<std::size_t>(faceIndex)];
-  if (bits.size() <= glyph / 64) bits.resize(glyph / 64 + 1, 0);
-  bits[glyph / 64] |= std::uint64_t{1} << (glyph % 64);
+  if (bits.size() * 64 < face.widths.size()) bits.resize(face.widths.size() / 64 + 1, 0);
+  return bits;
 }
 
 // Whether the glyph reads as `text` through the font's own map (the first character it gives the
 // glyph); one that has no character notes its text for the map. False too for a glyph without
 // text (struck over another), which is shown in an empty span.
-bool PdfPage::plain(int faceIndex, const Face& face, unsigned glyph, std::string_view text) {
-  use(faceIndex, glyph);
+bool PdfPage::plain(int faceIndex, const Face& face, std::vector<std::uint64_t>& used, unsigned glyph,
+                    std::string_view text) {
+  use(used, glyph);
   const char32_t c = glyph < face.characters.size() ? face.characters[glyph] : 0;
   if (c == 0) {
     if (!text.empty()) texts_.push_back({faceIndex, glyph, std::string(text)});
@@ -545,6 +552,7 @@ void PdfPage::showText(const TextRun& run) {
     return;
   }
   const Face& face = document_.faces_[static_cast<std::size_t>(drawn.face)];
+  std::vector<std::uint64_t>& used = usedOf(drawn.face, face);
   resource_ = "/F";
   appendInteger(resource_, drawn.face);
   content_.font(resource_, rounded(document_.size_), rounded(document_.horizontalScale_ * drawn.width * 100));
@@ -561,7 +569,7 @@ void PdfPage::showText(const TextRun& run) {
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
       std::string_view text =
           i < run.text.size() ? std::string_view(run.text).substr(i, 1) : std::string_view();
-      if (plain(drawn.face, face, run.glyphs[i].index, text)) {
+      if (plain(drawn.face, face, used, run.glyphs[i].index, text)) {
         show(i, i + 1);
       } else {
         content_.beginActualText(text);
@@ -577,10 +585,10 @@ void PdfPage::showText(const TextRun& run) {
                                                               static_cast<std::size_t>(cluster.bytes));
     std::size_t end = glyph + static_cast<std::size_t>(cluster.glyphs);
     if (cluster.glyphs == 1 && glyph < run.glyphs.size() &&
-        plain(drawn.face, face, run.glyphs[glyph].index, text)) {
+        plain(drawn.face, face, used, run.glyphs[glyph].index, text)) {
       show(glyph, end);
     } else {
-      for (std::size_t i = glyph; i < end && i < run.glyphs.size(); ++i) use(drawn.face, run.glyphs[i].index);
+      for (std::size_t i = glyph; i < end && i < run.glyphs.size(); ++i) use(used, run.glyphs[i].index);
       content_.beginActualText(text);
       show(glyph, end);
       content_.endActualText();
