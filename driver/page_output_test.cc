@@ -164,6 +164,27 @@ TEST_F(PageOutput, TheTextReadsDownEachColumnInTurn) {
   }
 }
 
+// Hundreds of glyphs of one font, far past the codes of a byte, each read back as its character by
+// both readers, whichever page shows it first.
+TEST_F(PageOutput, EveryGlyphOfAFontReadsAsItsCharacter) {
+  std::vector<std::string> lines;
+  std::string text;
+  for (char32_t first : {U'\u00c0', U'\u0100', U'\u0128', U'\u0150', U'\u0391', U'\u0410', U'\u0438'}) {
+    std::string line;
+    for (char32_t c = first; c < first + 40; ++c)
+      if (c != U'\u03a2') appendUtf8(line, c);
+    lines.push_back(line);
+  }
+  for (std::size_t i = lines.size(); i-- > 0;) text += lines[i] + "\n\f";
+  dir.write("a.txt", text);
+  ASSERT_EQ(print({"-o", "glyphs.pdf"}).status, 0);
+  for (const std::string& read : {tool("pdftotext", {dir / "glyphs.pdf", "-"}),
+                                  tool("mutool", {"draw", "-F", "txt", dir / "glyphs.pdf"})}) {
+    for (const std::string& line : lines)
+      EXPECT_NE(read.find(line), std::string::npos) << line << "\n" << read;
+  }
+}
+
 // The outline leads to the first sheet of each file; the title names the files, the creator
 // the program.
 TEST_F(PageOutput, TheOutlineAndTheTitleNameTheFiles) {

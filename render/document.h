@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "platform/byte_sink.h"
 
 namespace vellip {
+
+class Page;
 
 enum class DocumentFormat { Pdf, PostScript };
 enum class FontWeight { Regular, Bold };
@@ -135,6 +138,15 @@ class Document {
   // The document's language as a tag ("en", "de-DE"); PDF only.
   virtual void setLanguage(const std::string& /*tag*/) {}
   virtual void endPage() = 0;
+  // Whether pages are handed over (handOver) to be drawn on other threads.
+  virtual bool drawsAside() const { return false; }
+  // A glyph that a page handed over will show, fitted: what it takes of the document is decided
+  // now, in the order of the pages.
+  virtual void willShow(GlyphRef /*glyph*/) {}
+  // Copies a finished page of cells and draws it with `draw` on another thread, into a document
+  // that stands for one page of this one, whose glyphs and fitted glyphs are only those looked up
+  // here before; the page is ended there and written in its turn. Only where drawsAside.
+  virtual void handOver(const Page& /*cells*/, std::function<void(const Page&, Document&)> /*draw*/) {}
   // Ends the document; false with `error` set when anything could not be written. Nothing is
   // written before the first page has ended.
   virtual bool finish(std::string& error) = 0;

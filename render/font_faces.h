@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -66,8 +67,32 @@ class FontFaces {
       known = &at->second;
     }
     if (*known == -1) *known = lookUp(w, c);
-    if (*known == NoGlyph) return {boxFont(), static_cast<unsigned>(c) * 2, true};
-    return {*known >> 16, static_cast<unsigned>(*known & 0xFFFF)};
+    if (*known == NoGlyph) boxFont();
+    return refOf(*known, c);
+  }
+  // The glyph for a character looked up before, changing nothing; nothing when it was not.
+  std::optional<GlyphRef> knownGlyph(FontWeight weight, char32_t c) const {
+    int w = weight == FontWeight::Bold ? 1 : 0;
+    std::int32_t known = -1;
+    if (c < 0x10000) {
+      known = glyphs_[w][c];
+    } else if (auto at = farGlyphs_[w].find(c); at != farGlyphs_[w].end()) {
+      known = at->second;
+    }
+    if (known == -1 || (known == NoGlyph && boxes_ < 0)) return std::nullopt;
+    return refOf(known, c);
+  }
+
+  // The glyph in DejaVu Sans Mono's oblique face of the weight once the face has been asked for
+  // (font -1 when it cannot be opened or lacks the character); nothing before, and then nothing
+  // is changed.
+  std::optional<GlyphRef> knownOblique(FontWeight weight, char32_t c) const {
+    const int font = obliqueFonts_[weight == FontWeight::Bold ? 1 : 0];
+    if (font == Unopened) return std::nullopt;
+    if (font < 0) return GlyphRef{-1, 0};
+    const unsigned index =
+        nominalGlyph(faces_[static_cast<std::size_t>(fonts_[static_cast<std::size_t>(font)].face)], c);
+    return index == 0 ? GlyphRef{-1, 0} : GlyphRef{font, index};
   }
 
   // The glyph in DejaVu Sans Mono's oblique face of the weight, the face opened the first time;
@@ -84,15 +109,23 @@ class FontFaces {
 
   // The glyph in a font drawn as wide as `width` points.
   GlyphRef fittedTo(GlyphRef glyph, double width) {
-    double ratio = width / advanceOf(glyph);
-    if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return glyph;
-    const DrawnFont drawn = fonts_[static_cast<std::size_t>(glyph.font)];
-    auto key = std::pair{glyph.font, std::lround(ratio * drawn.width * 256)};
-    auto [at, added] = refitted_.try_emplace(key, 0);
+    auto key = fitKey(glyph, width);
+    if (!key) return glyph;
+    auto [at, added] = refitted_.try_emplace(*key, 0);
     if (added) {
-      fonts_.push_back({drawn.face, static_cast<double>(key.second) / 256});
+      fonts_.push_back(
+          {fonts_[static_cast<std::size_t>(glyph.font)].face, static_cast<double>(key->second) / 256});
       at->second = static_cast<int>(fonts_.size()) - 1;
     }
+    glyph.font = at->second;
+    return glyph;
+  }
+  // The glyph fitted before, changing nothing; nothing when it was not.
+  std::optional<GlyphRef> knownFit(GlyphRef glyph, double width) const {
+    auto key = fitKey(glyph, width);
+    if (!key) return glyph;
+    auto at = refitted_.find(*key);
+    if (at == refitted_.end()) return std::nullopt;
     glyph.font = at->second;
     return glyph;
   }
@@ -113,6 +146,18 @@ class FontFaces {
 
  private:
   static constexpr std::int32_t NoGlyph = -2;
+
+  GlyphRef refOf(std::int32_t known, char32_t c) const {
+    if (known == NoGlyph) return {boxes_, static_cast<unsigned>(c) * 2, true};
+    return {known >> 16, static_cast<unsigned>(known & 0xFFFF)};
+  }
+  // The refitted fonts' key of a glyph drawn `width` points wide; nothing when it stays as it is.
+  std::optional<std::pair<int, long>> fitKey(GlyphRef glyph, double width) const {
+    double ratio = width / advanceOf(glyph);
+    if (std::abs(ratio - 1) < 0.01 || ratio > MostWidening) return std::nullopt;
+    return std::pair{glyph.font,
+                     std::lround(ratio * fonts_[static_cast<std::size_t>(glyph.font)].width * 256)};
+  }
 
   // A glyph as font << 16 | index, or NoGlyph.
   std::int32_t lookUp(int weight, char32_t c) {

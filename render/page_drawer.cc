@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <utility>
 
 #include "text/terminal_looks.h"
@@ -64,6 +65,23 @@ PageDrawer::PageDrawer(Document& document, const SheetLayout& layout, SheetShape
     ascii_[0][c] = document.glyph(FontWeight::Regular, c);
     ascii_[1][c] = document.glyph(FontWeight::Bold, c);
   }
+}
+
+PageDrawer::PageDrawer(Document& document, const PageDrawer& from)
+    : document_(document),
+      layout_(from.layout_),
+      shape_(from.shape_),
+      baseline_(from.baseline_),
+      underlineOffset_(from.underlineOffset_),
+      underlineThickness_(from.underlineThickness_),
+      filesStarting_(from.filesStarting_),
+      pagesDrawn_(from.pagesDrawn_),
+      sections_(from.sections_),
+      section_(from.section_),
+      contentsSection_(from.contentsSection_) {
+  std::copy(&from.ascii_[0][0], &from.ascii_[0][0] + 2 * 128, &ascii_[0][0]);
+  std::copy(&from.obliqueAscii_[0][0], &from.obliqueAscii_[0][0] + 2 * 128, &obliqueAscii_[0][0]);
+  obliqueUsed_ = from.obliqueUsed_;
 }
 
 void PageDrawer::markFileStart(const std::string& title, TextPlace place) {
@@ -327,6 +345,51 @@ void PageDrawer::pageDone(const Page& page) {
   if (document_.failed()) return;
   ++pagesDrawn_;
   startSections(pagesDrawn_);
+  if (document_.drawsAside() && contentsSection_ < 0) {
+    handOver(page);
+    return;
+  }
+  drawSheet(page);
+  document_.endPage();
+}
+
+// The page goes to the document to be drawn aside, by a drawer that stands where this one does;
+// this one moves on past the files that start on it.
+void PageDrawer::handOver(const Page& page) {
+  lookUpGlyphs(page);
+  auto from = std::make_shared<const PageDrawer>(document_, *this);
+  passFileStarts({INT_MAX, INT_MAX});
+  filesStarting_.clear();
+  document_.handOver(page, [from](const Page& cells, Document& target) {
+    PageDrawer drawer(target, *from);
+    drawer.drawSheet(cells);
+  });
+}
+
+// Every glyph the page shows that the ASCII table does not hold, looked up and fitted as the
+// drawing will, and the oblique faces its italic text asks for, so that the document decides its
+// fonts and boxes in the pages' order.
+void PageDrawer::lookUpGlyphs(const Page& page) {
+  auto lookUp = [&](const Cell& cell) {
+    const char32_t c = cell.character;
+    // Italic text opens the oblique faces here, so that the drawing aside only finds them.
+    if (cell.italic) obliqueOf(cell.bold, c);
+    if (isBlankCharacter(c) || (c >= 32 && c < 128 && !cell.wide)) return;
+    GlyphRef glyph = glyphOf(cell.bold, c);
+    if (glyph.box && cell.wide) ++glyph.index;
+    if (cell.wide || glyph.fromFallback())
+      glyph = document_.fitted(glyph, (cell.wide ? 2 : 1) * layout_.cellWidth);
+    document_.willShow(glyph);
+  };
+  for (int r = 0; r < page.rowCount(); ++r) {
+    const PageRow& row = page.row(r);
+    for (const Cell& cell : row.cells) lookUp(cell);
+    for (const Overstrike& o : row.overstrikes) lookUp(o.cell);
+  }
+}
+
+// The page's text, its dividers and its rules, without ending it.
+void PageDrawer::drawSheet(const Page& page) {
   // The heading belongs to the file whose text the page starts with, or to the contents.
   if (contentsSection_ >= 0) {
     passFileStarts({INT_MAX, INT_MAX});
@@ -358,7 +421,6 @@ void PageDrawer::pageDone(const Page& page) {
   drawDividers(page);
   for (int r = 0; r < page.rowCount(); ++r) drawUnderlines(page.row(r), r);
   document_.endMarked();
-  document_.endPage();
 }
 
 }  // namespace vellip

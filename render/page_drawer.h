@@ -45,6 +45,10 @@ SheetLayout layOutSheet(PaperSize paper, PageLimits sheet, double advance);
 class PageDrawer : public PageSink {
  public:
   PageDrawer(Document& document, const SheetLayout& layout, SheetShape shape);
+  // A drawer of one page into `document`, where `from` stands before that page.
+  PageDrawer(Document& document, const PageDrawer& from);
+  // Where the document draws aside, the page is handed over to it, after the glyphs it shows are
+  // looked up here; the contents are drawn here.
   void pageDone(const Page& page) override;
   // A file starts on the next page drawn, at that place: an entry of the document's outline leads
   // there, and its section of the document's structure starts there.
@@ -54,6 +58,9 @@ class PageDrawer : public PageSink {
   void markContents(const std::string& title);
 
  private:
+  void drawSheet(const Page& page);
+  void handOver(const Page& page);
+  void lookUpGlyphs(const Page& page);
   void drawCells(const PageRow& row, int index, int from, int to);
   void addCell(const Cell& cell, int index, int column, bool struck);
   void addGlyph(const GlyphRef& glyph, double x, double y, char32_t c, const Rgb& colour, bool slanted);

@@ -44,8 +44,10 @@ class PageContent {
     if (bytes == 2) {
       put(static_cast<char>(code >> 8));
       put(static_cast<char>(code & 0xFF));
+    } else if (code == '(' || code == ')' || code == '\\' || code == '\r') {
+      put(static_cast<char>(code));  // only a box font's code
     } else {
-      ops_ += static_cast<char>(code);  // a byte of code is never one a string escapes
+      ops_ += static_cast<char>(code);
     }
     pen_ += width * step_;
   }

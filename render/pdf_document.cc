@@ -1,7 +1,7 @@
 // The PDF document, written by our own code: fonts found by fontconfig, their glyphs and advances
 // from HarfBuzz, each embedded as a CID-keyed TrueType font of the glyphs used (hb-subset) with
 // the map back to the text; content streams of one text object per run of columns, each page's
-// built as the page is drawn, deflated on a pool of threads and written in order once it is.
+// drawn from its cells, built and deflated on a pool of threads and written in order once it is.
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb-subset.h>
 #include <harfbuzz/hb.h>
@@ -11,7 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -19,6 +23,7 @@
 #include "render/document.h"
 #include "render/font_faces.h"
 #include "render/font_match.h"
+#include "render/page.h"
 #include "render/pdf_content.h"
 #include "render/pdf_objects.h"
 #include "render/pdf_structure.h"
@@ -46,75 +51,41 @@ int tableShort(hb_face_t* face, hb_tag_t tag, unsigned offset) {
   return value;
 }
 
-// What the content stream shows of a glyph's text: its own character through the font's map,
-// or the text in a span of its own when the map already gives the glyph another.
-enum class GlyphState : std::uint8_t { Unused, Used, Mapped };
+// A glyph id that a string of the content would escape as its byte of code.
+constexpr bool escapedCode(unsigned glyph) {
+  return glyph == '\n' || glyph == '\r' || glyph == '(' || glyph == ')' || glyph == '\\';
+}
 
-// A font file of the document, with the glyphs it shows and the text each stands for.
+// A font file of the document, with the glyphs its pages have shown and the text each stands for.
+// Its CIDs are its glyph ids, so that a glyph's code is known wherever a page is drawn.
 struct Face {
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
   double upem = 1000;
-  std::string key;        // of a fallback, to find it again
-  int weight = -1;        // of a fallback offered for more characters; -1 for the others
-  int object = 0;         // its font dictionary, numbered at the end
-  std::string resource;   // once a page shows it
-  bool identity = false;  // CFF outlines, whose CIDs are their glyph ids
-  std::vector<GlyphState> states;
-  std::vector<std::string> texts;
-  std::vector<std::uint16_t> cids;  // by glyph, 0 before its first use
-  std::vector<unsigned> glyphs{0};  // by CID
-  std::vector<double> widths;       // by glyph, -1 before its first use
+  std::string key;                   // of a fallback, to find it again
+  int weight = -1;                   // of a fallback offered for more characters; -1 for the others
+  int object = 0;                    // its font dictionary, numbered at the end
+  bool identity = false;             // CFF outlines
+  bool wideCodes = false;            // more glyphs than short codes reach: two bytes of code for every glyph
+  std::vector<double> widths;        // by glyph, in thousandths of the size
+  std::vector<char32_t> characters;  // by glyph: the first character the font's map gives it, or 0
+  std::vector<std::uint64_t> used;   // a bit for each glyph the pages written have shown
+  std::unordered_map<unsigned, std::string> texts;  // of glyphs without a character, first shown
 
-  // The glyph's CID: in the order the glyphs are first shown, so that the first 128 take a byte of
-  // code each. CIDs whose byte a string would have to escape are left unused.
-  unsigned cid(unsigned glyph) {
-    if (identity) return glyph < 0x8000 ? glyph : 0;
-    if (glyph >= cids.size()) cids.resize(glyph + 1, 0);
-    std::uint16_t& known = cids[glyph];
-    if (known != 0 || glyph == 0) return known;
-    auto escaped = [](std::size_t c) { return c == '\n' || c == '\r' || c == '(' || c == ')' || c == '\\'; };
-    while (escaped(glyphs.size())) glyphs.push_back(0);
-    if (glyphs.size() >= 0x8000) return 0;
-    known = static_cast<std::uint16_t>(glyphs.size());
-    glyphs.push_back(glyph);
-    return known;
+  // The glyph's code: a byte below 0x80 but for those a string escapes, else two bytes from
+  // 0x8000; 0 for a glyph past the codes.
+  std::pair<unsigned, int> code(unsigned glyph) const {
+    if (wideCodes) return {glyph, 2};
+    if (glyph < 0x80 && !escapedCode(glyph)) return {glyph, 1};
+    if (glyph < 0x8000) return {glyph | 0x8000, 2};
+    return {0, 1};
   }
-
-  // Maps the glyph to the text when nothing maps it yet; false when it reads otherwise, and for a
-  // glyph without text (struck over another), which is shown in an empty span.
-  bool map(unsigned glyph, std::string_view text) {
-    if (glyph >= states.size()) {
-      states.resize(glyph + 1, GlyphState::Unused);
-      texts.resize(glyph + 1);
-    }
-    GlyphState& state = states[glyph];
-    if (state == GlyphState::Mapped) {
-      const std::string& mapped = texts[glyph];
-      if (text.size() == 1) return mapped.size() == 1 && mapped[0] == text[0];
-      return mapped == text;
-    }
-    if (text.empty()) {
-      state = GlyphState::Used;
-      return false;
-    }
-    state = GlyphState::Mapped;
-    texts[glyph] = text;
-    return true;
+  double width(unsigned glyph) const { return glyph < widths.size() ? widths[glyph] : 0; }
+  bool shows(unsigned glyph) const {
+    return glyph / 64 < used.size() && (used[glyph / 64] >> (glyph % 64) & 1) != 0;
   }
-  void use(unsigned glyph) {
-    if (glyph >= states.size()) {
-      states.resize(glyph + 1, GlyphState::Unused);
-      texts.resize(glyph + 1);
-    }
-    if (states[glyph] == GlyphState::Unused) states[glyph] = GlyphState::Used;
-  }
-  // The glyph's width in thousandths of the size, as the font dictionary gives it.
-  double width(unsigned glyph) {
-    if (glyph >= widths.size()) widths.resize(glyph + 1, -1);
-    double& known = widths[glyph];
-    if (known < 0) known = std::round(hb_font_get_glyph_h_advance(font, glyph) * 1000 * 1000 / upem) / 1000;
-    return known;
+  bool shown() const {
+    return std::any_of(used.begin(), used.end(), [](std::uint64_t word) { return word != 0; });
   }
 };
 
@@ -224,9 +195,11 @@ std::string hex(std::uint64_t value, int digits) {
   return out;
 }
 
-// The codes of the CID fonts: a byte below 0x80, two from 0x8000 (0x8000 + the CID).
+// The codes of the CID fonts: a byte below 0x80, its own CID; two from 0x8000, whose CID is the code
+// (the font's CIDToGIDMap leads it to its glyph).
 constexpr const char* CodeSpace = "2 begincodespacerange\n<00> <7F>\n<8000> <FFFF>\nendcodespacerange\n";
 constexpr const char* ByteSpace = "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+constexpr const char* TwoByteSpace = "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
 
 // The CMap of the CID fonts' codes.
 std::string cidEncoding() {
@@ -235,24 +208,26 @@ std::string cidEncoding() {
              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
              "/CMapName /Vellip-Identity-Short def\n/CMapType 1 def\n") +
          CodeSpace +
-         "2 begincidrange\n<00> <7F> 0\n<8000> <FFFF> 0\nendcidrange\n"
+         "2 begincidrange\n<00> <7F> 0\n<8000> <FFFF> 32768\nendcidrange\n"
          "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
-// The map from a font's codes back to its text; codes below 0x80 take a byte when `shortCodes`.
-std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entries, bool shortCodes) {
+// The map from a font's codes back to its text, in the code space given: of a byte, of two, or a
+// byte below 0x80 and two from 0x8000.
+std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entries, const char* space) {
+  const int digits = space == ByteSpace ? 2 : 4;
   std::string cmap =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n";
-  cmap += shortCodes ? CodeSpace : ByteSpace;
+  cmap += space;
   for (std::size_t from = 0; from < entries.size(); from += 100) {
     std::size_t to = std::min(entries.size(), from + 100);
     appendInteger(cmap, static_cast<long long>(to - from));
     cmap += " beginbfchar\n";
     for (std::size_t i = from; i < to; ++i) {
       cmap += '<';
-      cmap += hex(entries[i].first, !shortCodes || entries[i].first < 0x80 ? 2 : 4);
+      cmap += hex(entries[i].first, space == CodeSpace && entries[i].first < 0x80 ? 2 : digits);
       cmap += "> <";
       appendUtf16Hex(cmap, entries[i].second);
       cmap += ">\n";
@@ -263,32 +238,91 @@ std::string toUnicode(const std::vector<std::pair<unsigned, std::string>>& entri
   return cmap;
 }
 
-// A page handed to the pool: its content and where it goes, then its stream.
-struct Sheet {
-  std::string ops;
-  int contents, page;
-  double width, height;
-  std::string stream;          // the content in the page's own coordinates (from its top left), deflated
-  PdfPageStructure structure;  // its elements and links, written with it
-  // The object stream that the small objects of this page and the next ones go into, opened by
-  // the first of them (0 for the others), closed by the last.
-  int objects = 0;
-  bool closesObjects = false;
+class PdfDocument;
+
+// One page as it is drawn, on the composing thread or on a thread of the pool: its content, its
+// marked content and links, the glyphs it shows and the texts of those without a character of
+// their own, which the document takes in the pages' order. Drawn aside, it reads the document's
+// tables of glyphs under their shared lock, and only what was looked up before it was handed over.
+class PdfPage final : public Document {
+ public:
+  PdfPage(PdfDocument& document, bool aside);
+  void setPageSize(double width, double height) override {
+    width_ = rounded(width);
+    height_ = rounded(height);
+  }
+  void setFontSize(double, double) override {}
+  GlyphRef glyph(FontWeight weight, char32_t c) override;
+  GlyphRef fitted(GlyphRef glyph, double width) override;
+  GlyphRef obliqueGlyph(FontWeight weight, char32_t c) override;
+  double advance(GlyphRef glyph) const override;
+  void showText(const TextRun& run) override;
+  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
+  void fillRectangle(double x, double y, double width, double height) override;
+  void setColour(const Rgb& colour) override { colour_ = colour; }
+  void addOutlineEntry(const std::string&, int) override {}
+  void setTitle(const std::string&) override {}
+  void beginMarked(ContentRole role, int section) override { content_.ops() += marks_.begin(role, section); }
+  void endMarked() override { content_.ops() += PdfPageMarks::End; }
+  void addLink(double x, double y, double width, double height, int page,
+               const std::string& description) override {
+    marks_.link({rounded(x), rounded(height_ - y - height), rounded(x + width), rounded(height_ - y), page,
+                 visibleText(description)});
+  }
+  void endPage() override {}
+  bool finish(std::string&) override { return true; }
+  void abandon() override {}
+  bool failed() const override { return false; }
+
+  // The stream of the page as drawn, in its own coordinates (from its top left), deflated with
+  // the thread's own compressor.
+  void deflate(std::string& stream);
+  // Takes what `other` has drawn, leaving it emptied.
+  void takeFrom(PdfPage& other);
+  void clear();
+  double width() const { return width_; }
+  double height() const { return height_; }
+  const PdfPageMarks& marks() const { return marks_; }
+
+ private:
+  friend class PdfDocument;
+  struct NotedText {
+    int face;
+    unsigned glyph;
+    std::string text;
+  };
+  bool plain(int faceIndex, const Face& face, std::vector<std::uint64_t>& used, unsigned glyph,
+             std::string_view text);
+  std::vector<std::uint64_t>& usedOf(int faceIndex, const Face& face);
+  static void use(std::vector<std::uint64_t>& used, unsigned glyph) {
+    if (glyph / 64 < used.size()) used[glyph / 64] |= std::uint64_t{1} << (glyph % 64);
+  }
+  void showBoxes(const TextRun& run, double shear);
+
+  PdfDocument& document_;
+  bool aside_;
+  PageContent content_;
+  PdfPageMarks marks_;
+  Rgb colour_{0, 0, 0};
+  double width_ = 0, height_ = 0;
+  std::vector<std::vector<std::uint64_t>> used_;  // by face, a bit a glyph
+  std::vector<NotedText> texts_;
+  std::string resource_;
 };
 
-// On a thread of the pool (or the drawing one): the page's content, behind the turn to its own
-// coordinates now that its height is known, deflated with the thread's own compressor.
-void deflateSheet(Sheet& sheet) {
-  thread_local Compressor compressor;
-  std::string flip = "1 0 0 -1 0 ";
-  appendNumber(flip, sheet.height);
-  flip += " cm\n";
-  sheet.ops.insert(0, flip);
-  compressor.compress(sheet.ops, sheet.stream);
-}
+// A page handed to the pool: the copy of its cells and what draws them there (for a page drawn
+// already, neither), its drawing, and its stream once deflated.
+struct Sheet {
+  explicit Sheet(PdfDocument& document) : page(document, true), cells(PageLimits{0, 0}) {}
+  PdfPage page;
+  Page cells;
+  std::function<void(const Page&, Document&)> draw;
+  std::string stream;
+};
 
 class PdfDocument final : public Document, private FontFaces<Face> {
  public:
+  friend class PdfPage;
   PdfDocument(ByteSink& output, const FontMetrics& metrics, std::vector<Face> faces, double width,
               double height, std::string date, const std::string& creator)
       : Document(metrics),
@@ -306,32 +340,53 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   void setPageSize(double width, double height) override {
     pageWidth_ = rounded(width);
     pageHeight_ = rounded(height);
+    here_.setPageSize(width, height);
   }
   void setFontSize(double points, double horizontalScale) override {
+    std::unique_lock lock(tables_);
     size_ = points;
     horizontalScale_ = horizontalScale;
   }
-  GlyphRef glyph(FontWeight weight, char32_t c) override { return glyphOf(weight, c); }
-  GlyphRef obliqueGlyph(FontWeight weight, char32_t c) override { return obliqueOf(weight, c); }
-  GlyphRef fitted(GlyphRef glyph, double width) override { return fittedTo(glyph, width); }
+  // Looked up on the composing thread: the tables change under their lock alone.
+  GlyphRef glyph(FontWeight weight, char32_t c) override {
+    if (auto known = knownGlyph(weight, c)) return *known;
+    std::unique_lock lock(tables_);
+    return glyphOf(weight, c);
+  }
+  GlyphRef fitted(GlyphRef glyph, double width) override {
+    if (auto known = knownFit(glyph, width)) return *known;
+    std::unique_lock lock(tables_);
+    return fittedTo(glyph, width);
+  }
+  GlyphRef obliqueGlyph(FontWeight weight, char32_t c) override {
+    if (auto known = knownOblique(weight, c)) return *known;
+    std::unique_lock lock(tables_);
+    return obliqueOf(weight, c);
+  }
   double advance(GlyphRef glyph) const override { return advanceOf(glyph); }
-  void showText(const TextRun& run) override;
-  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
-  void fillRectangle(double x, double y, double width, double height) override;
-  void setColour(const Rgb& colour) override { colour_ = colour; }
+  void willShow(GlyphRef glyph) override {
+    if (glyph.box) boxCode(glyph.index);
+  }
+  bool drawsAside() const override { return true; }
+  void handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) override;
+  void showText(const TextRun& run) override { here_.showText(run); }
+  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override {
+    here_.fillGlyphs(font, glyphs);
+  }
+  void fillRectangle(double x, double y, double width, double height) override {
+    here_.fillRectangle(x, y, width, height);
+  }
+  void setColour(const Rgb& colour) override { here_.setColour(colour); }
   void addOutlineEntry(const std::string& title, int page) override {
     outline_.push_back({visibleText(title), page});
   }
   void setTitle(const std::string& title) override { title_ = visibleText(title); }
   // The structure's hooks: marked content goes into the page's content as it is drawn.
-  void beginMarked(ContentRole role, int section) override {
-    content_.ops() += structure_.begin(role, section);
-  }
-  void endMarked() override { content_.ops() += PdfStructure::End; }
+  void beginMarked(ContentRole role, int section) override { here_.beginMarked(role, section); }
+  void endMarked() override { here_.endMarked(); }
   void addLink(double x, double y, double width, double height, int page,
                const std::string& description) override {
-    structure_.link({rounded(x), rounded(pageHeight_ - y - height), rounded(x + width),
-                     rounded(pageHeight_ - y), page, visibleText(description)});
+    here_.addLink(x, y, width, height, page, description);
   }
   void setLanguage(const std::string& tag) override { language_ = tag; }
   void endPage() override;
@@ -341,8 +396,13 @@ class PdfDocument final : public Document, private FontFaces<Face> {
 
  private:
   unsigned boxCode(unsigned index);
-  const std::string& resourceOf(Face& face);
-  void showBoxes(const TextRun& run, double shear);
+  // A box glyph's code, given before; 0 when it was not.
+  unsigned knownBoxCode(unsigned index) const {
+    auto at = boxCodes_.find(index);
+    return at == boxCodes_.end() ? 0 : at->second;
+  }
+  Sheet& newSheet();
+  void takeUsed(PdfPage& page);
   void writeFont(Face& face);
   void writeBoxFonts();
   std::uint64_t writePageList();
@@ -358,14 +418,16 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   static constexpr int PagesPerObjectStream = 32;
 
   PdfFile file_;
-  PageContent content_;
+  PdfPage here_{*this, false};  // the page drawn on the composing thread, not handed over
   Compressor compressor_;
   std::string compressed_;
   std::map<unsigned, unsigned> boxCodes_;  // a box glyph's code in the box fonts
   std::vector<unsigned> boxGlyphs_;        // by code
   std::vector<int> boxObjects_;            // a box font of 256 codes each, numbered at the end
   double pageWidth_ = 0, pageHeight_ = 0;
-  Rgb colour_{0, 0, 0};
+  // The tables of glyphs and fonts (FontFaces's, the box codes): written on the composing thread
+  // under the lock, read there freely and on the pool under it, shared.
+  mutable std::shared_mutex tables_;
   int catalog_, pages_, resources_, info_;  // reserved at the start, written at the end
   int encoding_ = 0;                        // the CID fonts' codes, written with the first of them
   // The pages' objects and heights, which the structure's links and the end of the file need.
@@ -378,13 +440,14 @@ class PdfDocument final : public Document, private FontFaces<Face> {
     double top = 0;  // of its page, once the page has ended
   };
   std::vector<OutlineEntry> outline_;
+  std::size_t outlineTopped_ = 0;  // the entries whose page has been written
   std::string title_, date_, creator_;
   bool abandoned_ = false;
   PdfStructure structure_;
   std::string language_ = "en";
-  std::deque<Sheet> sheets_;                  // handed to the pool, not yet written
-  std::vector<std::string> spareOps_;         // of sheets written, kept for their room
-  WorkPool pool_{WorkPool::threadsWanted()};  // ends before the sheets its threads build
+  std::deque<std::unique_ptr<Sheet>> sheets_;        // handed to the pool, not yet written
+  std::vector<std::unique_ptr<Sheet>> spareSheets_;  // written, kept for their room
+  WorkPool pool_{WorkPool::threadsWanted()};         // ends before the sheets its threads build
 };
 
 // The face of a font file; nothing when it cannot be read.
@@ -400,56 +463,127 @@ bool openFace(FcPattern* pattern, Face& face) {
   hb_blob_t* cff = hb_face_reference_table(face.face, HB_TAG('C', 'F', 'F', ' '));
   face.identity = hb_blob_get_length(cff) > 0;
   hb_blob_destroy(cff);
+  const unsigned glyphs = hb_face_get_glyph_count(face.face);
+  face.wideCodes = face.identity || glyphs > 0x8000;
+  face.widths.resize(glyphs);
+  for (unsigned g = 0; g < glyphs; ++g)
+    face.widths[g] = std::round(hb_font_get_glyph_h_advance(face.font, g) * 1000.0 * 1000 / face.upem) / 1000;
+  face.characters.assign(glyphs, 0);
+  hb_set_t* characters = hb_set_create();
+  hb_face_collect_unicodes(face.face, characters);
+  for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
+    unsigned g = nominalGlyph(face, c);
+    if (g != 0 && g < glyphs && face.characters[g] == 0) face.characters[g] = c;
+  }
+  hb_set_destroy(characters);
   return true;
 }
 
-const std::string& PdfDocument::resourceOf(Face& face) {
-  if (face.resource.empty()) face.resource = "/F" + std::to_string(&face - faces_.data());
-  return face.resource;
+unsigned PdfDocument::boxCode(unsigned index) {
+  if (auto at = boxCodes_.find(index); at != boxCodes_.end()) return at->second;
+  std::unique_lock lock(tables_);
+  boxCodes_.emplace(index, static_cast<unsigned>(boxGlyphs_.size()));
+  boxGlyphs_.push_back(index);
+  return static_cast<unsigned>(boxGlyphs_.size()) - 1;
 }
 
-unsigned PdfDocument::boxCode(unsigned index) {
-  auto [at, added] = boxCodes_.try_emplace(index, static_cast<unsigned>(boxGlyphs_.size()));
-  if (added) boxGlyphs_.push_back(index);
-  return at->second;
+PdfPage::PdfPage(PdfDocument& document, bool aside)
+    : Document(document.metrics()), document_(document), aside_(aside) {}
+
+GlyphRef PdfPage::glyph(FontWeight weight, char32_t c) {
+  if (!aside_) return document_.glyph(weight, c);
+  std::shared_lock lock(document_.tables_);
+  return document_.knownGlyph(weight, c).value_or(GlyphRef{0, 0});
+}
+
+GlyphRef PdfPage::fitted(GlyphRef glyph, double width) {
+  if (!aside_) return document_.fitted(glyph, width);
+  std::shared_lock lock(document_.tables_);
+  return document_.knownFit(glyph, width).value_or(glyph);
+}
+
+GlyphRef PdfPage::obliqueGlyph(FontWeight weight, char32_t c) {
+  if (!aside_) return document_.obliqueGlyph(weight, c);
+  std::shared_lock lock(document_.tables_);
+  return document_.knownOblique(weight, c).value_or(GlyphRef{-1, 0});
+}
+
+double PdfPage::advance(GlyphRef glyph) const {
+  if (!aside_) return document_.advanceOf(glyph);
+  std::shared_lock lock(document_.tables_);
+  return document_.advanceOf(glyph);
+}
+
+// The page's bits of the glyphs of a face that it shows, one for each of the face's glyphs.
+std::vector<std::uint64_t>& PdfPage::usedOf(int faceIndex, const Face& face) {
+  if (used_.size() <= static_cast<std::size_t>(faceIndex))
+    used_.resize(static_cast<std::size_t>(faceIndex) + 1);
+  std::vector<std::uint64_t>& bits = used_[static_cast<std::size_t>(faceIndex)];
+  if (bits.size() * 64 < face.widths.size()) bits.resize(face.widths.size() / 64 + 1, 0);
+  return bits;
+}
+
+// Whether the glyph reads as `text` through the font's own map (the first character it gives the
+// glyph); one that has no character notes its text for the map. False too for a glyph without
+// text (struck over another), which is shown in an empty span.
+bool PdfPage::plain(int faceIndex, const Face& face, std::vector<std::uint64_t>& used, unsigned glyph,
+                    std::string_view text) {
+  use(used, glyph);
+  const char32_t c = glyph < face.characters.size() ? face.characters[glyph] : 0;
+  if (c == 0) {
+    if (!text.empty()) texts_.push_back({faceIndex, glyph, std::string(text)});
+    return false;
+  }
+  if (text.size() == 1) return static_cast<unsigned char>(text[0]) == c;
+  if (text.empty() || c < 0x80) return false;
+  std::string own;
+  appendUtf8(own, c);
+  return own == text;
 }
 
 // Boxes in the box fonts, each code standing for the character the box is of.
-void PdfDocument::showBoxes(const TextRun& run, double shear) {
-  double scale = rounded(horizontalScale_ * fonts_[static_cast<std::size_t>(run.font)].width * 100);
+void PdfPage::showBoxes(const TextRun& run, double shear) {
+  const double size = document_.size_;
+  double scale =
+      rounded(document_.horizontalScale_ * document_.fonts_[static_cast<std::size_t>(run.font)].width * 100);
   for (const PlacedGlyph& g : run.glyphs) {
-    unsigned code = boxCode(g.index);
-    content_.font("/B" + std::to_string(code / 256), rounded(size_), scale);
+    unsigned code = document_.knownBoxCode(g.index);
+    content_.font("/B" + std::to_string(code / 256), rounded(size), scale);
     content_.colour(run.colour);
     content_.moveTo(g.x, g.y, shear);
     content_.glyph(code % 256, 1, BoxAdvance * 1000 * (g.index % 2 == 0 ? 1 : 2));
   }
 }
 
-void PdfDocument::showText(const TextRun& run) {
+void PdfPage::showText(const TextRun& run) {
   if (run.empty()) return;
+  std::shared_lock<std::shared_mutex> lock;
+  if (aside_) lock = std::shared_lock(document_.tables_);
   double shear = run.slanted ? Slant : 0;
-  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(run.font)];
+  const DrawnFont& drawn = document_.fonts_[static_cast<std::size_t>(run.font)];
   if (drawn.face < 0) {
     showBoxes(run, shear);
     return;
   }
-  Face& face = faces_[static_cast<std::size_t>(drawn.face)];
-  content_.font(resourceOf(face), rounded(size_), rounded(horizontalScale_ * drawn.width * 100));
+  const Face& face = document_.faces_[static_cast<std::size_t>(drawn.face)];
+  std::vector<std::uint64_t>& used = usedOf(drawn.face, face);
+  resource_ = "/F";
+  appendInteger(resource_, drawn.face);
+  content_.font(resource_, rounded(document_.size_), rounded(document_.horizontalScale_ * drawn.width * 100));
   content_.colour(run.colour);
   auto show = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to && i < run.glyphs.size(); ++i) {
       const PlacedGlyph& g = run.glyphs[i];
       content_.moveTo(g.x, g.y, shear);
-      unsigned cid = face.cid(g.index);
-      content_.glyph(cid < 0x80 ? cid : cid | 0x8000, cid < 0x80 ? 1 : 2, face.width(g.index));
+      auto [code, bytes] = face.code(g.index);
+      content_.glyph(code, bytes, face.width(g.index));
     }
   };
   if (run.clusters.empty()) {
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
       std::string_view text =
           i < run.text.size() ? std::string_view(run.text).substr(i, 1) : std::string_view();
-      if (face.map(run.glyphs[i].index, text)) {
+      if (plain(drawn.face, face, used, run.glyphs[i].index, text)) {
         show(i, i + 1);
       } else {
         content_.beginActualText(text);
@@ -464,10 +598,11 @@ void PdfDocument::showText(const TextRun& run) {
     std::string_view text = std::string_view(run.text).substr(std::min(byte, run.text.size()),
                                                               static_cast<std::size_t>(cluster.bytes));
     std::size_t end = glyph + static_cast<std::size_t>(cluster.glyphs);
-    if (cluster.glyphs == 1 && glyph < run.glyphs.size() && face.map(run.glyphs[glyph].index, text)) {
+    if (cluster.glyphs == 1 && glyph < run.glyphs.size() &&
+        plain(drawn.face, face, used, run.glyphs[glyph].index, text)) {
       show(glyph, end);
     } else {
-      for (std::size_t i = glyph; i < end && i < run.glyphs.size(); ++i) face.use(run.glyphs[i].index);
+      for (std::size_t i = glyph; i < end && i < run.glyphs.size(); ++i) use(used, run.glyphs[i].index);
       content_.beginActualText(text);
       show(glyph, end);
       content_.endActualText();
@@ -477,30 +612,33 @@ void PdfDocument::showText(const TextRun& run) {
   }
 }
 
-void PdfDocument::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
+void PdfPage::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
+  std::shared_lock<std::shared_mutex> lock;
+  if (aside_) lock = std::shared_lock(document_.tables_);
   std::string& ops = content_.ops();
   content_.colour(colour_);
-  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(font)];
-  double scaleX = size_ * horizontalScale_ * drawn.width;
+  const DrawnFont& drawn = document_.fonts_[static_cast<std::size_t>(font)];
+  const double size = document_.size_;
+  double scaleX = size * document_.horizontalScale_ * drawn.width;
   for (const PlacedGlyph& g : glyphs) {
     if (drawn.face < 0) {
       appendBox(ops, g.index % 2 == 0 ? 1 : 2, [&](double px, double py) {
         appendNumber(ops, g.x + px / 1000 * scaleX);
         ops += ' ';
-        appendNumber(ops, g.y - py / 1000 * size_);
+        appendNumber(ops, g.y - py / 1000 * size);
         ops += ' ';
       });
       continue;
     }
-    const Face& face = faces_[static_cast<std::size_t>(drawn.face)];
-    OutlinePen pen{&ops, g.x, g.y, scaleX / face.upem, size_ / face.upem};
+    const Face& face = document_.faces_[static_cast<std::size_t>(drawn.face)];
+    OutlinePen pen{&ops, g.x, g.y, scaleX / face.upem, size / face.upem};
     hb_font_get_glyph_shape(face.font, g.index, outlineFuncs(), &pen);
   }
   ops += "f\n";
 }
 
-void PdfDocument::fillRectangle(double x, double y, double width, double height) {
+void PdfPage::fillRectangle(double x, double y, double width, double height) {
   std::string& ops = content_.ops();
   content_.colour(colour_);
   for (double n : {x, y, width, height}) {
@@ -510,63 +648,126 @@ void PdfDocument::fillRectangle(double x, double y, double width, double height)
   ops += "re f\n";
 }
 
-// The page goes to the pool with the numbers of its objects, taken in the order of the pages; the
-// sheets done are written.
+void PdfPage::deflate(std::string& stream) {
+  thread_local Compressor compressor;
+  std::string flip = "1 0 0 -1 0 ";
+  appendNumber(flip, height_);
+  flip += " cm\n";
+  std::string& ops = content_.ops();
+  ops.insert(0, flip);
+  compressor.compress(ops, stream);
+}
+
+void PdfPage::takeFrom(PdfPage& other) {
+  std::swap(content_, other.content_);
+  std::swap(marks_, other.marks_);
+  std::swap(used_, other.used_);
+  std::swap(texts_, other.texts_);
+  width_ = other.width_;
+  height_ = other.height_;
+  colour_ = other.colour_;
+  other.clear();
+}
+
+void PdfPage::clear() {
+  content_.clear();
+  marks_.clear();
+  for (auto& bits : used_) std::fill(bits.begin(), bits.end(), 0);
+  texts_.clear();
+  colour_ = {0, 0, 0};
+}
+
+// A sheet for the next page, one written before where there is one.
+Sheet& PdfDocument::newSheet() {
+  if (spareSheets_.empty()) {
+    sheets_.push_back(std::make_unique<Sheet>(*this));
+  } else {
+    sheets_.push_back(std::move(spareSheets_.back()));
+    spareSheets_.pop_back();
+  }
+  Sheet& sheet = *sheets_.back();
+  sheet.page.setPageSize(pageWidth_, pageHeight_);
+  return sheet;
+}
+
+// The page goes to the pool to be drawn there; the sheets done are written.
+void PdfDocument::handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) {
+  if (abandoned_ || file_.failed()) return;
+  Sheet& sheet = newSheet();
+  if (pool_.threads() == 1) {
+    // No thread to draw it: drawn here at once, from the interpreter's own page.
+    draw(cells, sheet.page);
+    pool_.give([&sheet] { sheet.page.deflate(sheet.stream); });
+    writeSheets(0);
+    return;
+  }
+  // A copy: the interpreter's own page stays in its core's cache, where it writes it at random;
+  // the copy is written row by row.
+  sheet.cells = cells;
+  sheet.draw = std::move(draw);
+  pool_.give([&sheet] {
+    sheet.draw(sheet.cells, sheet.page);
+    sheet.page.deflate(sheet.stream);
+  });
+  writeSheets(SheetsPerThread * pool_.threads() - 1);
+}
+
+// The page drawn here goes to the pool to be deflated; the sheets done are written.
 void PdfDocument::endPage() {
   if (abandoned_ || file_.failed()) return;
-  const int objects = pageCount_ % PagesPerObjectStream == 0 ? file_.reserve() : 0;
-  int contents = file_.reserve(), page = file_.reserve();
-  PdfPageStructure structure = structure_.endPage(file_, page, pageObjects_, pageHeights_);
-  pageObjects_.push_back(page);
-  pageHeights_.push_back(pageHeight_);
-  Sheet& sheet = sheets_.emplace_back(Sheet{{},
-                                            contents,
-                                            page,
-                                            pageWidth_,
-                                            pageHeight_,
-                                            {},
-                                            std::move(structure),
-                                            objects,
-                                            (pageCount_ + 1) % PagesPerObjectStream == 0});
-  if (!spareOps_.empty()) {
-    sheet.ops = std::move(spareOps_.back());
-    spareOps_.pop_back();
-  }
-  std::swap(sheet.ops, content_.ops());
-  content_.clear();
-  pool_.give([&sheet] { deflateSheet(sheet); });
-  ++pageCount_;
-  for (auto entry = outline_.rbegin(); entry != outline_.rend() && entry->page == pageCount_; ++entry)
-    entry->top = pageHeight_;
+  Sheet& sheet = newSheet();
+  sheet.page.takeFrom(here_);
+  pool_.give([&sheet] { sheet.page.deflate(sheet.stream); });
   writeSheets(pool_.threads() == 1 ? 0 : SheetsPerThread * pool_.threads() - 1);
 }
 
+// The glyphs a written page has shown, and the texts it noted, in the pages' order.
+void PdfDocument::takeUsed(PdfPage& page) {
+  for (std::size_t f = 0; f < page.used_.size(); ++f) {
+    std::vector<std::uint64_t>& bits = page.used_[f];
+    std::vector<std::uint64_t>& used = faces_[f].used;
+    if (used.size() < bits.size()) used.resize(bits.size(), 0);
+    for (std::size_t w = 0; w < bits.size(); ++w) used[w] |= bits[w];
+  }
+  for (PdfPage::NotedText& noted : page.texts_)
+    faces_[static_cast<std::size_t>(noted.face)].texts.try_emplace(noted.glyph, std::move(noted.text));
+}
+
 // The sheets whose streams are done, in order, and then the oldest as they are done until no more
-// than `kept` are in hand.
+// than `kept` are in hand. Each takes its object numbers as it is written, in the pages' order.
 void PdfDocument::writeSheets(std::size_t kept) {
   while (pool_.inHand() > kept || pool_.oldestDone()) {
     pool_.takeOldest();
-    Sheet& sheet = sheets_.front();
-    if (sheet.objects != 0) file_.openObjects(sheet.objects);
-    file_.writeStream(sheet.contents, "/Filter /FlateDecode", sheet.stream);
+    Sheet& sheet = *sheets_.front();
+    PdfPage& page = sheet.page;
+    if (pageCount_ % PagesPerObjectStream == 0) file_.openObjects(file_.reserve());
+    int contents = file_.reserve(), object = file_.reserve();
+    PdfPageStructure structure = structure_.endPage(file_, object, pageObjects_, pageHeights_, page.marks());
+    pageObjects_.push_back(object);
+    pageHeights_.push_back(page.height());
+    ++pageCount_;
+    for (; outlineTopped_ < outline_.size() && outline_[outlineTopped_].page <= pageCount_; ++outlineTopped_)
+      if (outline_[outlineTopped_].page == pageCount_) outline_[outlineTopped_].top = page.height();
+    takeUsed(page);
+    file_.writeStream(contents, "/Filter /FlateDecode", sheet.stream);
     std::string dictionary = "<< /Type /Page /Parent ";
     appendInteger(dictionary, pages_);
     dictionary += " 0 R /MediaBox [0 0 ";
-    appendNumber(dictionary, sheet.width);
+    appendNumber(dictionary, page.width());
     dictionary += ' ';
-    appendNumber(dictionary, sheet.height);
+    appendNumber(dictionary, page.height());
     dictionary += "] /Contents ";
-    appendInteger(dictionary, sheet.contents);
+    appendInteger(dictionary, contents);
     dictionary += " 0 R /Resources ";
     appendInteger(dictionary, resources_);
     dictionary += " 0 R";
-    dictionary += sheet.structure.entries;
+    dictionary += structure.entries;
     dictionary += " >>";
-    file_.write(sheet.page, dictionary);
-    for (const auto& [number, body] : sheet.structure.objects) file_.write(number, body);
-    if (sheet.closesObjects) file_.closeObjects();
-    sheet.ops.clear();
-    spareOps_.push_back(std::move(sheet.ops));
+    file_.write(object, dictionary);
+    for (const auto& [number, body] : structure.objects) file_.write(number, body);
+    if (pageCount_ % PagesPerObjectStream == 0) file_.closeObjects();
+    page.clear();
+    spareSheets_.push_back(std::move(sheets_.front()));
     sheets_.pop_front();
   }
 }
@@ -579,25 +780,17 @@ void PdfDocument::writeFont(Face& face) {
   // Glyphs shown only without a text of their own map to the character the font gives them, which
   // readers that take the map over an empty span show.
   std::vector<std::pair<unsigned, std::string>> texts;
-  if (std::find(face.states.begin(), face.states.end(), GlyphState::Used) != face.states.end()) {
-    hb_set_t* characters = hb_set_create();
-    hb_face_collect_unicodes(face.face, characters);
-    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
-      unsigned g = nominalGlyph(face, c);
-      if (g < face.states.size() && face.states[g] == GlyphState::Used) {
-        face.states[g] = GlyphState::Mapped;
-        face.texts[g].clear();
-        appendUtf8(face.texts[g], c);
-      }
-    }
-    hb_set_destroy(characters);
-  }
-  for (unsigned g = 0; g < face.states.size(); ++g) {
-    if (face.states[g] == GlyphState::Unused) continue;
+  for (unsigned g = 0; g < face.used.size() * 64; ++g) {
+    if (!face.shows(g)) continue;
     hb_set_add(glyphs, g);
-    unsigned cid = face.cid(g);
-    if (face.states[g] == GlyphState::Mapped)
-      texts.emplace_back(cid < 0x80 ? cid : cid | 0x8000, face.texts[g]);
+    auto [code, bytes] = face.code(g);
+    std::string text;
+    if (g < face.characters.size() && face.characters[g] != 0) {
+      appendUtf8(text, face.characters[g]);
+    } else if (auto noted = face.texts.find(g); noted != face.texts.end()) {
+      text = noted->second;
+    }
+    if (!text.empty() && (code != 0 || g == 0)) texts.emplace_back(code, std::move(text));
   }
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
   hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
@@ -616,14 +809,14 @@ void PdfDocument::writeFont(Face& face) {
 
   // The subset's tag: six capitals from its glyphs.
   std::uint64_t hash = fnv(face.key);
-  for (unsigned g = 0; g < face.states.size(); ++g)
-    if (face.states[g] != GlyphState::Unused) hash = fnv(std::to_string(g), hash);
+  for (unsigned g = 0; g < face.used.size() * 64; ++g)
+    if (face.shows(g)) hash = fnv(std::to_string(g), hash);
   std::string name;
   for (int i = 0; i < 6; ++i, hash /= 26) name.push_back(static_cast<char>('A' + hash % 26));
   name += '+' + postScriptName(face.face);
 
   int fontFile = file_.reserve(), descriptor = file_.reserve(), cidFont = file_.reserve(),
-      map = file_.reserve(), glyphMap = cff ? 0 : file_.reserve();
+      map = file_.reserve();
   file_.writeStream(fontFile,
                     std::string(cff ? "/Subtype /OpenType " : "") + "/Filter /FlateDecode /Length1 " +
                         std::to_string(length),
@@ -638,43 +831,44 @@ void PdfDocument::writeFont(Face& face) {
       units(tableShort(face.face, hhea, 6)) + " /CapHeight " + units(tableShort(face.face, hhea, 4)) +
       " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fontFile) + " 0 R >>";
   file_.write(descriptor, d);
-  // The widths by CID, and each CID's glyph.
-  std::string widths = "[", cidToGid;
-  if (cff) {
-    for (unsigned g = 0; g < face.states.size() && g < 0x8000; ++g) {
-      if (face.states[g] == GlyphState::Unused) continue;
-      appendInteger(widths, g);
-      widths += " [";
-      for (; g < face.states.size() && face.states[g] != GlyphState::Unused; ++g) {
-        appendNumber(widths, face.width(g));
-        widths += ' ';
-      }
-      widths.back() = ']';
-      widths += '\n';
-    }
-  } else {
-    widths += "0 [";
-    for (unsigned g : face.glyphs) {
-      appendNumber(widths, face.width(g));
+  // The widths by CID, which is each glyph's code, and the glyph of each CID.
+  std::vector<std::pair<unsigned, double>> cids;
+  for (unsigned g = 0; g < face.used.size() * 64; ++g)
+    if (face.shows(g) && face.code(g).first != 0) cids.emplace_back(face.code(g).first, face.width(g));
+  std::sort(cids.begin(), cids.end());
+  std::string widths = "[";
+  for (std::size_t i = 0; i < cids.size();) {
+    appendInteger(widths, cids[i].first);
+    widths += " [";
+    for (unsigned next = cids[i].first; i < cids.size() && cids[i].first == next; ++i, ++next) {
+      appendNumber(widths, cids[i].second);
       widths += ' ';
-      cidToGid.push_back(static_cast<char>(g >> 8));
-      cidToGid.push_back(static_cast<char>(g & 0xFF));
     }
     widths.back() = ']';
+    widths += '\n';
   }
   widths += ']';
-  std::string cidToGidEntry;
-  if (!cff) {
+  std::string glyphMap = " /CIDToGIDMap /Identity";
+  if (cff) {
+    glyphMap.clear();
+  } else if (!face.wideCodes) {
+    std::string cidToGid(2 * (cids.empty() ? 1 : cids.back().first + 1), '\0');
+    for (const auto& [cid, width] : cids) {
+      const unsigned g = cid & 0x7FFF;
+      cidToGid[2 * cid] = static_cast<char>(g >> 8);
+      cidToGid[2 * cid + 1] = static_cast<char>(g & 0xFF);
+    }
+    const int stream = file_.reserve();
     compressor_.compress(cidToGid, compressed_);
-    file_.writeStream(glyphMap, "/Filter /FlateDecode", compressed_);
-    cidToGidEntry = " /CIDToGIDMap " + std::to_string(glyphMap) + " 0 R";
+    file_.writeStream(stream, "/Filter /FlateDecode", compressed_);
+    glyphMap = " /CIDToGIDMap " + std::to_string(stream) + " 0 R";
   }
   file_.write(cidFont, std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") +
                            " /BaseFont /" + name +
                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                            " /FontDescriptor " +
-                           std::to_string(descriptor) + " 0 R" + cidToGidEntry + " /W " + widths + " >>");
-  if (encoding_ == 0) {
+                           std::to_string(descriptor) + " 0 R" + glyphMap + " /W " + widths + " >>");
+  if (encoding_ == 0 && !face.wideCodes) {
     encoding_ = file_.reserve();
     compressor_.compress(cidEncoding(), compressed_);
     file_.writeStream(encoding_,
@@ -682,12 +876,12 @@ void PdfDocument::writeFont(Face& face) {
                       "/Ordering (Identity) /Supplement 0 >> /Filter /FlateDecode",
                       compressed_);
   }
-  compressor_.compress(toUnicode(texts, true), compressed_);
+  compressor_.compress(toUnicode(texts, face.wideCodes ? TwoByteSpace : CodeSpace), compressed_);
   file_.writeStream(map, "/Filter /FlateDecode", compressed_);
   file_.write(face.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " +
-                               std::to_string(encoding_) + " 0 R /DescendantFonts [" +
-                               std::to_string(cidFont) + " 0 R] /ToUnicode " + std::to_string(map) +
-                               " 0 R >>");
+                               (face.wideCodes ? "/Identity-H" : std::to_string(encoding_) + " 0 R") +
+                               " /DescendantFonts [" + std::to_string(cidFont) + " 0 R] /ToUnicode " +
+                               std::to_string(map) + " 0 R >>");
 }
 
 // The boxes, 256 to a Type 3 font: a frame of one cell or two, each code mapped to its character.
@@ -719,7 +913,7 @@ void PdfDocument::writeBoxFonts() {
       texts.emplace_back(static_cast<unsigned>(code - first), text);
     }
     int map = file_.reserve();
-    compressor_.compress(toUnicode(texts, false), compressed_);
+    compressor_.compress(toUnicode(texts, ByteSpace), compressed_);
     file_.writeStream(map, "/Filter /FlateDecode", compressed_);
     file_.write(boxObjects_[k],
                 "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1200 720]"
@@ -781,15 +975,16 @@ int PdfDocument::writeOutline() {
 
 bool PdfDocument::finish(std::string& error) {
   if (abandoned_) return true;
-  if (pageCount_ == 0) endPage();
+  if (pageCount_ == 0 && sheets_.empty()) endPage();
   writeSheets(0);
   file_.closeObjects();
   std::string fonts;
-  for (Face& face : faces_) {
-    if (face.resource.empty()) continue;
+  for (std::size_t f = 0; f < faces_.size(); ++f) {
+    Face& face = faces_[f];
+    if (!face.shown()) continue;
     face.object = file_.reserve();
     writeFont(face);
-    fonts += face.resource + " " + std::to_string(face.object) + " 0 R ";
+    fonts += "/F" + std::to_string(f) + " " + std::to_string(face.object) + " 0 R ";
   }
   writeBoxFonts();
   for (std::size_t k = 0; k < boxObjects_.size(); ++k)

@@ -1,4 +1,4 @@
-// Sheets drawn on the composing thread and deflated on a pool: the same bytes for any number of
+// Sheets drawn and deflated on a pool: the same bytes for any number of
 // threads, the sheets in their order, and no thread for a run of one sheet.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "testing/run_program.h"
 #include "testing/saved_variables.h"
 #include "testing/temp_dir.h"
+#include "text/utf8.h"
 
 namespace vellip {
 namespace {
@@ -21,14 +22,19 @@ using testing::readFile;
 using testing::tool;
 
 // Seventy sheets of every kind of cell (wide, from a fallback font, a box, bold, underlined,
-// slanted, coloured, overstruck), two columns a sheet, all of them and a range of them: the same
-// file for one thread and for many, which qpdf takes.
+// slanted, coloured, overstruck), each column with characters of its own, two columns a sheet, all of them
+// and a range of them: the same file for one thread and for many, which qpdf takes.
 TEST(SheetsOnAPool, TheBytesAreTheSameForAnyNumberOfThreads) {
   testing::TempDir dir;
   const std::string cells = readFile(std::string(VELLIP_SOURCE_DIR) + "/render/testdata/every_cell.txt");
   std::string text;
-  for (int column = 1; column <= 140; ++column)
-    text += "column " + std::to_string(column) + "\n" + cells + "\f";
+  for (int column = 1; column <= 140; ++column) {
+    // Characters first shown on this page: a glyph of the font, a fallback's, one no font has.
+    text += "column " + std::to_string(column) + " ";
+    for (char32_t c : {U'\u0100', U'\u4e00', U'\U000FFF00'})
+      appendUtf8(text, c + static_cast<char32_t>(column));
+    text += "\n" + cells + "\f";
+  }
   dir.write("every.txt", text);
   struct Case {
     std::vector<std::string> range;

@@ -44,7 +44,7 @@ const char* roleName(ContentRole role) {
 
 }  // namespace
 
-std::string PdfStructure::begin(ContentRole role, int section) {
+std::string PdfPageMarks::begin(ContentRole role, int section) {
   if (role == ContentRole::Artifact) return "/Artifact BMC\n";
   std::string op = std::string("/") + roleName(role) + " <</MCID ";
   appendInteger(op, static_cast<long long>(marks_.size()));
@@ -83,7 +83,9 @@ void PdfStructure::addParentKey(const std::vector<int>& elements, bool array) {
 }
 
 PdfPageStructure PdfStructure::endPage(PdfFile& file, int page, const std::vector<int>& pages,
-                                       const std::vector<double>& heights) {
+                                       const std::vector<double>& heights, const PdfPageMarks& marks) {
+  const std::vector<Mark>& pageMarks = marks.marks_;
+  const std::vector<PdfPageMarks::PageLink>& pageLinks = marks.links_;
   PdfPageStructure written;
   const std::string pageRef = reference(page);
   std::vector<int> holders;  // the element that holds each MCID
@@ -106,16 +108,16 @@ PdfPageStructure PdfStructure::endPage(PdfFile& file, int page, const std::vecto
         gathered.element, gathered.body + (gathered.mcids.size() > 1 ? "[" + kids + "]" : kids) + " >>");
     gathered = {};
   };
-  for (std::size_t mcid = 0; mcid < marks_.size(); ++mcid) {
-    const Mark& mark = marks_[mcid];
-    const PageLink* link = nullptr;
-    for (const PageLink& l : links_) {
+  for (std::size_t mcid = 0; mcid < pageMarks.size(); ++mcid) {
+    const Mark& mark = pageMarks[mcid];
+    const PdfPageMarks::PageLink* link = nullptr;
+    for (const PdfPageMarks::PageLink& l : pageLinks) {
       if (l.mark == static_cast<int>(mcid) && l.link.target >= 1 &&
           static_cast<std::size_t>(l.link.target) <= pages.size())
         link = &l;
     }
     if (link == nullptr && mark.role == ContentRole::Code && gathered.element != 0 && mcid > 0 &&
-        marks_[mcid - 1].role == ContentRole::Code && marks_[mcid - 1].section == mark.section) {
+        pageMarks[mcid - 1].role == ContentRole::Code && pageMarks[mcid - 1].section == mark.section) {
       gathered.mcids.push_back(static_cast<int>(mcid));
       holders.push_back(gathered.element);
       continue;
@@ -171,8 +173,6 @@ PdfPageStructure PdfStructure::endPage(PdfFile& file, int page, const std::vecto
     for (int a : annotations) entries += reference(a) + ' ';
     entries += "] /Tabs /S";
   }
-  marks_.clear();
-  links_.clear();
   return written;
 }
 

@@ -31,25 +31,25 @@ struct PdfPageStructure {
   std::vector<std::pair<int, std::string>> objects;
 };
 
-class PdfStructure {
+// The marked content of one page and its links, noted as the page is drawn (on any thread), each
+// page's numbered from 0.
+class PdfPageMarks {
  public:
-  // The operator that opens marked content of that role on the page being drawn, in the section
-  // (an outline entry's number, -1 for none); an artifact is no element.
+  // The operator that opens marked content of that role, in the section (an outline entry's
+  // number, -1 for none); an artifact is no element.
   std::string begin(ContentRole role, int section);
   static constexpr const char* End = "EMC\n";
   // A link from the entry whose content was opened last to a page.
   void link(const PdfLink& link) {
     links_.push_back({link, marks_.empty() ? -1 : static_cast<int>(marks_.size()) - 1});
   }
-  // The page's elements and annotations, the page's object being `page` and the document's pages
-  // so far `pages` (with the height of each), and the page dictionary's entries for them.
-  PdfPageStructure endPage(PdfFile& file, int page, const std::vector<int>& pages,
-                           const std::vector<double>& heights);
-  // Writes the elements that hold the others, with the sections' titles, and the number tree;
-  // answers the catalog's entries (the tree, the marking, the language).
-  std::string finish(PdfFile& file, const std::vector<std::string>& titles, const std::string& language);
+  void clear() {
+    marks_.clear();
+    links_.clear();
+  }
 
  private:
+  friend class PdfStructure;
   struct Mark {
     ContentRole role;
     int section;
@@ -58,6 +58,23 @@ class PdfStructure {
     PdfLink link;
     int mark;
   };
+  std::vector<Mark> marks_;  // by MCID
+  std::vector<PageLink> links_;
+};
+
+class PdfStructure {
+ public:
+  // The page's elements and annotations from its marks, the page's object being `page` and the
+  // document's pages so far `pages` (with the height of each), and the page dictionary's entries
+  // for them. Called for the pages in their order.
+  PdfPageStructure endPage(PdfFile& file, int page, const std::vector<int>& pages,
+                           const std::vector<double>& heights, const PdfPageMarks& marks);
+  // Writes the elements that hold the others, with the sections' titles, and the number tree;
+  // answers the catalog's entries (the tree, the marking, the language).
+  std::string finish(PdfFile& file, const std::vector<std::string>& titles, const std::string& language);
+
+ private:
+  using Mark = PdfPageMarks::Mark;
   struct Section {
     int object = 0;
     std::vector<int> kids;
@@ -67,8 +84,6 @@ class PdfStructure {
   Section& section(PdfFile& file, int number);
   int parentOf(PdfFile& file, const Mark& mark);
 
-  std::vector<Mark> marks_;  // of the page being drawn, by MCID
-  std::vector<PageLink> links_;
   std::vector<Section> sections_;  // by number; an element without a section is the Document's
   std::vector<int> loose_;         // of the Document itself
   // The number tree, held until the end: a page's key leads to an array of the elements that hold
