@@ -414,7 +414,9 @@ TEST_F(MainScreen, TheTerminalClosedUnderAnAlertOfTheRunEndsTheProgram) {
 TEST_F(MainScreen, SigtermDuringARunClosesTheOutputAfterTheRowAndEnds) {
   std::string got = printIntoFifo([&] { kill(tmux.formPid(), SIGTERM); });
   EXPECT_TRUE(got.ends_with("\r\n\f\x1b@")) << got.substr(got.size() > 20 ? got.size() - 20 : 0);
-  EXPECT_LT(got.size(), 4000000u);  // the whole file makes about 12 MB
+  // What is sent before the signal is seen hangs on the machine's speed, but never the whole run
+  // (about 12 MB).
+  EXPECT_LT(got.size(), batch({"--no-headings", "big.txt"}).size());
   EXPECT_TRUE(tmux.waitFor("exit status 143")) << tmux.screen();
   EXPECT_EQ(tmux.screen().find("F10 PrintFiles"), std::string::npos) << "the terminal is given back";
 }
@@ -426,7 +428,7 @@ TEST_F(MainScreen, TheTerminalClosedDuringARunEndsItCleanly) {
     tmux.run("kill-server");
   });
   EXPECT_TRUE(got.ends_with("\r\n\f\x1b@")) << got.substr(got.size() > 20 ? got.size() - 20 : 0);
-  EXPECT_LT(got.size(), 4000000u);
+  EXPECT_LT(got.size(), batch({"--no-headings", "big.txt"}).size());
   EXPECT_TRUE(ended(pid)) << "the program neither spins nor waits on after its terminal is gone";
 }
 
