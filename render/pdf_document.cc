@@ -24,6 +24,7 @@
 #include "render/font_faces.h"
 #include "render/font_match.h"
 #include "render/page.h"
+#include "render/page_queue.h"
 #include "render/pdf_content.h"
 #include "render/pdf_objects.h"
 #include "render/pdf_structure.h"
@@ -411,9 +412,6 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   // The page object of a page (1 for the first).
   int pageObject(int page) const { return pageObjects_[static_cast<std::size_t>(page - 1)]; }
 
-  // Sheets in hand for each thread of the pool: enough to keep them busy, few enough to keep
-  // memory flat.
-  static constexpr std::size_t SheetsPerThread = 4;
   // The pages whose dictionaries, elements and links share an object stream.
   static constexpr int PagesPerObjectStream = 32;
 
@@ -445,9 +443,7 @@ class PdfDocument final : public Document, private FontFaces<Face> {
   bool abandoned_ = false;
   PdfStructure structure_;
   std::string language_ = "en";
-  std::deque<std::unique_ptr<Sheet>> sheets_;        // handed to the pool, not yet written
-  std::vector<std::unique_ptr<Sheet>> spareSheets_;  // written, kept for their room
-  WorkPool pool_{WorkPool::threadsWanted()};         // ends before the sheets its threads build
+  PageQueue<Sheet> sheets_;
 };
 
 // The face of a font file; nothing when it cannot be read.
@@ -679,13 +675,7 @@ void PdfPage::clear() {
 
 // A sheet for the next page, one written before where there is one.
 Sheet& PdfDocument::newSheet() {
-  if (spareSheets_.empty()) {
-    sheets_.push_back(std::make_unique<Sheet>(*this));
-  } else {
-    sheets_.push_back(std::move(spareSheets_.back()));
-    spareSheets_.pop_back();
-  }
-  Sheet& sheet = *sheets_.back();
+  Sheet& sheet = sheets_.next([this] { return std::make_unique<Sheet>(*this); });
   sheet.page.setPageSize(pageWidth_, pageHeight_);
   return sheet;
 }
@@ -694,10 +684,10 @@ Sheet& PdfDocument::newSheet() {
 void PdfDocument::handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) {
   if (abandoned_ || file_.failed()) return;
   Sheet& sheet = newSheet();
-  if (pool_.threads() == 1) {
+  if (sheets_.threads() == 1) {
     // No thread to draw it: drawn here at once, from the interpreter's own page.
     draw(cells, sheet.page);
-    pool_.give([&sheet] { sheet.page.deflate(sheet.stream); });
+    sheets_.give([&sheet] { sheet.page.deflate(sheet.stream); });
     writeSheets(0);
     return;
   }
@@ -705,11 +695,11 @@ void PdfDocument::handOver(const Page& cells, std::function<void(const Page&, Do
   // the copy is written row by row.
   sheet.cells = cells;
   sheet.draw = std::move(draw);
-  pool_.give([&sheet] {
+  sheets_.give([&sheet] {
     sheet.draw(sheet.cells, sheet.page);
     sheet.page.deflate(sheet.stream);
   });
-  writeSheets(SheetsPerThread * pool_.threads() - 1);
+  writeSheets(sheets_.mostHeld());
 }
 
 // The page drawn here goes to the pool to be deflated; the sheets done are written.
@@ -717,8 +707,8 @@ void PdfDocument::endPage() {
   if (abandoned_ || file_.failed()) return;
   Sheet& sheet = newSheet();
   sheet.page.takeFrom(here_);
-  pool_.give([&sheet] { sheet.page.deflate(sheet.stream); });
-  writeSheets(pool_.threads() == 1 ? 0 : SheetsPerThread * pool_.threads() - 1);
+  sheets_.give([&sheet] { sheet.page.deflate(sheet.stream); });
+  writeSheets(sheets_.mostHeld());
 }
 
 // The glyphs a written page has shown, and the texts it noted, in the pages' order.
@@ -736,9 +726,7 @@ void PdfDocument::takeUsed(PdfPage& page) {
 // The sheets whose streams are done, in order, and then the oldest as they are done until no more
 // than `kept` are in hand. Each takes its object numbers as it is written, in the pages' order.
 void PdfDocument::writeSheets(std::size_t kept) {
-  while (pool_.inHand() > kept || pool_.oldestDone()) {
-    pool_.takeOldest();
-    Sheet& sheet = *sheets_.front();
+  sheets_.take(kept, [this](Sheet& sheet) {
     PdfPage& page = sheet.page;
     if (pageCount_ % PagesPerObjectStream == 0) file_.openObjects(file_.reserve());
     int contents = file_.reserve(), object = file_.reserve();
@@ -767,9 +755,7 @@ void PdfDocument::writeSheets(std::size_t kept) {
     for (const auto& [number, body] : structure.objects) file_.write(number, body);
     if (pageCount_ % PagesPerObjectStream == 0) file_.closeObjects();
     page.clear();
-    spareSheets_.push_back(std::move(sheets_.front()));
-    sheets_.pop_front();
-  }
+  });
 }
 
 // The face's glyphs, the only ones kept of the font file; glyph ids stay those of the file, so
@@ -975,7 +961,7 @@ int PdfDocument::writeOutline() {
 
 bool PdfDocument::finish(std::string& error) {
   if (abandoned_) return true;
-  if (pageCount_ == 0 && sheets_.empty()) endPage();
+  if (pageCount_ == 0 && !sheets_.holding()) endPage();
   writeSheets(0);
   file_.closeObjects();
   std::string fonts;

@@ -22,44 +22,57 @@ using testing::readFile;
 using testing::tool;
 
 // Seventy sheets of every kind of cell (wide, from a fallback font, a box, bold, underlined,
-// slanted, coloured, overstruck), each column with characters of its own, two columns a sheet, all of them
-// and a range of them: the same file for one thread and for many, which qpdf takes.
+// slanted, coloured, overstruck), every other sheet with characters of its own, two columns a
+// sheet, all of them and a range of them, as PDF and as PostScript (also with the contents, drawn
+// on the composing thread after the sheets handed over): the same file for one thread and for
+// many, which qpdf or ghostscript takes.
 TEST(SheetsOnAPool, TheBytesAreTheSameForAnyNumberOfThreads) {
   testing::TempDir dir;
   const std::string cells = readFile(std::string(VELLIP_SOURCE_DIR) + "/render/testdata/every_cell.txt");
   std::string text;
   for (int column = 1; column <= 140; ++column) {
-    // Characters first shown on this page: a glyph of the font, a fallback's, one no font has.
     text += "column " + std::to_string(column) + " ";
-    for (char32_t c : {U'\u0100', U'\u4e00', U'\U000FFF00'})
-      appendUtf8(text, c + static_cast<char32_t>(column));
+    // Characters first shown on this sheet: a glyph of the font, a fallback's, one no font has.
+    // A sheet without any shows only glyphs whose codes earlier sheets have given.
+    if (column % 4 == 1)
+      for (char32_t c : {U'\u0100', U'\u4e00', U'\U000FFF00'})
+        appendUtf8(text, c + static_cast<char32_t>(column));
     text += "\n" + cells + "\f";
   }
   dir.write("every.txt", text);
   struct Case {
+    std::string format;
     std::vector<std::string> range;
     std::string pages;
-  } cases[] = {{{}, "70"}, {{"--first=5", "--last=61"}, "57"}};
+  } cases[] = {{"pdf", {}, "70"},
+               {"pdf", {"--first=5", "--last=61"}, "57"},
+               {"ps", {}, "70"},
+               {"ps", {"--contents"}, "71"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pages);
+    SCOPED_TRACE(c.format + " " + c.pages);
+    const std::string name = "every." + c.format;
     std::string alone;
     for (const std::string threads : {"1", "2", "3", "8"}) {
-      std::vector<std::string> args{"--print", "--sgr", "--overwrite", "-o", "every.pdf", "every.txt"};
+      std::vector<std::string> args{"--print", "--sgr", "--overwrite", "-o", name, "every.txt"};
       args.insert(args.end() - 1, c.range.begin(), c.range.end());
       auto run = testing::runVellip(
           {.args = args,
            .env = {"PAPERSIZE=a4", "SOURCE_DATE_EPOCH=1700000000", "VELLIP_THREADS=" + threads},
            .directory = dir.path()});
       ASSERT_EQ(run.status, 0) << run.err;
-      const std::string pdf = readFile(dir / "every.pdf");
+      const std::string document = readFile(dir / name);
       if (threads == "1") {
-        alone = pdf;
-        tool("qpdf", {"--check", dir / "every.pdf"});
+        alone = document;
+        if (c.format == "ps") {
+          tool("ps2pdf", {dir / name, dir / "every.pdf"});
+        } else {
+          tool("qpdf", {"--check", dir / name});
+        }
         EXPECT_EQ(testing::rowWith(tool("pdfinfo", {dir / "every.pdf"}), "Pages:"),
                   "Pages:           " + c.pages);
         continue;
       }
-      EXPECT_TRUE(pdf == alone) << threads << " threads";
+      EXPECT_TRUE(document == alone) << threads << " threads";
     }
   }
 }

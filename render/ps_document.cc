@@ -2,7 +2,7 @@
 // embedded as a Type 42 font of the glyphs used (hb-subset), shown by glyph name through an
 // encoding of up to 256 codes per instance of the font, the names telling the text they stand for.
 // The pages are held until the end (past 4 MB in a temporary file), since the fonts that come
-// before them are known only then.
+// before them are known only then. Pages are drawn on a pool of threads and written in order.
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb-subset.h>
 #include <harfbuzz/hb.h>
@@ -13,14 +13,20 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "render/document.h"
 #include "render/font_faces.h"
 #include "render/font_match.h"
+#include "render/page.h"
+#include "render/page_queue.h"
 #include "render/pdf_objects.h"
 #include "text/utf8.h"
 
@@ -56,9 +62,6 @@ struct Face {
   bool outlinesOnly = false;              // CFF outlines, which a Type 42 font cannot hold: drawn as shapes
   std::map<std::string, unsigned> names;  // a glyph name and its glyph
   std::map<std::pair<unsigned, std::string>, unsigned> codes;  // a glyph and its text: instance << 8 | code
-  // Those of glyphs shown as one ASCII character, most of the text, by the character: its glyph
-  // plus 1 (0 before its first) and the code.
-  std::array<std::pair<unsigned, unsigned>, 128> asciiCodes{};
   std::vector<std::vector<std::string>> encodings;  // by instance, the names of its codes (empty: free)
   unsigned next = 0;                                // where the search for a free code goes on
 };
@@ -183,8 +186,77 @@ constexpr const char* Prolog =
     "/ve { exch findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
     "  /Encoding exch def currentdict end definefont pop } bind def\n";
 
+class PostScriptDocument;
+
+// One page as it is drawn, on the composing thread or on a thread of the pool: its PostScript
+// text in its own coordinates. Drawn aside, it reads the document's tables of glyphs and codes
+// under their shared lock and adds nothing to them: a glyph without a code yet marks the page
+// missed, to be drawn again on the composing thread in its turn, so that codes are given in the
+// pages' order.
+class PsPage final : public Document {
+ public:
+  PsPage(PostScriptDocument& document, bool aside);
+  void setPageSize(double width, double height) override {
+    width_ = width;
+    height_ = height;
+  }
+  void setFontSize(double points, double horizontalScale) override {
+    size_ = points;
+    horizontalScale_ = horizontalScale;
+  }
+  GlyphRef glyph(FontWeight weight, char32_t c) override;
+  GlyphRef obliqueGlyph(FontWeight weight, char32_t c) override;
+  GlyphRef fitted(GlyphRef glyph, double width) override;
+  double advance(GlyphRef glyph) const override;
+  void showText(const TextRun& run) override;
+  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
+  void fillRectangle(double x, double y, double width, double height) override;
+  void setColour(const Rgb& colour) override { colour_ = colour; }
+  void addOutlineEntry(const std::string&, int) override {}
+  void setTitle(const std::string&) override {}
+  void endPage() override {}
+  bool finish(std::string&) override { return true; }
+  void abandon() override {}
+  bool failed() const override { return false; }
+
+  // Starts the page anew, drawn aside or not.
+  void clear(bool aside);
+  bool missed() const { return missed_; }
+  const std::string& ops() const { return ops_; }
+  double width() const { return width_; }
+  double height() const { return height_; }
+
+ private:
+  void useColour(const Rgb& colour);
+  void useFont(const std::string& name, double scaleX, double shear);
+  unsigned code(Face& face, unsigned glyph, std::string_view text);
+  void showGlyphs(Face& face, const TextRun& run, double scaleX, double shear);
+  void appendOutlines(int font, const std::vector<PlacedGlyph>& glyphs, double shear);
+
+  PostScriptDocument& document_;
+  bool aside_;
+  bool missed_ = false;
+  std::string ops_;
+  double width_ = 0, height_ = 0, size_ = 10, horizontalScale_ = 1;
+  Rgb colour_{0, 0, 0}, pageColour_{0, 0, 0};
+  std::string pageFont_;  // the font the page last set, with its matrix
+  // The codes of glyphs shown as one ASCII character, most of the text, by face and character:
+  // its glyph plus 1 (0 before its first) and the code. Kept from page to page: a code once given
+  // stays.
+  std::vector<std::array<std::pair<unsigned, unsigned>, 128>> asciiCodes_;
+};
+
+// A page handed to the pool: the copy of its cells, what draws them, and its drawing.
+struct PsSheet {
+  explicit PsSheet(PostScriptDocument& document) : page(document, true), cells(PageLimits{0, 0}) {}
+  PsPage page;
+  Page cells;
+  std::function<void(const Page&, Document&)> draw;
+};
+
 class PostScriptDocument final : public Document, private FontFaces<Face> {
  public:
+  friend class PsPage;
   PostScriptDocument(ByteSink& output, const FontMetrics& metrics, std::vector<Face> faces, double width,
                      double height, std::string date)
       : Document(metrics), FontFaces<Face>(std::move(faces)), output_(output), date_(std::move(date)) {
@@ -195,19 +267,47 @@ class PostScriptDocument final : public Document, private FontFaces<Face> {
   void setPageSize(double width, double height) override {
     pageWidth_ = width;
     pageHeight_ = height;
+    here_.setPageSize(width, height);
   }
   void setFontSize(double points, double horizontalScale) override {
+    std::unique_lock lock(tables_);
     size_ = points;
     horizontalScale_ = horizontalScale;
+    here_.setFontSize(points, horizontalScale);
   }
-  GlyphRef glyph(FontWeight weight, char32_t c) override { return glyphOf(weight, c); }
-  GlyphRef obliqueGlyph(FontWeight weight, char32_t c) override { return obliqueOf(weight, c); }
-  GlyphRef fitted(GlyphRef glyph, double width) override { return fittedTo(glyph, width); }
+  // Looked up on the composing thread: the tables change under their lock alone.
+  GlyphRef glyph(FontWeight weight, char32_t c) override {
+    if (auto known = knownGlyph(weight, c)) return *known;
+    std::unique_lock lock(tables_);
+    return glyphOf(weight, c);
+  }
+  GlyphRef obliqueGlyph(FontWeight weight, char32_t c) override {
+    if (auto known = knownOblique(weight, c)) return *known;
+    std::unique_lock lock(tables_);
+    return obliqueOf(weight, c);
+  }
+  GlyphRef fitted(GlyphRef glyph, double width) override {
+    if (auto known = knownFit(glyph, width)) return *known;
+    std::unique_lock lock(tables_);
+    return fittedTo(glyph, width);
+  }
   double advance(GlyphRef glyph) const override { return advanceOf(glyph); }
-  void showText(const TextRun& run) override;
-  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override;
-  void fillRectangle(double x, double y, double width, double height) override;
-  void setColour(const Rgb& colour) override { colour_ = colour; }
+  bool drawsAside() const override { return true; }
+  void handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) override;
+  // A page drawn here gives codes at once: the pages before it are written first.
+  void showText(const TextRun& run) override {
+    if (sheets_.holding()) writeSheets(0);
+    here_.showText(run);
+  }
+  void fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) override {
+    if (sheets_.holding()) writeSheets(0);
+    here_.fillGlyphs(font, glyphs);
+  }
+  void fillRectangle(double x, double y, double width, double height) override {
+    if (sheets_.holding()) writeSheets(0);
+    here_.fillRectangle(x, y, width, height);
+  }
+  void setColour(const Rgb& colour) override { here_.setColour(colour); }
   void addOutlineEntry(const std::string&, int) override {}
   void setTitle(const std::string&) override {}
   void endPage() override;
@@ -216,29 +316,66 @@ class PostScriptDocument final : public Document, private FontFaces<Face> {
   bool failed() const override { return failed_; }
 
  private:
-  void useColour(const Rgb& colour);
-  void useFont(const std::string& name, double scaleX, double shear);
+  // The glyph's code, given now when it has none; on the composing thread.
   unsigned code(Face& face, unsigned glyph, std::string_view text);
-  void showGlyphs(Face& face, const TextRun& run, double scaleX, double shear);
-  void appendOutlines(int font, const std::vector<PlacedGlyph>& glyphs, double shear);
+  // The code given before; nothing when there is none yet.
+  std::optional<unsigned> knownCode(const Face& face, unsigned glyph, std::string_view text) const;
+  void writeSheets(std::size_t kept);
+  void writePage(const PsPage& page);
   std::string fontResource(Face& face, std::size_t number);
 
   ByteSink& output_;
   std::string pages_;  // the pages ended since the last spill
   // The pages ended before, held in a file of their own until the fonts have been written.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> spilled_{nullptr, std::fclose};
-  std::string ops_;  // the page being drawn
+  PsPage here_{*this, false};  // the page drawn on the composing thread, not handed over
   double pageWidth_ = 0, pageHeight_ = 0;
   long paperWidth_ = 0, paperHeight_ = 0;
-  bool landscape_ = false;
-  Rgb colour_{0, 0, 0}, pageColour_{0, 0, 0};
-  std::string pageFont_;  // the font the page last set, with its matrix
   int pageCount_ = 0;
   std::string date_;
   bool abandoned_ = false, failed_ = false;
+  // The tables of glyphs, fonts and codes: written on the composing thread under the lock, read
+  // there freely and on the pool under it, shared.
+  mutable std::shared_mutex tables_;
+  PageQueue<PsSheet> sheets_;
 };
 
-void PostScriptDocument::useColour(const Rgb& colour) {
+PsPage::PsPage(PostScriptDocument& document, bool aside)
+    : Document(document.metrics()), document_(document), aside_(aside) {}
+
+void PsPage::clear(bool aside) {
+  aside_ = aside;
+  missed_ = false;
+  ops_.clear();
+  colour_ = pageColour_ = {0, 0, 0};
+  pageFont_.clear();
+}
+
+GlyphRef PsPage::glyph(FontWeight weight, char32_t c) {
+  if (!aside_) return document_.glyph(weight, c);
+  std::shared_lock lock(document_.tables_);
+  return document_.knownGlyph(weight, c).value_or(GlyphRef{0, 0});
+}
+
+GlyphRef PsPage::obliqueGlyph(FontWeight weight, char32_t c) {
+  if (!aside_) return document_.obliqueGlyph(weight, c);
+  std::shared_lock lock(document_.tables_);
+  return document_.knownOblique(weight, c).value_or(GlyphRef{-1, 0});
+}
+
+GlyphRef PsPage::fitted(GlyphRef glyph, double width) {
+  if (!aside_) return document_.fitted(glyph, width);
+  std::shared_lock lock(document_.tables_);
+  return document_.knownFit(glyph, width).value_or(glyph);
+}
+
+double PsPage::advance(GlyphRef glyph) const {
+  std::shared_lock lock(document_.tables_, std::defer_lock);
+  if (aside_) lock.lock();
+  return document_.advanceOf(glyph);
+}
+
+void PsPage::useColour(const Rgb& colour) {
   if (colour == pageColour_) return;
   for (double part : {colour.red, colour.green, colour.blue}) {
     appendNumber(ops_, part);
@@ -250,7 +387,7 @@ void PostScriptDocument::useColour(const Rgb& colour) {
 
 // The font instance at the size, narrowed by `scaleX` and leaning by `shear`, upright in the
 // page's coordinates (y down).
-void PostScriptDocument::useFont(const std::string& name, double scaleX, double shear) {
+void PsPage::useFont(const std::string& name, double scaleX, double shear) {
   std::string font = "/" + name + " [";
   appendNumber(font, scaleX);
   font += " 0 ";
@@ -263,15 +400,37 @@ void PostScriptDocument::useFont(const std::string& name, double scaleX, double 
   pageFont_ = std::move(font);
 }
 
+unsigned PsPage::code(Face& face, unsigned glyph, std::string_view text) {
+  std::pair<unsigned, unsigned>* ascii = nullptr;
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 128) {
+    std::size_t faceNumber = static_cast<std::size_t>(&face - document_.faces_.data());
+    if (asciiCodes_.size() <= faceNumber) asciiCodes_.resize(faceNumber + 1);
+    ascii = &asciiCodes_[faceNumber][static_cast<unsigned char>(text[0])];
+    if (ascii->first == glyph + 1) return ascii->second;
+  }
+  std::optional<unsigned> known =
+      aside_ ? document_.knownCode(face, glyph, text) : document_.code(face, glyph, text);
+  if (!known) {
+    missed_ = true;
+    return 0;
+  }
+  if (ascii != nullptr) *ascii = {glyph + 1, *known};
+  return *known;
+}
+
 unsigned slot(Face& face, std::string_view text);
+
+std::optional<unsigned> PostScriptDocument::knownCode(const Face& face, unsigned glyph,
+                                                      std::string_view text) const {
+  auto at = face.codes.find({glyph, std::string(text)});
+  if (at == face.codes.end()) return std::nullopt;
+  return at->second;
+}
 
 // The glyph's code in one of the face's instances, by a name that tells its text.
 unsigned PostScriptDocument::code(Face& face, unsigned glyph, std::string_view text) {
-  std::pair<unsigned, unsigned>* ascii = nullptr;
-  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 128) {
-    ascii = &face.asciiCodes[static_cast<unsigned char>(text[0])];
-    if (ascii->first == glyph + 1) return ascii->second;
-  }
+  if (std::optional<unsigned> known = knownCode(face, glyph, text)) return *known;
+  std::unique_lock lock(tables_);
   auto [at, added] = face.codes.try_emplace({glyph, std::string(text)}, 0);
   if (added) {
     std::string name = glyphName(glyph, text);
@@ -283,7 +442,6 @@ unsigned PostScriptDocument::code(Face& face, unsigned glyph, std::string_view t
     at->second = slot(face, text);
     face.encodings[at->second >> 8][at->second & 0xFF] = name;
   }
-  if (ascii != nullptr) *ascii = {glyph + 1, at->second};
   return at->second;
 }
 
@@ -326,8 +484,8 @@ void appendString(std::string& out, const std::string& bytes) {
 
 // The run's glyphs in strings of one instance and one baseline, each glyph moved on to the next
 // one's place.
-void PostScriptDocument::showGlyphs(Face& face, const TextRun& run, double scaleX, double shear) {
-  std::size_t faceNumber = static_cast<std::size_t>(&face - faces_.data());
+void PsPage::showGlyphs(Face& face, const TextRun& run, double scaleX, double shear) {
+  std::size_t faceNumber = static_cast<std::size_t>(&face - document_.faces_.data());
   std::vector<std::string_view> texts(run.glyphs.size());
   if (run.clusters.empty()) {
     for (std::size_t i = 0; i < run.glyphs.size() && i < run.text.size(); ++i)
@@ -383,22 +541,24 @@ void PostScriptDocument::showGlyphs(Face& face, const TextRun& run, double scale
   }
 }
 
-void PostScriptDocument::showText(const TextRun& run) {
+void PsPage::showText(const TextRun& run) {
   if (run.empty() || run.glyphs.empty()) return;
-  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(run.font)];
+  std::shared_lock lock(document_.tables_, std::defer_lock);
+  if (aside_) lock.lock();
+  const DrawnFont& drawn = document_.fonts_[static_cast<std::size_t>(run.font)];
   double shear = run.slanted ? Slant : 0;
   useColour(run.colour);
-  if (drawn.face < 0 || faces_[static_cast<std::size_t>(drawn.face)].outlinesOnly) {
+  if (drawn.face < 0 || document_.faces_[static_cast<std::size_t>(drawn.face)].outlinesOnly) {
     appendOutlines(run.font, run.glyphs, shear);
     return;
   }
-  showGlyphs(faces_[static_cast<std::size_t>(drawn.face)], run, size_ * horizontalScale_ * drawn.width,
-             shear);
+  showGlyphs(document_.faces_[static_cast<std::size_t>(drawn.face)], run,
+             size_ * horizontalScale_ * drawn.width, shear);
 }
 
 // Glyphs as filled shapes: boxes as frames, the others by their outlines.
-void PostScriptDocument::appendOutlines(int font, const std::vector<PlacedGlyph>& glyphs, double shear) {
-  const DrawnFont& drawn = fonts_[static_cast<std::size_t>(font)];
+void PsPage::appendOutlines(int font, const std::vector<PlacedGlyph>& glyphs, double shear) {
+  const DrawnFont& drawn = document_.fonts_[static_cast<std::size_t>(font)];
   double scaleX = size_ * horizontalScale_ * drawn.width;
   for (const PlacedGlyph& g : glyphs) {
     if (drawn.face < 0) {
@@ -422,20 +582,22 @@ void PostScriptDocument::appendOutlines(int font, const std::vector<PlacedGlyph>
       }
       continue;
     }
-    const Face& face = faces_[static_cast<std::size_t>(drawn.face)];
+    const Face& face = document_.faces_[static_cast<std::size_t>(drawn.face)];
     OutlinePen pen{&ops_, g.x, g.y, scaleX / face.upem, size_ / face.upem};
     hb_font_get_glyph_shape(face.font, g.index, outlineFuncs(), &pen);
   }
   ops_ += "f*\n";
 }
 
-void PostScriptDocument::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
+void PsPage::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
   if (glyphs.empty()) return;
+  std::shared_lock lock(document_.tables_, std::defer_lock);
+  if (aside_) lock.lock();
   useColour(colour_);
   appendOutlines(font, glyphs, 0);
 }
 
-void PostScriptDocument::fillRectangle(double x, double y, double width, double height) {
+void PsPage::fillRectangle(double x, double y, double width, double height) {
   useColour(colour_);
   for (double n : {x, y, width, height}) {
     appendNumber(ops_, n);
@@ -444,14 +606,51 @@ void PostScriptDocument::fillRectangle(double x, double y, double width, double 
   ops_ += "re\n";
 }
 
-// A page wider than high lies on the paper upright, turned a quarter to the left, and its DSC
-// comments say so, so that a printer with fixed portrait paper prints the whole of it.
+// The page goes to the pool to be drawn there; the pages done are written.
+void PostScriptDocument::handOver(const Page& cells, std::function<void(const Page&, Document&)> draw) {
+  if (abandoned_ || failed_) return;
+  if (sheets_.threads() == 1) {
+    // No thread to draw it: drawn here at once, from the interpreter's own page.
+    draw(cells, here_);
+    endPage();
+    return;
+  }
+  PsSheet& sheet = sheets_.next([this] { return std::make_unique<PsSheet>(*this); });
+  sheet.page.clear(true);
+  sheet.page.setPageSize(pageWidth_, pageHeight_);
+  sheet.page.setFontSize(size_, horizontalScale_);
+  sheet.cells = cells;
+  sheet.draw = std::move(draw);
+  sheets_.give([&sheet] { sheet.draw(sheet.cells, sheet.page); });
+  writeSheets(sheets_.mostHeld());
+}
+
+// The pages drawn aside, in order, until no more than `kept` are in hand; a page that missed a
+// code is drawn again here, giving the codes it needs after those of the pages before it.
+void PostScriptDocument::writeSheets(std::size_t kept) {
+  sheets_.take(kept, [this](PsSheet& sheet) {
+    if (sheet.page.missed()) {
+      sheet.page.clear(false);
+      sheet.draw(sheet.cells, sheet.page);
+    }
+    writePage(sheet.page);
+  });
+}
+
 void PostScriptDocument::endPage() {
   if (abandoned_) return;
+  if (sheets_.holding()) writeSheets(0);
+  writePage(here_);
+  here_.clear(false);
+}
+
+// A page wider than high lies on the paper upright, turned a quarter to the left, and its DSC
+// comments say so, so that a printer with fixed portrait paper prints the whole of it.
+void PostScriptDocument::writePage(const PsPage& page) {
   ++pageCount_;
-  bool landscape = pageWidth_ > pageHeight_;
-  long width = std::lround(std::min(pageWidth_, pageHeight_)),
-       height = std::lround(std::max(pageWidth_, pageHeight_));
+  bool landscape = page.width() > page.height();
+  long width = std::lround(std::min(page.width(), page.height())),
+       height = std::lround(std::max(page.width(), page.height()));
   std::string n = std::to_string(pageCount_);
   pages_ += "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n";
   if (landscape) pages_ += "%%PageOrientation: Landscape\n";
@@ -465,10 +664,10 @@ void PostScriptDocument::endPage() {
     pages_ += "[0 1 1 0 0 0] concat\n";
   } else {
     pages_ += "[1 0 0 -1 0 ";
-    appendNumber(pages_, pageHeight_);
+    appendNumber(pages_, page.height());
     pages_ += "] concat\n";
   }
-  pages_ += ops_;
+  pages_ += page.ops();
   pages_ += "restore showpage\n";
   constexpr std::size_t MostHeld = 4 << 20;
   if (pages_.size() > MostHeld) {
@@ -477,9 +676,6 @@ void PostScriptDocument::endPage() {
         failed_ || !spilled_ || std::fwrite(pages_.data(), 1, pages_.size(), spilled_.get()) != pages_.size();
     pages_.clear();
   }
-  ops_.clear();
-  pageColour_ = {0, 0, 0};
-  pageFont_.clear();
 }
 
 // The face as a Type 42 font of the glyphs shown, numbered anew so that a large font's tables
@@ -577,6 +773,7 @@ std::string PostScriptDocument::fontResource(Face& face, std::size_t number) {
 
 bool PostScriptDocument::finish(std::string& error) {
   if (abandoned_) return true;
+  writeSheets(0);
   if (pageCount_ == 0) endPage();
   std::string head = "%!PS-Adobe-3.0\n%%Creator: vellip\n%%CreationDate: " + date_ +
                      "\n%%Pages: " + std::to_string(pageCount_) +
