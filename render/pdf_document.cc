@@ -23,6 +23,7 @@
 #include "render/document.h"
 #include "render/font_faces.h"
 #include "render/font_match.h"
+#include "render/font_tables.h"
 #include "render/page.h"
 #include "render/page_queue.h"
 #include "render/pdf_content.h"
@@ -36,21 +37,6 @@ namespace {
 
 // A slanted run leans forward by this much of its height.
 constexpr double Slant = 0.2;
-
-std::uint16_t bigEndian16(const char* at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) << 8 |
-                                    static_cast<unsigned char>(at[1]));
-}
-
-// A signed 16-bit number of a font table, 0 where the table is too short.
-int tableShort(hb_face_t* face, hb_tag_t tag, unsigned offset) {
-  hb_blob_t* blob = hb_face_reference_table(face, tag);
-  unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
-  int value = offset + 2 <= length ? static_cast<std::int16_t>(bigEndian16(data + offset)) : 0;
-  hb_blob_destroy(blob);
-  return value;
-}
 
 // A glyph id that a string of the content would escape as its byte of code.
 constexpr bool escapedCode(unsigned glyph) {
@@ -90,60 +76,6 @@ struct Face {
   }
 };
 
-// Draws a glyph's outline into a content stream, placed and scaled.
-struct OutlinePen {
-  std::string* ops;
-  double x, y, scaleX, scaleY;
-  void point(float px, float py) {
-    appendNumber(*ops, x + px * scaleX);
-    *ops += ' ';
-    appendNumber(*ops, y - py * scaleY);
-    *ops += ' ';
-  }
-};
-
-void moveTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  auto* pen = static_cast<OutlinePen*>(data);
-  pen->point(x, y);
-  *pen->ops += "m\n";
-}
-void lineTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  auto* pen = static_cast<OutlinePen*>(data);
-  pen->point(x, y);
-  *pen->ops += "l\n";
-}
-void cubicTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x,
-             float y, void*) {
-  auto* pen = static_cast<OutlinePen*>(data);
-  pen->point(x1, y1);
-  pen->point(x2, y2);
-  pen->point(x, y);
-  *pen->ops += "c\n";
-}
-void quadraticTo(hb_draw_funcs_t* funcs, void* data, hb_draw_state_t* st, float cx, float cy, float x,
-                 float y, void* user) {
-  float x0 = st->current_x, y0 = st->current_y;
-  cubicTo(funcs, data, st, x0 + 2.f / 3 * (cx - x0), y0 + 2.f / 3 * (cy - y0), x + 2.f / 3 * (cx - x),
-          y + 2.f / 3 * (cy - y), x, y, user);
-}
-void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
-  *static_cast<OutlinePen*>(data)->ops += "h\n";
-}
-
-hb_draw_funcs_t* outlineFuncs() {
-  static hb_draw_funcs_t* funcs = [] {
-    hb_draw_funcs_t* f = hb_draw_funcs_create();
-    hb_draw_funcs_set_move_to_func(f, moveTo, nullptr, nullptr);
-    hb_draw_funcs_set_line_to_func(f, lineTo, nullptr, nullptr);
-    hb_draw_funcs_set_quadratic_to_func(f, quadraticTo, nullptr, nullptr);
-    hb_draw_funcs_set_cubic_to_func(f, cubicTo, nullptr, nullptr);
-    hb_draw_funcs_set_close_path_func(f, closePath, nullptr, nullptr);
-    hb_draw_funcs_make_immutable(f);
-    return f;
-  }();
-  return funcs;
-}
-
 // A box of `cells` cells as a filled frame, in thousandths of the size from its baseline's left
 // (y up), transformed by the caller's numbers.
 template <typename Point>
@@ -161,18 +93,6 @@ void appendBox(std::string& ops, int cells, Point point) {
   };
   rectangle(80, 0, width - 80, 720);
   rectangle(140, 60, width - 140, 660);
-}
-
-std::string postScriptName(hb_face_t* face) {
-  char name[128];
-  unsigned length = sizeof name;
-  hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);
-  std::string clean;
-  for (unsigned i = 0; i < length && name[i] != 0; ++i) {
-    char c = name[i];
-    if (c > 32 && c < 127 && std::strchr("()<>[]{}/%#", c) == nullptr) clean.push_back(c);
-  }
-  return clean.empty() ? "Font" : clean;
 }
 
 std::string pdfDate(std::int64_t seconds) {
@@ -628,8 +548,7 @@ void PdfPage::fillGlyphs(int font, const std::vector<PlacedGlyph>& glyphs) {
       continue;
     }
     const Face& face = document_.faces_[static_cast<std::size_t>(drawn.face)];
-    OutlinePen pen{&ops, g.x, g.y, scaleX / face.upem, size / face.upem};
-    hb_font_get_glyph_shape(face.font, g.index, outlineFuncs(), &pen);
+    appendOutline(ops, face.font, g.index, g.x, g.y, scaleX / face.upem, size / face.upem);
   }
   ops += "f\n";
 }
@@ -1021,13 +940,7 @@ std::unique_ptr<Document> createPdfDocument(ByteSink& output, double width, doub
       return nullptr;
     }
   }
-  // The measures FreeType gives: the horizontal header's, the underline of the PostScript table.
-  hb_face_t* face = faces[0].face;
-  double upem = faces[0].upem;
-  hb_tag_t hhea = HB_TAG('h', 'h', 'e', 'a'), post = HB_TAG('p', 'o', 's', 't');
-  FontMetrics metrics{static_cast<std::uint16_t>(tableShort(face, hhea, 10)) / upem,
-                      tableShort(face, hhea, 4) / upem, -tableShort(face, hhea, 6) / upem,
-                      -tableShort(face, post, 8) / upem, tableShort(face, post, 10) / upem};
+  const FontMetrics metrics = faceMetrics(faces[0].face, faces[0].upem);
   std::int64_t now = documentTime ? *documentTime : static_cast<std::int64_t>(std::time(nullptr));
   return std::make_unique<PdfDocument>(output, metrics, std::move(faces), width, height, pdfDate(now),
                                        creator);

@@ -25,6 +25,7 @@
 #include "render/document.h"
 #include "render/font_faces.h"
 #include "render/font_match.h"
+#include "render/font_tables.h"
 #include "render/page.h"
 #include "render/page_queue.h"
 #include "render/pdf_objects.h"
@@ -40,15 +41,6 @@ constexpr std::size_t MostStringBytes = 65534;
 std::uint32_t bigEndian(const char* at, int bytes) {
   std::uint32_t value = 0;
   for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(at[i]);
-  return value;
-}
-
-int tableShort(hb_face_t* face, hb_tag_t tag, unsigned offset) {
-  hb_blob_t* blob = hb_face_reference_table(face, tag);
-  unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
-  int value = offset + 2 <= length ? static_cast<std::int16_t>(bigEndian(data + offset, 2)) : 0;
-  hb_blob_destroy(blob);
   return value;
 }
 
@@ -99,69 +91,6 @@ bool openFace(FcPattern* pattern, Face& face) {
   face.outlinesOnly = hb_blob_get_length(cff) > 0;
   hb_blob_destroy(cff);
   return true;
-}
-
-struct OutlinePen {
-  std::string* ops;
-  double x, y, scaleX, scaleY;
-  void point(float px, float py) {
-    appendNumber(*ops, x + px * scaleX);
-    *ops += ' ';
-    appendNumber(*ops, y - py * scaleY);
-    *ops += ' ';
-  }
-};
-void moveTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  auto* pen = static_cast<OutlinePen*>(data);
-  pen->point(x, y);
-  *pen->ops += "m\n";
-}
-void lineTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  auto* pen = static_cast<OutlinePen*>(data);
-  pen->point(x, y);
-  *pen->ops += "l\n";
-}
-void cubicTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x,
-             float y, void*) {
-  auto* pen = static_cast<OutlinePen*>(data);
-  pen->point(x1, y1);
-  pen->point(x2, y2);
-  pen->point(x, y);
-  *pen->ops += "c\n";
-}
-void quadraticTo(hb_draw_funcs_t* funcs, void* data, hb_draw_state_t* st, float cx, float cy, float x,
-                 float y, void* user) {
-  float x0 = st->current_x, y0 = st->current_y;
-  cubicTo(funcs, data, st, x0 + 2.f / 3 * (cx - x0), y0 + 2.f / 3 * (cy - y0), x + 2.f / 3 * (cx - x),
-          y + 2.f / 3 * (cy - y), x, y, user);
-}
-void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
-  *static_cast<OutlinePen*>(data)->ops += "h\n";
-}
-hb_draw_funcs_t* outlineFuncs() {
-  static hb_draw_funcs_t* funcs = [] {
-    hb_draw_funcs_t* f = hb_draw_funcs_create();
-    hb_draw_funcs_set_move_to_func(f, moveTo, nullptr, nullptr);
-    hb_draw_funcs_set_line_to_func(f, lineTo, nullptr, nullptr);
-    hb_draw_funcs_set_quadratic_to_func(f, quadraticTo, nullptr, nullptr);
-    hb_draw_funcs_set_cubic_to_func(f, cubicTo, nullptr, nullptr);
-    hb_draw_funcs_set_close_path_func(f, closePath, nullptr, nullptr);
-    hb_draw_funcs_make_immutable(f);
-    return f;
-  }();
-  return funcs;
-}
-
-std::string postScriptName(hb_face_t* face) {
-  char name[128];
-  unsigned length = sizeof name;
-  hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);
-  std::string clean;
-  for (unsigned i = 0; i < length && name[i] != 0; ++i) {
-    char c = name[i];
-    if (c > 32 && c < 127 && std::strchr("()<>[]{}/%#", c) == nullptr) clean.push_back(c);
-  }
-  return clean.empty() ? "Font" : clean;
 }
 
 // The paper's name in the DSC comments, by its size upright.
@@ -583,8 +512,7 @@ void PsPage::appendOutlines(int font, const std::vector<PlacedGlyph>& glyphs, do
       continue;
     }
     const Face& face = document_.faces_[static_cast<std::size_t>(drawn.face)];
-    OutlinePen pen{&ops_, g.x, g.y, scaleX / face.upem, size_ / face.upem};
-    hb_font_get_glyph_shape(face.font, g.index, outlineFuncs(), &pen);
+    appendOutline(ops_, face.font, g.index, g.x, g.y, scaleX / face.upem, size_ / face.upem);
   }
   ops_ += "f*\n";
 }
@@ -834,12 +762,7 @@ std::unique_ptr<Document> createPostScriptDocument(ByteSink& output, double widt
       return nullptr;
     }
   }
-  hb_face_t* face = faces[0].face;
-  double upem = faces[0].upem;
-  hb_tag_t hhea = HB_TAG('h', 'h', 'e', 'a'), post = HB_TAG('p', 'o', 's', 't');
-  FontMetrics metrics{static_cast<std::uint16_t>(tableShort(face, hhea, 10)) / upem,
-                      tableShort(face, hhea, 4) / upem, -tableShort(face, hhea, 6) / upem,
-                      -tableShort(face, post, 8) / upem, tableShort(face, post, 10) / upem};
+  const FontMetrics metrics = faceMetrics(faces[0].face, faces[0].upem);
   std::int64_t now = documentTime ? *documentTime : static_cast<std::int64_t>(std::time(nullptr));
   return std::make_unique<PostScriptDocument>(output, metrics, std::move(faces), width, height,
                                               creationDate(now));
