@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,6 +39,27 @@ template <typename Face>
 unsigned nominalGlyph(const Face& face, char32_t c) {
   hb_codepoint_t glyph = 0;
   return hb_font_get_nominal_glyph(face.font, c, &glyph) ? glyph : 0;
+}
+
+// DejaVu Sans Mono in its two weights, each opened with the writer's own `openFace`; nothing, and
+// the error the user is told, when either cannot be.
+template <typename Face>
+std::optional<std::vector<Face>> openMonospaceFaces(std::string& error) {
+  std::vector<Face> faces(2);
+  for (int weight : {0, 1}) {
+    FcPattern* match = matchFont(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    bool opened = match != nullptr && openFace(match, faces[static_cast<std::size_t>(weight)]);
+    if (match != nullptr) FcPatternDestroy(match);
+    if (!opened) {
+      for (Face& f : faces) {
+        hb_font_destroy(f.font);
+        hb_face_destroy(f.face);
+      }
+      error = fontMissing();
+      return std::nullopt;
+    }
+  }
+  return faces;
 }
 
 template <typename Face>

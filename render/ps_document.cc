@@ -748,23 +748,11 @@ std::string creationDate(std::int64_t seconds) {
 std::unique_ptr<Document> createPostScriptDocument(ByteSink& output, double width, double height,
                                                    std::optional<std::int64_t> documentTime,
                                                    std::string& error) {
-  std::vector<Face> faces(2);
-  for (int weight : {0, 1}) {
-    FcPattern* match = matchFont(weight == 1 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    bool opened = match != nullptr && openFace(match, faces[static_cast<std::size_t>(weight)]);
-    if (match != nullptr) FcPatternDestroy(match);
-    if (!opened) {
-      for (Face& f : faces) {
-        hb_font_destroy(f.font);
-        hb_face_destroy(f.face);
-      }
-      error = fontMissing();
-      return nullptr;
-    }
-  }
-  const FontMetrics metrics = faceMetrics(faces[0].face, faces[0].upem);
+  std::optional<std::vector<Face>> faces = openMonospaceFaces<Face>(error);
+  if (!faces) return nullptr;
+  const FontMetrics metrics = faceMetrics((*faces)[0].face, (*faces)[0].upem);
   std::int64_t now = documentTime ? *documentTime : static_cast<std::int64_t>(std::time(nullptr));
-  return std::make_unique<PostScriptDocument>(output, metrics, std::move(faces), width, height,
+  return std::make_unique<PostScriptDocument>(output, metrics, std::move(*faces), width, height,
                                               creationDate(now));
 }
 
